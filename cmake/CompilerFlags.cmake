@@ -1,0 +1,16 @@
+# Flags for every target of the project.
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast)
+if(ASI_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# Results must match bit for bit whatever the optimisation level or target CPU: no fused
+# multiply-add contraction (GCC contracts across statements by default), and never -ffast-math or
+# anything else that lets the compiler reassociate or change rounding.
+add_compile_options(-ffp-contract=off -fno-fast-math)
+
+if(ASI_SANITIZE)
+  add_compile_options(-fsanitize=${ASI_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${ASI_SANITIZE})
+endif()

@@ -1,0 +1,74 @@
+// The host function library: the whole contract between a host and an indicator plug-in.
+//
+//   BarRecord.h     bars and data streams (host-owned)
+//   CQWBaseData.h   the base-data record handed to Execute
+//   HostObserver.h  watching host operations and acting at the end of each bar
+//   PluginEntry.h   the signature of the exported Execute
+//   this header     the function object through which a plug-in reaches the host
+//
+// A plug-in exports one function, `extern "C" void Execute(CQWBaseData*)`. Each call builds one
+// CSystemFuncs on the record, calls its operations while it computes, calls BarCheckout after each bar
+// and destroys the object before it returns. Every operation below is defined out of line in the
+// SysFuncs library, so a host links its own build of them.
+#pragma once
+
+#include "BarRecord.h"
+#include "CQWBaseData.h"
+#include "HostObserver.h"
+#include "PluginEntry.h"
+#include "SysFuncsExport.h"
+
+#include <cstdint>
+#include <string>
+
+// Polymorphic base by which formula code holds the function object. Its second virtual operation is
+// GetBaseData (the destructor is the first).
+class SYSFUNCS_API CSysFuncBase {
+public:
+    CSysFuncBase() = default;
+    CSysFuncBase(const CSysFuncBase&) = delete;
+    CSysFuncBase& operator=(const CSysFuncBase&) = delete;
+    virtual ~CSysFuncBase();
+
+    // The record the object was built on.
+    virtual CQWBaseData* GetBaseData() = 0;
+};
+
+// The host's function object. A plug-in makes one per Execute call, on its own stack, bound to the
+// host's record; the record must outlive it. Price operations read the bar at the record's CurBar of
+// stream DataIndex of group 0, as those fields stand at the moment of the call.
+class SYSFUNCS_API CSystemFuncs final : public CSysFuncBase {
+public:
+    explicit CSystemFuncs(CQWBaseData* baseData);
+    ~CSystemFuncs() override;
+
+    CQWBaseData* GetBaseData() override;
+
+    // End-of-bar hook, called by the plug-in once after each bar. Hands the record to the observer,
+    // if there is one, which may act on it.
+    virtual void BarCheckout();
+
+    // Prices of the bar at CurBar of stream DataIndex. NaN when that bar or stream does not exist
+    // (a negative CurBar, one past the last bar, no streams at all).
+    double High();
+    double Low();
+    double Open();
+    double Close();
+
+    // The index of the current bar: CurBar. So 0 exactly on the first bar.
+    std::int32_t CurrentBar();
+
+    double Abs(double x);
+
+    // a if cond, else b.
+    double IIF(bool cond, double a, double b);
+
+    // Plots value under name at bar CurBar (into the record's Plots) and returns value. The second
+    // double and the two integers are display arguments of the host; the stand-in reports them to the
+    // observer and otherwise ignores them. A negative CurBar plots nothing.
+    double PlotNumeric(const std::string& name, double value, double x, std::int32_t l1,
+                       std::int32_t l2);
+
+private:
+    CQWBaseData* Data;
+};

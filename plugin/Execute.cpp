@@ -1,0 +1,27 @@
+// The plug-in's only entry point.
+#include "formulas/ASIBody.h"
+#include "runtime/PrimaryBarCount.h"
+
+#include "SysFuncs.h"
+
+#include <cstdint>
+#include <string>
+
+// Computes every bar from the record's CurBar up to the last bar of the primary stream. The loop is
+// steered by its own counter and the bar count taken once, so whatever the formula or BarCheckout
+// leaves in CurBar, or appends to the bars, changes neither which bars are computed nor their order.
+extern "C" __attribute__((visibility("default"))) void Execute(CQWBaseData* baseData) {
+    if (baseData == nullptr) {
+        return;
+    }
+    CSystemFuncs funcs(baseData);
+    const std::int32_t barCount = PrimaryBarCount(*baseData);
+    // A negative start would evaluate bars before the first one; it is taken as bar 0.
+    const std::int32_t firstBar = baseData->CurBar < 0 ? 0 : baseData->CurBar;
+    const std::string instancePath;
+    for (std::int32_t bar = firstBar; bar < barCount; ++bar) {
+        baseData->CurBar = bar;
+        ASIBody(&funcs, instancePath);
+        funcs.BarCheckout();
+    }
+}

@@ -1,0 +1,61 @@
+// Series variables: per-bar numeric series kept in the host record's series registry.
+//
+// A SeriesVar is a plain value bound to one keyed series of the record. Formula code builds it afresh
+// on every bar evaluation; construction finds (or creates) the series, fixes the variable's value for
+// the current bar and stores it there. Afterwards the variable is read at any bars-ago offset and
+// assigned, all while CurBar stays where it was at construction. Copies share the stored series.
+//
+// Series keys are an instance path followed by a suffix starting with "/", e.g. "/v1" or
+// "/s_ASI,2/v1"; they are used byte for byte as given.
+#pragma once
+
+#include "CQWBaseData.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+// What Read gives where there is no value.
+inline constexpr double InvalidValue = std::numeric_limits<double>::max();
+
+// The slot of a variable without storage.
+inline constexpr std::int16_t NoSlot = -1;
+
+// One record holds at most this many series: slots are signed 16-bit.
+inline constexpr std::size_t MaxSeriesCount = 32768;
+
+struct SeriesVar {
+    // Binds to the series under key in record, creating it on first use, and stores the variable's
+    // value at bar CurBar. With restore set, an existing series gives its last stored value (at
+    // whichever bar that is) instead of initialValue. The variable stays unattached, and the registry
+    // untouched, for a null record, an empty key, a negative CurBar, or an entry whose slot is negative
+    // or has no array.
+    // Throws std::length_error when a new series would need a slot beyond the registry's limit, and
+    // whatever the standard containers throw when they cannot grow; the registry is then unchanged,
+    // except that an existing series may have been lengthened.
+    SeriesVar(const double& initialValue, const std::string& key, CQWBaseData* record, bool restore);
+
+    // The series' value barsAgo bars before CurBar. A read aimed before bar 0 is served from bar 0
+    // and recorded in the record's lookback bookkeeping. InvalidValue for an unattached variable, a
+    // negative barsAgo, or a bar beyond the stored values.
+    double Read(std::int32_t barsAgo);
+
+    // Sets Value and stores it at bar CurBar; returns the new value.
+    double Assign(const double& newValue);
+
+    // Stores Value at bar CurBar, if the variable is attached and that bar is within the series.
+    void Store();
+
+    bool Attached() const { return BaseData != nullptr && Slot != NoSlot; }
+
+    double Value;
+    std::int16_t Slot;
+    CQWBaseData* BaseData;
+
+private:
+    // The variable's array, or null when it has none (unattached, or a slot past SeriesData).
+    std::vector<double>* Array() const;
+
+    void CreateSeries(const std::string& key, std::map<std::string, std::int16_t>::iterator hint);
+};

@@ -1,0 +1,103 @@
+#include "runtime/SeriesVar.h"
+
+#include "runtime/Lookback.h"
+#include "runtime/PrimaryBarCount.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <stdexcept>
+#include <utility>
+
+SeriesVar::SeriesVar(const double& initialValue, const std::string& key, CQWBaseData* record,
+                     bool restore)
+    : Value(initialValue), Slot(NoSlot), BaseData(record) {
+    if (record == nullptr || key.empty() || record->CurBar < 0) {
+        return;
+    }
+    auto& index = record->SeriesIndex;
+    auto entry = index.lower_bound(key);
+    if (entry == index.end() || entry->first != key) {
+        CreateSeries(key, entry);
+        return;
+    }
+
+    const std::int16_t slot = entry->second;
+    if (slot < 0 || static_cast<std::size_t>(slot) >= record->SeriesData.size()) {
+        return;
+    }
+    std::vector<double>& values = record->SeriesData[static_cast<std::size_t>(slot)];
+    if (restore && !values.empty()) {
+        Value = values.back();
+    }
+    const auto bar = static_cast<std::size_t>(record->CurBar);
+    if (bar >= values.size()) {
+        values.resize(bar + 1, Value);
+    }
+    values[bar] = Value;
+    Slot = slot;
+}
+
+void SeriesVar::CreateSeries(const std::string& key,
+                             std::map<std::string, std::int16_t>::iterator hint) {
+    auto& data = BaseData->SeriesData;
+    if (data.size() >= MaxSeriesCount) {
+        throw std::length_error("series registry is full: a record holds at most 32768 series");
+    }
+    const auto slot = static_cast<std::int16_t>(data.size());
+    const auto bars = static_cast<std::size_t>(BaseData->CurBar) + 1;
+    const auto reserved = std::max(static_cast<std::size_t>(PrimaryBarCount(*BaseData)), bars);
+
+    std::vector<double> values;
+    values.reserve(reserved);
+    values.assign(bars, Value);
+    data.push_back(std::move(values));
+    // The key is entered last, and the array withdrawn if that fails, so no key is ever bound to a
+    // slot without an array.
+    try {
+        BaseData->SeriesIndex.emplace_hint(hint, key, slot);
+    } catch (...) {
+        data.pop_back();
+        throw;
+    }
+    Slot = slot;
+}
+
+std::vector<double>* SeriesVar::Array() const {
+    if (BaseData == nullptr || Slot < 0) {
+        return nullptr;
+    }
+    auto& data = BaseData->SeriesData;
+    const auto slot = static_cast<std::size_t>(Slot);
+    return slot < data.size() ? &data[slot] : nullptr;
+}
+
+double SeriesVar::Read(std::int32_t barsAgo) {
+    std::vector<double>* values = Array();
+    if (values == nullptr || barsAgo < 0) {
+        return InvalidValue;
+    }
+    const std::int64_t bar = static_cast<std::int64_t>(BaseData->CurBar) - barsAgo;
+    if (bar >= 0) {
+        const auto at = static_cast<std::size_t>(bar);
+        return at < values->size() ? (*values)[at] : InvalidValue;
+    }
+    RecordLookbackShortfall(*BaseData, bar);
+    return values->empty() ? InvalidValue : values->front();
+}
+
+double SeriesVar::Assign(const double& newValue) {
+    Value = newValue;
+    Store();
+    return newValue;
+}
+
+void SeriesVar::Store() {
+    std::vector<double>* values = Array();
+    if (values == nullptr || BaseData->CurBar < 0) {
+        return;
+    }
+    const auto bar = static_cast<std::size_t>(BaseData->CurBar);
+    if (bar < values->size()) {
+        (*values)[bar] = Value;
+    }
+}
