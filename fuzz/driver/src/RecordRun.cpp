@@ -114,7 +114,7 @@ void CompareWithReference(ScriptedHost& host, const ForwardHistory& history, Fin
     }
 }
 
-void RunExecute(ScriptedHost& host, const ScriptStep& step, PluginEntry execute,
+void RunExecute(ScriptedHost& host, const ScriptStep& step, const ExecuteEntry& execute,
                 ForwardHistory& history, Findings& findings) {
     CQWBaseData& record = host.Record();
     CallOutcome call;
@@ -156,7 +156,8 @@ void RunExecute(ScriptedHost& host, const ScriptStep& step, PluginEntry execute,
 
 } // namespace
 
-std::vector<std::string> RunRecordCase(const RecordCase& recordCase, PluginEntry execute) {
+std::vector<std::string> RunRecordCase(const RecordCase& recordCase,
+                                       const ExecuteEntry& execute) {
     Findings findings;
     ScriptedHost host(recordCase);
     ForwardHistory history;
@@ -192,6 +193,7 @@ std::vector<std::string> RunRecordCase(const RecordCase& recordCase, PluginEntry
     return findings.Text();
 }
 
-std::vector<std::string> RunRecordInput(std::span<const std::uint8_t> bytes, PluginEntry execute) {
+std::vector<std::string> RunRecordInput(std::span<const std::uint8_t> bytes,
+                                        const ExecuteEntry& execute) {
     return RunRecordCase(DecodeRecordCase(bytes), execute);
 }

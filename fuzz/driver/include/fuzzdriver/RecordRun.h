@@ -7,11 +7,17 @@
 #include "fuzzdriver/RecordCase.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
-// One line per broken rule, each naming the step of the script; empty when every call kept them all.
-std::vector<std::string> RunRecordCase(const RecordCase& recordCase, PluginEntry execute);
+// An Execute entry point: the plug-in's own, or a test's wrapper around it.
+using ExecuteEntry = std::function<void(CQWBaseData*)>;
 
-std::vector<std::string> RunRecordInput(std::span<const std::uint8_t> bytes, PluginEntry execute);
+// One line per broken rule, each naming the step of the script; empty when every call kept them all.
+std::vector<std::string> RunRecordCase(const RecordCase& recordCase,
+                                       const ExecuteEntry& execute);
+
+std::vector<std::string> RunRecordInput(std::span<const std::uint8_t> bytes,
+                                        const ExecuteEntry& execute);
