@@ -25,9 +25,9 @@ constexpr double MarginLeft = 80;    // room for value labels and the rotated ax
 constexpr double MarginRight = 40;   // room for the last time label
 constexpr double MarginTop = 44;     // the title
 constexpr double MarginBottom = 62;  // two lines of time labels
-constexpr double PaneGap = 18;
+constexpr double PaneGap = 24;  // holds the legend of the series
 constexpr double SeriesPaneHeight = 200;
-constexpr double PixelsPerValueTick = 55;
+constexpr double PixelsPerValueTick = 45;
 constexpr double MinTimeLabelSpacing = 75;
 
 constexpr std::string_view UpColour = "#1a9850";
@@ -109,8 +109,17 @@ void PaneBox(Svg& svg, const Frame& frame) {
 
 // Horizontal grid lines, tick labels and the rotated name of the axis.
 void ValueAxisOf(Svg& svg, const Frame& frame, const ValueScale& scale, std::string_view name) {
-    svg << "<path fill=\"none\" stroke=\"#e6e6e6\" stroke-width=\"1\" d=\"";
+    // Ticks right at the pane's edge would put their labels into the neighbouring pane or the
+    // time labels.
+    std::vector<double> ticks;
     for (double tick : scale.Ticks) {
+        const double y = YOf(frame, scale, tick);
+        if (y >= frame.Top + 6 && y <= frame.Bottom() - 6) {
+            ticks.push_back(tick);
+        }
+    }
+    svg << "<path fill=\"none\" stroke=\"#e6e6e6\" stroke-width=\"1\" d=\"";
+    for (double tick : ticks) {
         svg << 'M';
         svg.Point(frame.Left, YOf(frame, scale, tick));
         svg << 'H' << frame.Right();
@@ -122,7 +131,7 @@ void ValueAxisOf(Svg& svg, const Frame& frame, const ValueScale& scale, std::str
         svg << 'H' << frame.Right() << "\"/>\n";
     }
     svg << "<g fill=\"#333\">\n";
-    for (double tick : scale.Ticks) {
+    for (double tick : ticks) {
         svg.Label(frame.Left - 6, YOf(frame, scale, tick) + 4, "end", FormatTickValue(tick, scale.Step));
     }
     svg << "</g>\n";
@@ -142,12 +151,18 @@ double XOfColumn(const Frame& frame, double columnWidth, std::size_t column) {
 
 void TimeAxisOf(Svg& svg, const TimeAxis& axis, const ColumnMap& columns, double columnWidth,
                 const Frame& top, const Frame& bottom) {
+    // Grid lines in each pane, none across the gap between them where the legend is.
     svg << "<path fill=\"none\" stroke=\"#e6e6e6\" stroke-width=\"1\" d=\"";
     for (const TimeTick& tick : axis.Ticks) {
         const double x = XOfColumn(top, columnWidth, columns.ColumnOf(tick.Bar));
         svg << 'M';
         svg.Point(x, top.Top);
-        svg << 'V' << bottom.Bottom();
+        svg << 'V' << top.Bottom();
+        if (bottom.Top != top.Top) {
+            svg << 'M';
+            svg.Point(x, bottom.Top);
+            svg << 'V' << bottom.Bottom();
+        }
     }
     svg << "\"/>\n<g fill=\"#333\">\n";
     const double y = bottom.Bottom() + 17;
@@ -214,16 +229,22 @@ void SeriesLine(Svg& svg, const Frame& frame, const ValueScale& scale, const std
     svg << "\"/>\n";
 }
 
+// Room for one legend entry: the swatch and the name at about 7.5 pixels a character.
+double LegendEntryWidth(const ChartSeries& series) {
+    return 34 + 7.5 * static_cast<double>(series.Name.size());
+}
+
+// The names of the series, in the gap above their pane, where no data can run under them.
 void Legend(Svg& svg, const Frame& frame, const std::vector<ChartSeries>& series) {
-    double x = frame.Left + 8;
-    const double y = frame.Top + 16;
+    double x = frame.Left + 2;
+    const double y = frame.Top - 6;
     for (std::size_t i = 0; i < series.size(); ++i) {
         const std::string_view colour = SeriesColours[i % SeriesColours.size()];
         svg << "<path stroke=\"" << colour << "\" stroke-width=\"2\" d=\"M";
         svg.Point(x, y - 4);
         svg << "h16\"/>\n";
         svg.Label(x + 20, y, "start", series[i].Name, "fill=\"#222\"");
-        x += 34 + 7.5 * static_cast<double>(std::min<std::size_t>(series[i].Name.size(), 40));
+        x += LegendEntryWidth(series[i]);
     }
 }
 

@@ -37,6 +37,24 @@ constexpr double Largest = std::numeric_limits<double>::max();
 
 double Clamp(double v) { return std::clamp(v, -Largest, Largest); }
 
+// The multiples of step within [low, high], ascending.
+std::vector<double> TicksOf(double low, double high, double step) {
+    std::vector<double> ticks;
+    const double first = std::ceil(low / step);
+    const double last = std::floor(high / step);
+    constexpr std::size_t maxTicks = 50;
+    for (double k = first; k <= last && ticks.size() < maxTicks; k += 1.0) {
+        const double tick = k * step;
+        if (ticks.empty() || tick > ticks.back()) {
+            ticks.push_back(tick == 0.0 ? 0.0 : tick);  // no "-0"
+        }
+        if (k + 1.0 == k) {
+            break;  // past exact integers: no further distinct multiples
+        }
+    }
+    return ticks;
+}
+
 }  // namespace
 
 ValueScale MakeValueScale(double low, double high, int targetTicks) {
@@ -47,24 +65,22 @@ ValueScale MakeValueScale(double low, double high, int targetTicks) {
     if (!(half > std::abs(middle) * 1e-12)) {
         half = middle != 0.0 ? std::abs(middle) * 0.05 : 1.0;
     }
+    if (half < 1e-290) {
+        half = 1.0;  // near the subnormals steps cannot be formed; such values are zero to the eye
+    }
     half = std::min(half * 1.05, Largest);  // room above and below the data
 
     ValueScale scale;
     scale.Low = Clamp(middle - half);
     scale.High = Clamp(middle + half);
     scale.Step = NiceStep(half / targetTicks * 2.0);
-
-    const double first = std::ceil(scale.Low / scale.Step);
-    const double last = std::floor(scale.High / scale.Step);
-    constexpr int maxTicks = 50;
-    for (double k = first; k <= last && scale.Ticks.size() < maxTicks; k += 1.0) {
-        const double tick = k * scale.Step;
-        if (scale.Ticks.empty() || tick > scale.Ticks.back()) {
-            scale.Ticks.push_back(tick == 0.0 ? 0.0 : tick);  // no "-0"
-        }
-        if (k + 1.0 == k) {
-            break;  // past exact integers: no further distinct multiples
-        }
+    scale.Ticks = TicksOf(scale.Low, scale.High, scale.Step);
+    // A range that happens to fall between few multiples of the step gets the next finer step
+    // (5 -> 2, 2 -> 1, 1 -> 0.5), so that no pane is left with one or two labels.
+    const std::size_t fewest = static_cast<std::size_t>(std::max(3, targetTicks / 2));
+    for (int finer = 0; finer < 2 && scale.Ticks.size() < fewest; ++finer) {
+        scale.Step = NiceStep(scale.Step * 0.35);
+        scale.Ticks = TicksOf(scale.Low, scale.High, scale.Step);
     }
     return scale;
 }

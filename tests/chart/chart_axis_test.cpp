@@ -57,17 +57,19 @@ TEST(MakeValueScale, GivesAboutTheAskedNumberOfNiceTicksOverTheData) {
     };
     constexpr double Max = std::numeric_limits<double>::max();
     for (const Case& c : {Case{2.94, 104.13}, Case{-1234.5, 987.0}, Case{0, 1e-9}, Case{1e15, 1e15 + 3},
-                          Case{-Max, Max}, Case{0.001, 0.002}}) {
-        SCOPED_TRACE(testing::Message() << c.low << " .. " << c.high);
-        const ValueScale s = MakeValueScale(c.low, c.high, 8);
-        ExpectSoundScale(s, c.low, c.high);
-        EXPECT_LE(s.Ticks.size(), 17u);
-        EXPECT_GE(s.Ticks.size(), 4u);
+                          Case{-Max, Max}, Case{0.001, 0.002}, Case{-250, -15}, Case{-0.4, 2.3}}) {
+        for (int target : {4, 8, 10}) {
+            SCOPED_TRACE(testing::Message() << c.low << " .. " << c.high << ", " << target << " ticks");
+            const ValueScale s = MakeValueScale(c.low, c.high, target);
+            ExpectSoundScale(s, c.low, c.high);
+            EXPECT_LE(s.Ticks.size(), static_cast<std::size_t>(2 * target + 1));
+            EXPECT_GE(s.Ticks.size(), static_cast<std::size_t>(std::max(3, target / 2)));
+        }
     }
 }
 
 TEST(MakeValueScale, OneValueGetsABandAroundIt) {
-    for (double v : {0.0, 42.0, -3e-8, 7e300}) {
+    for (double v : {0.0, 42.0, -3e-8, 7e300, 1e-310}) {
         SCOPED_TRACE(v);
         const ValueScale s = MakeValueScale(v, v, 4);
         ExpectSoundScale(s, v, v);
