@@ -86,6 +86,19 @@ double YOf(const Frame& frame, const ValueScale& scale, double value) {
     return frame.Bottom() - scale.Fraction(value) * frame.Height;
 }
 
+// The visible title cut to what fits across the chart; the document's <title> keeps it whole.
+std::string Shortened(const std::string& title) {
+    constexpr std::size_t maxBytes = 120;
+    if (title.size() <= maxBytes) {
+        return title;
+    }
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0u) == 0x80u) {
+        --cut;  // not inside a UTF-8 sequence
+    }
+    return title.substr(0, cut) + "\u2026";
+}
+
 void BeginDocument(Svg& svg, const std::string& title) {
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << CanvasWidth
@@ -94,7 +107,8 @@ void BeginDocument(Svg& svg, const std::string& title) {
     AppendEscaped(svg.Text(), title);
     svg << "</title>\n<rect width=\"" << CanvasWidth << "\" height=\"" << CanvasHeight
         << "\" fill=\"#ffffff\"/>\n";
-    svg.Label(CanvasWidth / 2, 28, "middle", title, "font-size=\"16\" font-weight=\"bold\" fill=\"#222\"");
+    svg.Label(CanvasWidth / 2, 28, "middle", Shortened(title),
+              "font-size=\"16\" font-weight=\"bold\" fill=\"#222\"");
 }
 
 void Message(Svg& svg, const Frame& frame, std::string_view text) {
