@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -197,6 +198,11 @@ void CheckRegistry(const RecordState& before, const CQWBaseData& after, const Ca
     for (std::size_t slot = 0; slot < before.SeriesData.size(); ++slot) {
         const auto& old = before.SeriesData[slot];
         const auto& now = data[slot];
+        // Most arrays are untouched: bitwise equality settles them at once.
+        if (old.size() == now.size() &&
+            (old.empty() || std::memcmp(old.data(), now.data(), old.size() * sizeof(double)) == 0)) {
+            continue;
+        }
         if (now.size() < old.size()) {
             findings.Add() << "array " << slot << " shrank from " << old.size() << " to " << now.size();
             continue;
