@@ -259,10 +259,6 @@ bool CsvParser::ParseRecord(std::string_view record, bool lastWithoutLineEnd, st
         ++line_;
         return true;
     }
-    if (const auto fault = FindTextFault(record)) {
-        const TextPosition at = PositionOf(record, line, fault->Offset);
-        return Fail(at.Line, at.Column, fault->Reason);
-    }
     const CsvSplit split = SplitCsvRecord(record, line, fields_);
     if (split.Error) {
         error_ = split.Error;
@@ -305,14 +301,15 @@ bool CsvParser::ParseBar(std::string_view record, std::size_t line, bool lastWit
     if (columns.Time) {
         const CsvField& field = fields_[*columns.Time];
         const std::string_view text = TrimBlanks(FieldValue(field, scratch_));
-        const std::string name = columns.TimeOfDay ? "date" : "time";
+        const char* const name = columns.TimeOfDay ? "date" : "time";
         if (text.empty()) {
-            return Fail(field.Line, field.Column, "missing " + name + " in column " + Quoted(layout_.TimeHeader));
+            return Fail(field.Line, field.Column,
+                        std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader));
         }
         const IsoTimeParse parse = ParseIsoTime(text);
         if (!parse.Time) {
             return Fail(field.Line, field.Column,
-                        Quoted(text) + " is not a " + name + ": " + std::string(parse.Problem));
+                        Quoted(text) + " is not a " + std::string(name) + ": " + std::string(parse.Problem));
         }
         bar.Time = parse.Time->Seconds;
         timeOfDay = parse.Time->HasTimeOfDay;
