@@ -65,7 +65,8 @@ public:
 
     // Plots value under name at bar CurBar (into the record's Plots) and returns value. The second
     // double and the two integers are display arguments of the host; the stand-in reports them to the
-    // observer and otherwise ignores them. A negative CurBar plots nothing.
+    // observer and otherwise ignores them. A CurBar that names no bar of the primary stream (negative,
+    // or at or past its bar count) plots nothing.
     double PlotNumeric(const std::string& name, double value, double x, std::int32_t l1,
                        std::int32_t l2);
 

@@ -24,6 +24,14 @@ const BarRecord* CurrentBarRecord(const CQWBaseData& data) {
     return bar < bars.size() ? &bars[bar] : nullptr;
 }
 
+std::size_t PrimaryBars(const CQWBaseData& data) {
+    const CStreamGroups* groups = data.DataStreams;
+    if (groups == nullptr || groups->empty() || groups->front().empty()) {
+        return 0;
+    }
+    return groups->front().front().Bars.size();
+}
+
 CHostCall CallOf(const CQWBaseData& data, CHostOp op, double result) {
     CHostCall call;
     call.Op = op;
@@ -119,10 +127,14 @@ double CSystemFuncs::IIF(bool cond, double a, double b) {
 
 double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x, std::int32_t l1,
                                  std::int32_t l2) {
-    if (Data->CurBar >= 0) {
+    // Only bars that exist are plotted: a wild CurBar must not make the plot grow without bound.
+    const std::size_t bars = PrimaryBars(*Data);
+    if (Data->CurBar >= 0 && static_cast<std::size_t>(Data->CurBar) < bars) {
         auto found = Data->Plots.find(name);
         if (found == Data->Plots.end()) {
             found = Data->Plots.emplace(name, CPlotSeries{}).first;
+            found->second.Values.reserve(bars);
+            found->second.Plotted.reserve(bars);
         }
         CPlotSeries& plot = found->second;
         const auto bar = static_cast<std::size_t>(Data->CurBar);

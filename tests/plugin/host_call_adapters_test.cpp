@@ -197,8 +197,10 @@ TEST(StandInHost, PlotNumericKeepsValuesByNameAndBar) {
     funcs.PlotNumeric("ASI", 1.0, 0.0, -1, 0);
     record->CurBar = 1;
     funcs.PlotNumeric("ASI", 2.0, 0.0, -1, 0);
-    record->CurBar = -1;
-    funcs.PlotNumeric("ASI", 9.0, 0.0, -1, 0); // no such bar: nothing plotted
+    for (std::int32_t noSuchBar : {-1, 10, INT32_MAX}) {
+        record->CurBar = noSuchBar;
+        EXPECT_SAME_DOUBLE(funcs.PlotNumeric("ASI", 9.0, 0.0, -1, 0), 9.0);
+    }
     const CPlotSeries& plot = record->Plots.at("ASI");
     EXPECT_EQ(plot.Plotted, (std::vector<std::uint8_t>{0, 1, 0, 1}));
     EXPECT_SAME_DOUBLE(plot.Values[1], 2.0);

@@ -1,0 +1,34 @@
+// A self-contained SVG chart of price bars with the plotted series in a pane below.
+//
+// The chart is plain SVG 1.1 with no scripts and no external resources, so any browser opens it. It
+// stays readable and small from a handful of bars to millions: once there are more bars than pixel
+// columns, bars and series values are aggregated per column.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "BarRecord.h"
+
+// One plotted series. Values[i] belongs to bar i and is valid where Plotted[i] == 1; both spans may
+// be shorter than the bars (an unplotted tail). Non-finite values are skipped and break the line.
+struct ChartSeries {
+    std::string_view Name;
+    std::span<const double> Values;
+    std::span<const std::uint8_t> Plotted;
+};
+
+struct ChartData {
+    std::string Title;
+    std::span<const BarRecord> Bars;
+    // Bars[i].Time is seconds since 1970-01-01 00:00 UTC; without it the time axis shows bar numbers.
+    bool HasTime = false;
+    std::vector<ChartSeries> Series;
+};
+
+// Writes the whole chart to out. Throws std::runtime_error when it cannot be written.
+void WriteSvgChart(std::ostream& out, const ChartData& data);

@@ -1,0 +1,133 @@
+#include "CsvText.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+std::string HexByte(unsigned char byte) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    return std::string{"0x"} + digits[byte >> 4] + digits[byte & 15];
+}
+
+// Length of the valid UTF-8 sequence at text[at] (whose first byte is >= 0x80), or 0.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+    const std::size_t left = text.size() - at;
+    const unsigned char lead = byte(0);
+    const auto continuation = [&](std::size_t i, unsigned char low, unsigned char high) {
+        return i < left && byte(i) >= low && byte(i) <= high;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return continuation(1, 0x80, 0xBF) ? 2 : 0;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        // E0 needs A0.. (no overlong forms), ED stops at 9F (no surrogates).
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return continuation(1, low, high) && continuation(2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continuation(1, low, high) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF)
+                   ? 4
+                   : 0;
+    }
+    return 0;
+}
+
+// True when any of the eight bytes of word is NUL or has its high bit set.
+bool NeedsCloserLook(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    return ((word - ones) & ~word & highs) != 0 || (word & highs) != 0;
+}
+
+}  // namespace
+
+std::optional<TextFault> FindTextFault(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        // Plain ASCII text goes by eight bytes at a time.
+        if (text.size() - at >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, 8);
+            if (!NeedsCloserLook(word)) {
+                at += 8;
+                continue;
+            }
+        }
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte == 0) {
+            return TextFault{at, "NUL byte: this is not a text file (binary data, or UTF-16 text)"};
+        }
+        if (byte < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(text, at);
+        if (length == 0) {
+            return TextFault{at, "invalid UTF-8 (byte " + HexByte(byte) + "): the text must be UTF-8"};
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
+
+TextPosition PositionOf(std::string_view text, std::size_t firstLine, std::size_t offset) {
+    TextPosition position{firstLine, offset + 1};
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++position.Line;
+            position.Column = offset - i;
+        }
+    }
+    return position;
+}
+
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t longest = 40;
+    std::size_t shown = text.size();
+    if (shown > longest) {
+        // Cut before a character, not inside one.
+        shown = longest;
+        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) {
+            --shown;
+        }
+    }
+    std::string out = "'";
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x" + HexByte(byte).substr(2);
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    if (shown < text.size()) {
+        out += "...";
+    }
+    out += "'";
+    return out;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}

@@ -1,0 +1,230 @@
+#include "IsoTime.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr std::int64_t SecondsPerDay = 86400;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// count digits at text[at], or -1 when they are not all there.
+int Digits(std::string_view text, std::size_t at, std::size_t count) {
+    if (at + count > text.size()) {
+        return -1;
+    }
+    int value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (!IsDigit(text[i])) {
+            return -1;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+IsoTimeParse Bad(std::string_view problem, std::size_t offset) {
+    IsoTimeParse parse;
+    parse.Problem = problem;
+    parse.Offset = offset;
+    return parse;
+}
+
+// HH:MM[:SS[.000]] at text[at]; on success at is moved past it.
+IsoTimeParse ParseClock(std::string_view text, std::size_t& at) {
+    const int hour = Digits(text, at, 2);
+    if (hour < 0 || at + 2 >= text.size() || text[at + 2] != ':') {
+        return Bad("expected a time of day HH:MM or HH:MM:SS", at);
+    }
+    const int minute = Digits(text, at + 3, 2);
+    if (minute < 0) {
+        return Bad("expected a time of day HH:MM or HH:MM:SS", at + 3);
+    }
+    if (hour > 23) {
+        return Bad("hour out of range", at);
+    }
+    if (minute > 59) {
+        return Bad("minute out of range", at + 3);
+    }
+    at += 5;
+    int second = 0;
+    if (at < text.size() && text[at] == ':') {
+        second = Digits(text, at + 1, 2);
+        if (second < 0) {
+            return Bad("expected two digits of seconds", at + 1);
+        }
+        // 60 is a leap second; bars are not stamped with one.
+        if (second > 59) {
+            return Bad("second out of range", at + 1);
+        }
+        at += 3;
+        if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+            const std::size_t fraction = at;
+            ++at;
+            if (at >= text.size() || !IsDigit(text[at])) {
+                return Bad("expected digits after the decimal sign", at);
+            }
+            for (; at < text.size() && IsDigit(text[at]); ++at) {
+                if (text[at] != '0') {
+                    return Bad("fractions of a second are not supported (times are whole seconds)",
+                               fraction);
+                }
+            }
+        }
+    }
+    IsoTimeParse parse;
+    parse.Time = IsoTime{hour * 3600 + minute * 60 + second, true};
+    return parse;
+}
+
+}  // namespace
+
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
+    // Days of the proleptic Gregorian calendar in 400-year eras starting on March 1.
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
+    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
+}
+
+void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+    day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+IsoTimeParse ParseIsoTime(std::string_view text) {
+    const int year = Digits(text, 0, 4);
+    if (year < 0 || text.size() < 10 || text[4] != '-' || text[7] != '-') {
+        return Bad("expected an ISO date YYYY-MM-DD or date-time YYYY-MM-DDTHH:MM:SS", 0);
+    }
+    const int month = Digits(text, 5, 2);
+    const int day = Digits(text, 8, 2);
+    if (month < 0 || day < 0) {
+        return Bad("expected an ISO date YYYY-MM-DD or date-time YYYY-MM-DDTHH:MM:SS", month < 0 ? 5 : 8);
+    }
+    if (month < 1 || month > 12) {
+        return Bad("month out of range", 5);
+    }
+    if (day < 1 || day > DaysInMonth(year, month)) {
+        return Bad("no such day in that month", 8);
+    }
+    std::int64_t seconds = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
+                           SecondsPerDay;
+    if (text.size() == 10) {
+        IsoTimeParse parse;
+        parse.Time = IsoTime{seconds, false};
+        return parse;
+    }
+    if (text[10] != 'T' && text[10] != 't' && text[10] != ' ') {
+        return Bad("expected T or a space between date and time", 10);
+    }
+    std::size_t at = 11;
+    IsoTimeParse clock = ParseClock(text, at);
+    if (!clock.Time) {
+        return clock;
+    }
+    seconds += clock.Time->Seconds;
+    if (at < text.size()) {
+        const char sign = text[at];
+        if ((sign == 'Z' || sign == 'z') && at + 1 == text.size()) {
+            at += 1;
+        } else if (sign == '+' || sign == '-') {
+            const std::size_t offsetAt = at;
+            const int hours = Digits(text, at + 1, 2);
+            int minutes = 0;
+            at += 3;
+            if (hours >= 0 && at < text.size()) {
+                at += text[at] == ':' ? 1 : 0;
+                minutes = Digits(text, at, 2);
+                at += 2;
+            }
+            if (hours < 0 || minutes < 0 || at != text.size()) {
+                return Bad("expected a UTC offset Z, +HH, +HH:MM or +HHMM", offsetAt);
+            }
+            if (hours > 23 || minutes > 59) {
+                return Bad("UTC offset out of range", offsetAt);
+            }
+            const std::int64_t offset = hours * 3600 + minutes * 60;
+            // Local time = UTC + offset.
+            seconds += sign == '+' ? -offset : offset;
+        } else {
+            return Bad("unexpected text after the time of day", at);
+        }
+    }
+    if (at != text.size()) {
+        return Bad("unexpected text after the time of day", at);
+    }
+    IsoTimeParse parse;
+    parse.Time = IsoTime{seconds, true};
+    return parse;
+}
+
+IsoTimeParse ParseTimeOfDay(std::string_view text) {
+    std::size_t at = 0;
+    IsoTimeParse clock = ParseClock(text, at);
+    if (clock.Time && at != text.size()) {
+        return Bad("unexpected text after the time of day", at);
+    }
+    return clock;
+}
+
+void AppendIsoTime(std::string& out, std::int64_t seconds, bool withTimeOfDay) {
+    const std::int64_t days = seconds >= 0 ? seconds / SecondsPerDay : -((-seconds - 1) / SecondsPerDay) - 1;
+    const auto secondOfDay = static_cast<unsigned>(seconds - days * SecondsPerDay);
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+    CivilFromDays(days, year, month, day);
+    if (year < 0 || year > 9999) {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, seconds);
+        out.append(digits, result.ptr);
+        return;
+    }
+    char buffer[20];
+    const auto put2 = [&buffer](std::size_t at, unsigned value) {
+        buffer[at] = static_cast<char>('0' + value / 10);
+        buffer[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    const auto y = static_cast<unsigned>(year);
+    put2(0, y / 100);
+    put2(2, y % 100);
+    buffer[4] = '-';
+    put2(5, month);
+    buffer[7] = '-';
+    put2(8, day);
+    if (!withTimeOfDay) {
+        out.append(buffer, 10);
+        return;
+    }
+    buffer[10] = 'T';
+    put2(11, secondOfDay / 3600);
+    buffer[13] = ':';
+    put2(14, secondOfDay / 60 % 60);
+    buffer[16] = ':';
+    put2(17, secondOfDay % 60);
+    buffer[19] = 'Z';
+    out.append(buffer, 20);
+}
+
+std::string FormatIsoTime(std::int64_t seconds, bool withTimeOfDay) {
+    std::string text;
+    AppendIsoTime(text, seconds, withTimeOfDay);
+    return text;
+}

@@ -1,0 +1,35 @@
+// What the invariants compare before and after an Execute call: a copy of the record's shared part.
+#pragma once
+
+#include "CQWBaseData.h"
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct RecordState {
+    std::int32_t CurBar = 0;
+    std::int32_t BarsBackDeficit = 0;
+    std::int32_t BarsBackExceeded = 0;
+    std::map<std::string, std::int16_t> SeriesIndex;
+    std::vector<std::vector<double>> SeriesData;
+};
+
+inline RecordState Snapshot(const CQWBaseData& record) {
+    return RecordState{record.CurBar, record.BarsBackDeficit, record.BarsBackExceeded,
+                       record.SeriesIndex, record.SeriesData};
+}
+
+// Bit for bit, except that any two NaNs count as the same: their payloads are not part of the results.
+inline bool SameDouble(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+           (std::isnan(a) && std::isnan(b));
+}
+
+// The keys the plug-in makes with the empty top-level path, in the order it constructs them.
+inline constexpr std::array<std::string_view, 3> PluginKeys = {"/v1", "/s_ASI,3", "/s_ASI,2/v1"};

@@ -1,0 +1,236 @@
+// The SVG document as a whole, and the text and numbers that go into it.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "SvgChart.h"
+#include "SvgText.h"
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+TEST(SvgText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
+    struct Case {
+        const char* what;
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"markup and quotes", "a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
+        {"an entity stays text", "&amp;", "&amp;amp;"},
+        {"UTF-8 kept", "Zürich €5 \xF0\x9F\x93\x88", "Zürich €5 \xF0\x9F\x93\x88"},
+        {"stray byte", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"truncated sequence", "a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"control characters", std::string("a\0b\x01" "c\td\ne", 9), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c d e"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chart::Escaped(c.in), c.out) << c.what;
+    }
+}
+
+TEST(SvgText, NumbersHaveFixedSmallPrecision) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+    };
+    for (const Case& c : {Case{3.0, 1, "3"}, Case{12.34, 1, "12.3"}, Case{12.36, 1, "12.4"}, Case{0.5, 1, "0.5"},
+                          Case{-0.04, 1, "0"}, Case{-2.25, 2, "-2.25"}, Case{1e20, 1, "1000000000"},
+                          Case{-Inf, 1, "-1000000000"}, Case{NaN, 1, "0"}, Case{1.23456789, 3, "1.235"}}) {
+        std::string out;
+        chart::AppendNumber(out, c.value, c.decimals);
+        EXPECT_EQ(out, c.text) << c.value;
+    }
+}
+
+std::string Render(const ChartData& data) {
+    std::ostringstream out;
+    WriteSvgChart(out, data);
+    return out.str();
+}
+
+// Whether an XML parser of its own accepts the document; skips the test where there is none.
+#ifdef CHART_TEST_PYTHON
+bool WellFormed(const std::string& svg, std::string& why) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("chart_test_" + std::to_string(::getpid()) + ".svg");
+    std::ofstream(file, std::ios::binary) << svg;
+    const std::string command = std::string(CHART_TEST_PYTHON) +
+                                " -c 'import xml.dom.minidom,sys; xml.dom.minidom.parse(sys.argv[1])' '" +
+                                file.string() + "' 2>&1";
+    why.clear();
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        why = "could not start python3";
+        return false;
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        why += buffer;
+    }
+    const int status = ::pclose(pipe);
+    std::filesystem::remove(file);
+    return status == 0;
+}
+#define EXPECT_WELL_FORMED(svg)                                   \
+    do {                                                          \
+        std::string why;                                          \
+        EXPECT_TRUE(WellFormed(svg, why)) << why;                 \
+    } while (false)
+#else
+#define EXPECT_WELL_FORMED(svg) GTEST_SKIP() << "python3 not found: XML not checked"
+#endif
+
+// Bars and an ASI-like series, kept alive for the ChartData that points into them.
+struct ChartFixture {
+    std::vector<BarRecord> bars;
+    std::vector<double> values;
+    std::vector<std::uint8_t> plotted;
+    std::string title = "ttrc.csv";
+    bool hasTime = true;
+
+    // A random-walk of count daily bars from 1985-01-02.
+    explicit ChartFixture(std::size_t count) {
+        double close = 50;
+        std::uint64_t state = 12345;
+        auto next = [&] {  // deterministic noise in [-1, 1)
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<double>(state >> 11) / 4503599627370496.0 - 1.0;
+        };
+        double total = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double open = close + next() * 0.5;
+            close = std::max(1.0, open + next());
+            const double high = std::max(open, close) + std::abs(next());
+            const double low = std::min(open, close) - std::abs(next());
+            bars.push_back({open, high, low, close, (5480 + static_cast<std::int64_t>(i)) * 86400});
+            total += next() * 10;
+            values.push_back(total);
+            plotted.push_back(1);
+        }
+    }
+
+    ChartData Data() const {
+        ChartData data;
+        data.Title = title;
+        data.Bars = bars;
+        data.HasTime = hasTime;
+        data.Series.push_back({"ASI", values, plotted});
+        return data;
+    }
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
+}
+
+// Candle bodies: closed sub-paths, as nothing else in the document closes one.
+std::size_t Bodies(const std::string& svg) { return Count(svg, "zM") + Count(svg, "z\""); }
+
+TEST(WriteSvgChart, DocumentsAreWellFormedWhateverTheInput) {
+    struct Case {
+        const char* what;
+        std::size_t bars;
+        void (*change)(ChartFixture&);
+    };
+    const Case cases[] = {
+        {"ten bars", 10, [](ChartFixture&) {}},
+        {"no bars", 0, [](ChartFixture&) {}},
+        {"hostile title", 50, [](ChartFixture& f) { f.title = "<b>&\"quotes'</b>\x01\xFF]]>.csv"; }},
+        {"NaN and infinite prices and values", 3000,
+         [](ChartFixture& f) {
+             for (std::size_t i = 0; i < f.bars.size(); i += 7) {
+                 f.bars[i].High = NaN;
+                 f.values[i] = i % 2 == 0 ? Inf : NaN;
+             }
+         }},
+        {"every price missing", 20,
+         [](ChartFixture& f) {
+             for (BarRecord& b : f.bars) {
+                 b.Open = b.High = b.Low = b.Close = NaN;
+             }
+         }},
+        {"nothing plotted, no times", 20,
+         [](ChartFixture& f) {
+             f.plotted.assign(f.plotted.size(), 0);
+             f.hasTime = false;
+         }},
+        {"extreme magnitudes", 30,
+         [](ChartFixture& f) {
+             f.bars[3].High = 1e300;
+             f.values[4] = -std::numeric_limits<double>::max();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartFixture f(c.bars);
+        c.change(f);
+        const std::string svg = Render(f.Data());
+        EXPECT_EQ(svg.find("nan"), std::string::npos);
+        EXPECT_EQ(svg.find("inf"), std::string::npos);
+        EXPECT_EQ(svg.find("<script"), std::string::npos);
+        EXPECT_EQ(svg.find("href"), std::string::npos);  // nothing loaded from outside
+        EXPECT_WELL_FORMED(svg);
+    }
+}
+
+TEST(WriteSvgChart, TitleIsEscapedIntoTheDocument) {
+    ChartFixture f(10);
+    f.title = "a<b>&c\".csv";
+    const std::string svg = Render(f.Data());
+    EXPECT_NE(svg.find("<title>a&lt;b&gt;&amp;c&quot;.csv</title>"), std::string::npos);
+    EXPECT_EQ(svg.find("a<b>"), std::string::npos);
+}
+
+TEST(WriteSvgChart, NoBarsSaysSo) {
+    ChartFixture f(0);
+    const std::string svg = Render(f.Data());
+    EXPECT_NE(svg.find("No data"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+}
+
+TEST(WriteSvgChart, FewBarsGetOneCandleEach) {
+    ChartFixture f(10);
+    const std::string svg = Render(f.Data());
+    // Each candle body is one closed sub-path of the up or the down path.
+    EXPECT_EQ(Bodies(svg), 10u);
+    EXPECT_NE(svg.find(">ASI</text>"), std::string::npos);
+}
+
+TEST(WriteSvgChart, AMillionBarsGiveABoundedDocument) {
+    ChartFixture f(1'000'000);
+    const std::string svg = Render(f.Data());
+    EXPECT_LT(svg.size(), 400'000u);
+    // One candle per pixel column of a chart about 1200 pixels wide.
+    EXPECT_GT(Bodies(svg), 1000u);
+    EXPECT_LT(Bodies(svg), 1200u);
+    EXPECT_WELL_FORMED(svg);
+}
+
+TEST(WriteSvgChart, FailingStreamThrows) {
+    ChartFixture f(10);
+    std::ostringstream out;
+    out.setstate(std::ios::badbit);
+    EXPECT_THROW(WriteSvgChart(out, f.Data()), std::runtime_error);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The fuzz harness itself: its reference pass gives the worked example's values, the seed files decode
+// into the cases they were written as, and every rule it checks fails when a plug-in breaks it.
+#include "PluginLibrary.h"
+#include "fuzzdriver/RecordCase.h"
+#include "fuzzdriver/RecordRun.h"
+#include "fuzzdriver/ReferenceAsi.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<BarRecord> WorkedExample() {
+    return {{10, 12, 9, 11, 0}, {12.5, 14, 12, 13.5, 0}, {11.5, 12.5, 11, 11.5, 0},
+            {11.5, 11.5, 11.5, 11.5, 0}};
+}
+
+RecordCase DecodeSeed(const std::string& name) {
+    std::ifstream in(std::filesystem::path(RECORD_SEED_DIR) / name, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    EXPECT_FALSE(bytes.empty()) << "no seed " << name;
+    return DecodeRecordCase(bytes);
+}
+
+ScriptStep Execute(EntryBar entry, std::vector<CheckoutAction> checkouts = {}) {
+    ScriptStep step;
+    step.Entry = entry;
+    step.Checkouts = std::move(checkouts);
+    return step;
+}
+
+ScriptStep Append(std::vector<BarRecord> bars) {
+    ScriptStep step;
+    step.What = ScriptStep::Kind::AppendBars;
+    step.Bars = std::move(bars);
+    return step;
+}
+
+// The worked example computed from bar 0, then a new bar resumed at, then bar 0 recomputed.
+RecordCase ThreeCalls() {
+    RecordCase c;
+    c.Bars = WorkedExample();
+    c.Steps = {Execute(EntryBar::Zero), Append({{11, 12, 10, 11.5, 0}}), Execute(EntryBar::Next),
+               Execute(EntryBar::Zero)};
+    return c;
+}
+
+std::vector<BarRecord>& Bars(CQWBaseData* record) { return (*record->DataStreams)[0][0].Bars; }
+
+} // namespace
+
+TEST(ReferencePass, GivesTheWorkedExampleBitForBit) {
+    const ReferencePass pass = ForwardPass(WorkedExample(), 0, 4);
+    const std::vector<double> totals = {23.076923076923077, 200.34965034965035, 103.12742812742813,
+                                        5.905205905205918};
+    ASSERT_EQ(pass.Total.size(), totals.size());
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(pass.Total[i]), std::bit_cast<std::uint64_t>(totals[i]))
+            << "bar " << i;
+    }
+    EXPECT_EQ(pass.Swing[3], pass.Swing[2]) << "a flat bar after a doji carries the swing index";
+}
+
+TEST(SeedFiles, DecodeIntoTheCasesTheyDescribe) {
+    const RecordCase worked = DecodeSeed("worked-example");
+    EXPECT_EQ(worked.Streams, StreamShape::Primary);
+    EXPECT_EQ(worked.Registry, RegistryShape::Empty);
+    ASSERT_EQ(worked.Bars.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(worked.Bars[i].Open, WorkedExample()[i].Open);
+        EXPECT_EQ(worked.Bars[i].High, WorkedExample()[i].High);
+        EXPECT_EQ(worked.Bars[i].Low, WorkedExample()[i].Low);
+        EXPECT_EQ(worked.Bars[i].Close, WorkedExample()[i].Close);
+    }
+    ASSERT_EQ(worked.Steps.size(), 1u);
+    EXPECT_EQ(worked.Steps[0].Entry, EntryBar::Zero);
+
+    const RecordCase hostile = DecodeSeed("hostile-registry");
+    EXPECT_EQ(hostile.Registry, RegistryShape::Hostile);
+    EXPECT_EQ(hostile.BarsBackDeficit, 3);
+    EXPECT_EQ(hostile.Arrays.size(), 3u);
+    ASSERT_EQ(hostile.Entries.size(), 5u);
+    EXPECT_EQ(hostile.Entries[0].Key, "/v1");
+    EXPECT_EQ(hostile.Entries[0].Slot, -1);
+    EXPECT_EQ(hostile.Entries[4].Slot, 32767);
+
+    const RecordCase nan = DecodeSeed("nan-bar");
+    ASSERT_EQ(nan.Bars.size(), 3u);
+    EXPECT_TRUE(std::isnan(nan.Bars[1].Close));
+
+    const RecordCase full = DecodeSeed("near-full-registry");
+    EXPECT_EQ(full.NearFullArrays, 32766u);
+    EXPECT_EQ(full.Steps.size(), 3u);
+
+    const RecordCase checkouts = DecodeSeed("checkout-actions");
+    ASSERT_EQ(checkouts.Steps.size(), 2u);
+    ASSERT_EQ(checkouts.Steps[0].Checkouts.size(), 3u);
+    EXPECT_EQ(checkouts.Steps[0].Checkouts[0].CurBar, -5);
+    EXPECT_EQ(checkouts.Steps[1].Checkouts[0].What, CheckoutAction::Kind::Stop);
+}
+
+TEST(HarnessRules, TheRealPluginKeepsThem) {
+    const PluginLibrary plugin;
+    EXPECT_EQ(RunRecordCase(ThreeCalls(), plugin.Execute()), std::vector<std::string>{});
+}
+
+// Plug-ins broken on purpose, each in one way: the harness must report every one of them.
+struct BrokenPlugin {
+    const char* Name;
+    const char* Reported; // a word the finding must contain
+    std::function<void(PluginEntry, CQWBaseData*)> Execute;
+};
+
+class HarnessRulesFail : public testing::TestWithParam<BrokenPlugin> {};
+
+TEST_P(HarnessRulesFail, OnAPluginThatBreaksOne) {
+    const PluginLibrary plugin;
+    const BrokenPlugin& broken = GetParam();
+    const PluginEntry real = plugin.Execute();
+    const std::vector<std::string> findings =
+        RunRecordCase(ThreeCalls(), [&](CQWBaseData* record) { broken.Execute(real, record); });
+    ASSERT_FALSE(findings.empty()) << broken.Name << " went unnoticed";
+    bool reported = false;
+    for (const std::string& finding : findings) {
+        reported = reported || finding.find(broken.Reported) != std::string::npos;
+    }
+    EXPECT_TRUE(reported) << "findings: " << testing::PrintToString(findings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRule, HarnessRulesFail,
+    testing::Values(
+        BrokenPlugin{"skips the last bar", "bars plotted",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         const BarRecord last = Bars(record).back();
+                         Bars(record).pop_back();
+                         real(record);
+                         Bars(record).push_back(last);
+                     }},
+        BrokenPlugin{"leaves CurBar past the last bar", "CurBar on return",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         real(record);
+                         ++record->CurBar;
+                     }},
+        BrokenPlugin{"lowers the lookback deficit", "BarsBackDeficit fell",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         const bool resumes = record->CurBar > 0;
+                         real(record);
+                         if (resumes) {
+                             record->BarsBackDeficit = 0;
+                         }
+                     }},
+        BrokenPlugin{"clears BarsBackExceeded", "BarsBackExceeded changed",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         const bool resumes = record->CurBar > 0;
+                         real(record);
+                         if (resumes) {
+                             record->BarsBackExceeded = 0;
+                         }
+                     }},
+        BrokenPlugin{"looks two bars back", "BarsBackDeficit is 2",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         real(record);
+                         if (record->BarsBackDeficit == 1) {
+                             record->BarsBackDeficit = 2;
+                         }
+                     }},
+        BrokenPlugin{"drops a key", "was removed",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         real(record);
+                         if (record->CurBar == 4) {
+                             record->SeriesIndex.erase("/v1");
+                         }
+                     }},
+        BrokenPlugin{"adds a key of its own", "added the key",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         real(record);
+                         record->SeriesIndex.emplace("/v2",
+                                                     static_cast<std::int16_t>(record->SeriesData.size()));
+                         record->SeriesData.emplace_back();
+                     }},
+        BrokenPlugin{"rewrites an earlier bar", "outside the bars computed",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         const bool resumes = record->CurBar > 0;
+                         real(record);
+                         if (resumes) {
+                             record->SeriesData[2][0] += 1.0;
+                         }
+                     }},
+        BrokenPlugin{"shortens a series", "shrank",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         const bool again = record->CurBar == 0 && !record->SeriesData.empty();
+                         real(record);
+                         if (again) {
+                             record->SeriesData[1].pop_back();
+                         }
+                     }},
+        BrokenPlugin{"plots something other than the total", "plotted",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         real(record);
+                         record->Plots["ASI"].Values[0] = 0.5;
+                     }},
+        BrokenPlugin{"computes another total", "forward pass",
+                     [](PluginEntry real, CQWBaseData* record) {
+                         real(record);
+                         const std::size_t last = record->SeriesData[2].size() - 1;
+                         double& total = record->SeriesData[2][last];
+                         total = std::nextafter(total, 0.0);
+                         record->Plots["ASI"].Values[last] = record->SeriesData[2][last];
+                     }},
+        BrokenPlugin{"throws", "unexpected exception",
+                     [](PluginEntry, CQWBaseData*) { throw std::runtime_error("broken"); }}),
+    [](const testing::TestParamInfo<BrokenPlugin>& param) {
+        std::string name;
+        for (const char* c = param.param.Name; *c != '\0'; ++c) {
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        }
+        return name;
+    });
