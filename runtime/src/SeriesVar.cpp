@@ -5,8 +5,49 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
+
+namespace {
+
+// Whether two keys hold the same bytes, as operator== tells, without a call of memcmp for the short
+// keys that formulas use: up to 16 bytes are compared as two overlapping words of the largest width
+// that fits. The lookup before it already walked the tree; this is its last comparison.
+bool SameKey(const std::string& a, const std::string& b) {
+    const std::size_t size = a.size();
+    if (size != b.size()) {
+        return false;
+    }
+    const char* x = a.data();
+    const char* y = b.data();
+    const auto same = [&](auto word) {
+        using Word = decltype(word);
+        Word head[2];
+        Word tail[2];
+        std::memcpy(&head[0], x, sizeof(Word));
+        std::memcpy(&head[1], y, sizeof(Word));
+        std::memcpy(&tail[0], x + size - sizeof(Word), sizeof(Word));
+        std::memcpy(&tail[1], y + size - sizeof(Word), sizeof(Word));
+        return head[0] == head[1] && tail[0] == tail[1];
+    };
+    if (size > 16) {
+        return a == b;
+    }
+    if (size >= 8) {
+        return same(std::uint64_t{});
+    }
+    if (size >= 4) {
+        return same(std::uint32_t{});
+    }
+    if (size >= 2) {
+        return same(std::uint16_t{});
+    }
+    return size == 0 || x[0] == y[0];
+}
+
+} // namespace
 
 SeriesVar::SeriesVar(const double& initialValue, const std::string& key, CQWBaseData* record,
                      bool restore)
@@ -16,7 +57,7 @@ SeriesVar::SeriesVar(const double& initialValue, const std::string& key, CQWBase
     }
     auto& index = record->SeriesIndex;
     auto entry = index.lower_bound(key);
-    if (entry == index.end() || entry->first != key) {
+    if (entry == index.end() || !SameKey(entry->first, key)) [[unlikely]] {
         CreateSeries(key, entry);
         return;
     }
@@ -30,14 +71,19 @@ SeriesVar::SeriesVar(const double& initialValue, const std::string& key, CQWBase
         Value = values.back();
     }
     const auto bar = static_cast<std::size_t>(record->CurBar);
-    if (bar >= values.size()) {
+    if (bar < values.size()) {
+        values[bar] = Value;
+    } else if (bar == values.size()) {
+        // The next bar of a forward pass: within the storage reserved when the series was made.
+        values.push_back(Value);
+    } else {
         values.resize(bar + 1, Value);
     }
-    values[bar] = Value;
     Slot = slot;
 }
 
-void SeriesVar::CreateSeries(const std::string& key,
+// Once per series and record: kept out of line, so construction on every later bar stays small.
+[[gnu::noinline]] void SeriesVar::CreateSeries(const std::string& key,
                              std::map<std::string, std::int16_t>::iterator hint) {
     auto& data = BaseData->SeriesData;
     if (data.size() >= MaxSeriesCount) {
@@ -93,9 +139,10 @@ double SeriesVar::Assign(const double& newValue) {
 
 void SeriesVar::Store() {
     std::vector<double>* values = Array();
-    if (values == nullptr || BaseData->CurBar < 0) {
+    if (values == nullptr) {
         return;
     }
+    // A negative CurBar converts to a size beyond any array's, so it stores nothing either.
     const auto bar = static_cast<std::size_t>(BaseData->CurBar);
     if (bar < values->size()) {
         (*values)[bar] = Value;
