@@ -1,29 +1,30 @@
 #include "SysFuncs.h"
 
+#include "ElementAt.h"
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace {
 
 constexpr double NoPrice = std::numeric_limits<double>::quiet_NaN();
 
 // The field of the bar at CurBar of stream DataIndex of group 0, or NaN when there is no such bar: a
-// direct index at each level, with one bounds test each. A negative index converts to a size beyond
-// any vector's, so the same test rejects it.
+// direct index at each level, with one bounds test each.
 double FieldOfCurrentBar(const CQWBaseData& data, double BarRecord::*field) {
     const CStreamGroups* groups = data.DataStreams;
     if (groups == nullptr || groups->empty()) {
         return NoPrice;
     }
-    const CStreamGroup& group = groups->front();
-    const auto stream = static_cast<std::size_t>(data.DataIndex);
-    if (stream >= group.size()) {
+    const CStreamRecord* stream = ElementAt(groups->front(), data.DataIndex);
+    if (stream == nullptr) {
         return NoPrice;
     }
-    const std::vector<BarRecord>& bars = group[stream].Bars;
-    const auto bar = static_cast<std::size_t>(data.CurBar);
-    return bar < bars.size() ? bars[bar].*field : NoPrice;
+    const BarRecord* bar = ElementAt(stream->Bars, data.CurBar);
+    return bar != nullptr ? bar->*field : NoPrice;
 }
 
 std::size_t PrimaryBars(const CQWBaseData& data) {
@@ -102,6 +103,28 @@ double Price(const CQWBaseData& data, double BarRecord::*field, CHostOp op) {
     }
     return price;
 }
+
+// A plot name as a key of the plot store's heterogeneous lookup. It orders exactly as std::string's
+// operator< does (bytes compared as unsigned char, then the shorter first), but inline: plot names
+// are a few bytes long, shorter than setting up a call of memcmp.
+struct PlotName {
+    std::string_view Text;
+};
+
+bool BytesLess(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) {
+            return x < y;
+        }
+    }
+    return a.size() < b.size();
+}
+
+bool operator<(const std::string& stored, PlotName name) { return BytesLess(stored, name.Text); }
+bool operator<(PlotName name, const std::string& stored) { return BytesLess(name.Text, stored); }
 
 // The plot under name, made on first use with room for every bar of the primary stream.
 [[gnu::noinline]] CPlotSeries& NewPlot(CPlotStore& plots, const std::string& name,
@@ -189,7 +212,7 @@ double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x
     const std::size_t bars = PrimaryBars(*Data);
     const auto bar = static_cast<std::size_t>(Data->CurBar);
     if (bar < bars) {
-        const auto found = Data->Plots.find(name);
+        const auto found = Data->Plots.find(PlotName{name});
         CPlotSeries& plot =
             found != Data->Plots.end() ? found->second : NewPlot(Data->Plots, name, bars);
         if (bar < plot.Values.size()) {
