@@ -1,6 +1,11 @@
 # Flags for every target of the project.
 
 add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast)
+# GCC 12 reports -Wrestrict for std::string concatenation at -O2 and above, in its own headers (GCC bug
+# 105329, fixed in 13): a false positive that would otherwise fail Release builds.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(ASI_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -10,7 +10,7 @@ import struct
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 PRIMARY, EXTERNAL, NULL_STREAMS = 4, 3, 0
-EMPTY, HOSTILE, NEAR_FULL = 0, 5, 7
+EMPTY, HOSTILE, NEAR_FULL = 0, 10, 15
 NAN, INF = 64, 66
 EXECUTE, APPEND, FRESH = 0, 1, 2
 ZERO, KEEP, NEXT, BARCOUNT = 0, 1, 2, 4

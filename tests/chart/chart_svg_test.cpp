@@ -201,6 +201,19 @@ TEST(WriteSvgChart, TitleIsEscapedIntoTheDocument) {
     EXPECT_EQ(svg.find("a<b>"), std::string::npos);
 }
 
+TEST(WriteSvgChart, LongTitleIsCutBetweenCharactersOnTheChartOnly) {
+    ChartFixture f(10);
+    f.title = "x";  // so that a cut at an even byte count would split a character
+    for (int i = 0; i < 100; ++i) {
+        f.title += "\xC3\xA9";  // "é", two bytes each
+    }
+    const std::string svg = Render(f.Data());
+    EXPECT_NE(svg.find("<title>" + f.title + "</title>"), std::string::npos);
+    const std::string shown = ">" + f.title.substr(0, 119) + "\u2026</text>";
+    EXPECT_NE(svg.find(shown), std::string::npos);
+    EXPECT_WELL_FORMED(svg);
+}
+
 TEST(WriteSvgChart, NoBarsSaysSo) {
     ChartFixture f(0);
     const std::string svg = Render(f.Data());

@@ -1,8 +1,11 @@
-// Every seed of the record fuzzer and every input that once broke a rule, run through the fuzz
-// harness against the built plug-in: each must keep every rule. A new finding of the fuzzer goes into
-// cases/record/ under a name that says what it broke.
+// Every seed of the fuzzers and every input that once broke a rule, run through the fuzz harnesses
+// (records against the built plug-in, CSV text through barhost's reader): each must keep every rule.
+// A new finding of a fuzzer goes into cases/record/ or cases/csv/ under a name that says what it broke.
 #include "PluginLibrary.h"
 #include "fuzzdriver/RecordRun.h"
+#ifdef CSV_SEED_DIR
+#include "fuzzdriver/CsvRun.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -32,21 +35,38 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& dir) {
     return files;
 }
 
-void ReplayAll(const std::filesystem::path& dir) {
-    const PluginLibrary plugin;
+template <class Run>
+void ReplayAll(const std::filesystem::path& dir, Run run) {
     for (const auto& file : FilesIn(dir)) {
-        const std::vector<std::uint8_t> bytes = ReadFile(file);
-        for (const std::string& finding : RunRecordInput(bytes, plugin.Execute())) {
+        for (const std::string& finding : run(ReadFile(file))) {
             ADD_FAILURE() << file.filename().string() << ": " << finding;
         }
     }
+}
+
+void ReplayRecords(const std::filesystem::path& dir) {
+    const PluginLibrary plugin;
+    ReplayAll(dir, [&](const std::vector<std::uint8_t>& bytes) {
+        return RunRecordInput(bytes, plugin.Execute());
+    });
 }
 
 } // namespace
 
 TEST(RecordCorpus, SeedsKeepEveryRule) {
     ASSERT_GE(FilesIn(RECORD_SEED_DIR).size(), 4u) << "seed corpus missing at " << RECORD_SEED_DIR;
-    ReplayAll(RECORD_SEED_DIR);
+    ReplayRecords(RECORD_SEED_DIR);
 }
 
-TEST(RecordCorpus, FormerFindingsKeepEveryRule) { ReplayAll(RECORD_CASE_DIR); }
+TEST(RecordCorpus, FormerFindingsKeepEveryRule) { ReplayRecords(RECORD_CASE_DIR); }
+
+#ifdef CSV_SEED_DIR
+TEST(CsvCorpus, SeedsAreReadCleanly) {
+    ASSERT_GE(FilesIn(CSV_SEED_DIR).size(), 4u) << "seed corpus missing at " << CSV_SEED_DIR;
+    ReplayAll(CSV_SEED_DIR, [](const std::vector<std::uint8_t>& bytes) { return RunCsvInput(bytes); });
+}
+
+TEST(CsvCorpus, FormerFindingsAreReadCleanly) {
+    ReplayAll(CSV_CASE_DIR, [](const std::vector<std::uint8_t>& bytes) { return RunCsvInput(bytes); });
+}
+#endif

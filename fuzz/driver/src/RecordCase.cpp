@@ -3,7 +3,7 @@
 //   shape byte        % 16: 0 null DataStreams, 1 no groups, 2 no stream, 3 external groups,
 //                     otherwise the record's own Streams
 //   extra streams     % 3
-//   registry byte     % 8: 0-4 empty, 5-6 hostile, 7 near full
+//   registry byte     % 16: 0-9 empty, 10-14 hostile, 15 near full
 //   deficit code      see DecodeInt below; exceeded code likewise
 //   bar count         one byte, then the bars (four price codes each: open, high, low, close)
 //   hostile registry  array count % 8, each: length % 32 and that many price codes;
@@ -178,10 +178,10 @@ RecordCase DecodeRecordCase(std::span<const std::uint8_t> bytes) {
     }
     c.ExtraStreams = in.Byte() % 3;
 
-    const std::uint8_t registry = in.Byte() % 8;
-    c.Registry = registry < 5   ? RegistryShape::Empty
-                 : registry < 7 ? RegistryShape::Hostile
-                                : RegistryShape::NearFull;
+    const std::uint8_t registry = in.Byte() % 16;
+    c.Registry = registry < 10   ? RegistryShape::Empty
+                 : registry < 15 ? RegistryShape::Hostile
+                                 : RegistryShape::NearFull;
     c.BarsBackDeficit = DecodeInt(in);
     c.BarsBackExceeded = DecodeInt(in);
     c.Bars = DecodeBars(in, in.Byte());

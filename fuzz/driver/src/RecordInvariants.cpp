@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstddef>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -195,8 +196,18 @@ void CheckRegistry(const RecordState& before, const CQWBaseData& after, const Ca
     const std::int64_t first = call.FirstBar;
     const std::int64_t end = call.StartedEnd();
     for (std::size_t slot = 0; slot < before.SeriesData.size(); ++slot) {
-        const auto& old = before.SeriesData[slot];
         const auto& now = data[slot];
+        // An array empty now was empty before too (or it shrank, which a filled old one shows): the
+        // common case of a registry near its limit, settled without a look-up.
+        if (now.empty() && !before.SeriesData.HadValues(slot)) {
+            continue;
+        }
+        const auto& old = before.SeriesData[slot];
+        // Most arrays are untouched: bitwise equality settles them at once.
+        if (old.size() == now.size() &&
+            (old.empty() || std::memcmp(old.data(), now.data(), old.size() * sizeof(double)) == 0)) {
+            continue;
+        }
         if (now.size() < old.size()) {
             findings.Add() << "array " << slot << " shrank from " << old.size() << " to " << now.size();
             continue;

@@ -1,0 +1,178 @@
+#include "PaneDrawing.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "SvgText.h"
+
+namespace chart {
+
+namespace {
+
+constexpr std::string_view UpColour = "#1a9850";
+constexpr std::string_view DownColour = "#d73027";
+// Grey wicks keep the bodies' colours apart from the wicks even where columns are one pixel wide.
+constexpr std::string_view WickColour = "#707070";
+constexpr std::string_view GridColour = "#e6e6e6";
+constexpr std::array<std::string_view, 4> Palette{"#2166ac", "#e08214", "#762a83", "#35978f"};
+
+// Ticks this close to a pane's edge would put their labels into the next pane or the time labels.
+constexpr double EdgeClearance = 6;
+
+double YOf(const Frame& frame, const ValueScale& scale, double value) {
+    return frame.Bottom() - scale.Fraction(value) * frame.Height;
+}
+
+double XOfColumn(const Frame& frame, double columnWidth, std::size_t column) {
+    return frame.Left + (static_cast<double>(column) + 0.5) * columnWidth;
+}
+
+// Room for one legend entry: the swatch and the name at about 7.5 pixels a character.
+double LegendEntryWidth(const ChartSeries& series) {
+    return 34 + 7.5 * static_cast<double>(series.Name.size());
+}
+
+}  // namespace
+
+std::string_view SeriesColour(std::size_t index) { return Palette[index % Palette.size()]; }
+
+void DrawMessage(SvgWriter& svg, const Frame& frame, std::string_view text) {
+    svg.Label(frame.Left + frame.Width / 2, frame.Top + frame.Height / 2, "middle", text,
+              "font-size=\"14\" fill=\"#777\"");
+}
+
+void DrawPaneBorder(SvgWriter& svg, const Frame& frame) {
+    svg << "<rect x=\"" << frame.Left << "\" y=\"" << frame.Top << "\" width=\"" << frame.Width
+        << "\" height=\"" << frame.Height << "\" fill=\"none\" stroke=\"#999\" stroke-width=\"1\"/>\n";
+}
+
+void DrawValueAxis(SvgWriter& svg, const Frame& frame, const ValueScale& scale, std::string_view name) {
+    std::vector<double> ticks;
+    for (double tick : scale.Ticks) {
+        const double y = YOf(frame, scale, tick);
+        if (y >= frame.Top + EdgeClearance && y <= frame.Bottom() - EdgeClearance) {
+            ticks.push_back(tick);
+        }
+    }
+    svg << "<path fill=\"none\" stroke=\"" << GridColour << "\" stroke-width=\"1\" d=\"";
+    for (double tick : ticks) {
+        svg << 'M';
+        svg.Point(frame.Left, YOf(frame, scale, tick));
+        svg << 'H' << frame.Right();
+    }
+    svg << "\"/>\n";
+    if (scale.Low < 0 && scale.High > 0) {  // the zero line stands out
+        svg << "<path fill=\"none\" stroke=\"#b0b0b0\" stroke-width=\"1\" d=\"M";
+        svg.Point(frame.Left, YOf(frame, scale, 0.0));
+        svg << 'H' << frame.Right() << "\"/>\n";
+    }
+    svg << "<g fill=\"#333\">\n";
+    for (double tick : ticks) {
+        svg.Label(frame.Left - 6, YOf(frame, scale, tick) + 4, "end", FormatTickValue(tick, scale.Step));
+    }
+    svg << "</g>\n";
+
+    const double x = 16;
+    const double y = frame.Top + frame.Height / 2;
+    std::string turned = "fill=\"#333\" font-size=\"13\" transform=\"rotate(-90 ";
+    AppendNumber(turned, x);
+    turned += ' ';
+    AppendNumber(turned, y);
+    turned += ")\"";
+    svg.Label(x, y, "middle", name, turned);
+}
+
+void DrawTimeAxis(SvgWriter& svg, const TimeAxis& axis, const ColumnMap& columns, double columnWidth,
+                  const Frame& top, const Frame& bottom) {
+    // Grid lines in each pane, none across the gap between them where the legend is.
+    svg << "<path fill=\"none\" stroke=\"" << GridColour << "\" stroke-width=\"1\" d=\"";
+    for (const TimeTick& tick : axis.Ticks) {
+        const double x = XOfColumn(top, columnWidth, columns.ColumnOf(tick.Bar));
+        svg << 'M';
+        svg.Point(x, top.Top);
+        svg << 'V' << top.Bottom();
+        if (bottom.Top != top.Top) {
+            svg << 'M';
+            svg.Point(x, bottom.Top);
+            svg << 'V' << bottom.Bottom();
+        }
+    }
+    svg << "\"/>\n<g fill=\"#333\">\n";
+    const double y = bottom.Bottom() + 17;
+    for (const TimeTick& tick : axis.Ticks) {
+        const double x = XOfColumn(top, columnWidth, columns.ColumnOf(tick.Bar));
+        svg.Label(x, y, "middle", tick.Label);
+        if (!tick.SubLabel.empty()) {
+            svg.Label(x, y + 15, "middle", tick.SubLabel, "fill=\"#666\"");
+        }
+    }
+    svg << "</g>\n";
+    svg.Label(top.Left - 6, y, "end", axis.Title, "fill=\"#666\" font-style=\"italic\"");
+}
+
+void DrawCandles(SvgWriter& svg, const Frame& frame, const ValueScale& scale,
+                 const std::vector<CandleColumn>& candles, double columnWidth) {
+    // Narrow columns get bodies and wicks as wide as the column, so that dense charts show no gaps.
+    const double bodyWidth = columnWidth < 3 ? columnWidth : std::min(columnWidth * 0.7, 40.0);
+    const double wickWidth = columnWidth < 2 ? columnWidth : 1.0;
+    // All wicks in one path and the bodies in one path per colour keep the document small.
+    svg << "<path fill=\"none\" stroke=\"" << WickColour << "\" stroke-width=\"" << wickWidth << "\" d=\"";
+    for (std::size_t c = 0; c < candles.size(); ++c) {
+        if (candles[c].Valid) {
+            svg << 'M';
+            svg.Point(XOfColumn(frame, columnWidth, c), YOf(frame, scale, candles[c].High));
+            svg << 'V' << YOf(frame, scale, candles[c].Low);
+        }
+    }
+    svg << "\"/>\n";
+    for (const bool up : {true, false}) {
+        svg << "<path stroke=\"none\" fill=\"" << (up ? UpColour : DownColour) << "\" d=\"";
+        for (std::size_t c = 0; c < candles.size(); ++c) {
+            const CandleColumn& candle = candles[c];
+            if (!candle.Valid || (candle.Close >= candle.Open) != up) {
+                continue;
+            }
+            double top = YOf(frame, scale, std::max(candle.Open, candle.Close));
+            double height = YOf(frame, scale, std::min(candle.Open, candle.Close)) - top;
+            if (height < 1) {  // a flat candle still shows, as a line
+                top -= (1 - height) / 2;
+                height = 1;
+            }
+            svg << 'M';
+            svg.Point(XOfColumn(frame, columnWidth, c) - bodyWidth / 2, top);
+            svg << 'h' << bodyWidth << 'v' << height << 'h' << -bodyWidth << 'z';
+        }
+        svg << "\"/>\n";
+    }
+}
+
+void DrawSeriesLine(SvgWriter& svg, const Frame& frame, const ValueScale& scale,
+                    const std::vector<LinePoint>& points, double columnWidth, std::string_view colour) {
+    svg << "<path fill=\"none\" stroke=\"" << colour
+        << "\" stroke-width=\"1.3\" stroke-linejoin=\"round\" stroke-linecap=\"round\" d=\"";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const LinePoint& p = points[i];
+        svg << (p.StartsPiece ? 'M' : 'L');
+        svg.Point(XOfColumn(frame, columnWidth, p.Column), YOf(frame, scale, p.Value));
+        const bool alone = p.StartsPiece && (i + 1 == points.size() || points[i + 1].StartsPiece);
+        if (alone) {
+            svg << "h0";  // a value between gaps shows as a dot
+        }
+    }
+    svg << "\"/>\n";
+}
+
+void DrawLegend(SvgWriter& svg, const Frame& frame, const std::vector<ChartSeries>& series) {
+    double x = frame.Left + 2;
+    const double y = frame.Top - 6;
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        svg << "<path stroke=\"" << SeriesColour(i) << "\" stroke-width=\"2\" d=\"M";
+        svg.Point(x, y - 4);
+        svg << "h16\"/>\n";
+        svg.Label(x + 20, y, "start", series[i].Name, "fill=\"#222\"");
+        x += LegendEntryWidth(series[i]);
+    }
+}
+
+}  // namespace chart

@@ -1,0 +1,51 @@
+// Drawing the parts of the chart into their frames: value and time axes, candles, series lines.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "ColumnAggregation.h"
+#include "SvgChart.h"
+#include "SvgWriter.h"
+#include "TimeAxis.h"
+#include "ValueAxis.h"
+
+namespace chart {
+
+// A rectangle of the canvas, in pixels from its top left corner.
+struct Frame {
+    double Left = 0;
+    double Top = 0;
+    double Width = 0;
+    double Height = 0;
+    double Right() const { return Left + Width; }
+    double Bottom() const { return Top + Height; }
+};
+
+// Colour of the series at this index.
+std::string_view SeriesColour(std::size_t index);
+
+// A short note in the middle of a frame, for a pane with nothing to draw.
+void DrawMessage(SvgWriter& svg, const Frame& frame, std::string_view text);
+void DrawPaneBorder(SvgWriter& svg, const Frame& frame);
+
+// Horizontal grid lines and tick labels of a pane, and the axis name turned along its left edge.
+void DrawValueAxis(SvgWriter& svg, const Frame& frame, const ValueScale& scale, std::string_view name);
+
+// Vertical grid lines through both panes (top and bottom may be the same frame) and the time labels
+// under the bottom one.
+void DrawTimeAxis(SvgWriter& svg, const TimeAxis& axis, const ColumnMap& columns, double columnWidth,
+                  const Frame& top, const Frame& bottom);
+
+// One candle per column: a wick from high to low, a body from open to close in the up or down colour.
+void DrawCandles(SvgWriter& svg, const Frame& frame, const ValueScale& scale,
+                 const std::vector<CandleColumn>& candles, double columnWidth);
+
+void DrawSeriesLine(SvgWriter& svg, const Frame& frame, const ValueScale& scale,
+                    const std::vector<LinePoint>& points, double columnWidth, std::string_view colour);
+
+// The names of the series in their colours, in the gap above their pane where no data runs.
+void DrawLegend(SvgWriter& svg, const Frame& frame, const std::vector<ChartSeries>& series);
+
+}  // namespace chart

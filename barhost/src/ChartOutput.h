@@ -1,0 +1,15 @@
+// The SVG chart of a computed record, as text.
+#pragma once
+
+#include "CQWBaseData.h"
+
+#include <span>
+#include <string>
+
+// True when this barhost was built with the chart library.
+bool ChartsAvailable();
+
+// Candlesticks of bars with every plotted series of plots in a pane below. Throws
+// std::runtime_error when the chart cannot be drawn.
+std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
+                        const CPlotStore& plots);

@@ -1,0 +1,192 @@
+#include "Options.h"
+
+#include <charconv>
+
+namespace {
+
+OptionsParse Wrong(std::string message) {
+    OptionsParse parse;
+    parse.Error = std::move(message);
+    return parse;
+}
+
+// Every combination that cannot work is refused before any input is read.
+std::optional<std::string> CheckCombination(const Options& options) {
+    if (options.Help || options.Version) {
+        return std::nullopt;
+    }
+    if (options.Inputs.empty()) {
+        return "no input: give a CSV file, or - for standard input";
+    }
+    std::size_t stdinCount = 0;
+    for (const std::string& input : options.Inputs) {
+        stdinCount += input == "-" ? 1 : 0;
+    }
+    if (stdinCount > 1) {
+        return "standard input (-) can be read only once";
+    }
+    const bool several = options.Inputs.size() > 1;
+    if (several && !options.OutDir) {
+        return "several inputs need --out-dir DIR, where each gets its own values file";
+    }
+    if (options.OutDir && options.Output) {
+        return "-o and --out-dir exclude each other: with --out-dir every input gets its own file";
+    }
+    if (options.OutDir && options.Chart) {
+        return "with --out-dir, use --charts to draw a chart per input instead of --chart FILE";
+    }
+    if (options.Charts && !options.OutDir) {
+        return "--charts writes into the --out-dir folder: give --out-dir DIR, or use --chart FILE";
+    }
+    if (options.Follow && (several || options.OutDir)) {
+        return "--follow reads one input: give a single file or -, without --out-dir";
+    }
+    if (options.Output && options.Chart && *options.Output == *options.Chart && *options.Output != "-") {
+        return "-o and --chart name the same file";
+    }
+    if (options.Chart && *options.Chart == "-") {
+        return "--chart needs a file name; standard output takes the values";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+OptionsParse ParseOptions(std::span<const std::string_view> args) {
+    OptionsParse parse;
+    Options& options = parse.Parsed;
+    bool onlyInputs = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (onlyInputs || arg == "-" || arg.empty() || arg.front() != '-') {
+            options.Inputs.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyInputs = true;
+            continue;
+        }
+        // --name=value is the same as --name value.
+        std::optional<std::string_view> attached;
+        if (arg.starts_with("--")) {
+            if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+                attached = arg.substr(equals + 1);
+                arg = arg.substr(0, equals);
+            }
+        } else if (arg.size() > 2) {
+            // -j8, -oFILE
+            attached = arg.substr(2);
+            arg = arg.substr(0, 2);
+        }
+        const auto value = [&]() -> std::optional<std::string> {
+            if (attached) {
+                return std::string(*attached);
+            }
+            if (i + 1 < args.size()) {
+                return std::string(args[++i]);
+            }
+            return std::nullopt;
+        };
+        const auto flag = [&](bool& target) {
+            if (attached) {
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        const std::string name(arg);
+        bool ok = true;
+        if (arg == "--plugin") {
+            ok = (options.Plugin = value()).has_value();
+        } else if (arg == "-o" || arg == "--output") {
+            ok = (options.Output = value()).has_value();
+        } else if (arg == "--chart") {
+            ok = (options.Chart = value()).has_value();
+        } else if (arg == "--out-dir") {
+            ok = (options.OutDir = value()).has_value();
+        } else if (arg == "-j" || arg == "--jobs") {
+            const auto text = value();
+            if (!text) {
+                ok = false;
+            } else {
+                unsigned jobs = 0;
+                const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), jobs);
+                if (error != std::errc() || end != text->data() + text->size() || jobs == 0 || jobs > 4096) {
+                    return Wrong(name + " wants a number of threads from 1 to 4096, not '" + *text + "'");
+                }
+                options.Jobs = jobs;
+            }
+        } else if (arg == "--charts") {
+            ok = flag(options.Charts);
+        } else if (arg == "--follow") {
+            ok = flag(options.Follow);
+        } else if (arg == "--skip-invalid") {
+            ok = flag(options.SkipInvalid);
+        } else if (arg == "--timings") {
+            ok = flag(options.Timings);
+        } else if (arg == "-q" || arg == "--quiet") {
+            ok = flag(options.Quiet);
+        } else if (arg == "-h" || arg == "--help") {
+            ok = flag(options.Help);
+        } else if (arg == "--version") {
+            ok = flag(options.Version);
+        } else {
+            return Wrong("unknown option " + std::string(args[i]) + " (see barhost --help)");
+        }
+        if (!ok) {
+            return Wrong(attached ? name + " takes no value" : name + " needs a value");
+        }
+    }
+    if (auto problem = CheckCombination(options)) {
+        return Wrong(std::move(*problem));
+    }
+    return parse;
+}
+
+std::string UsageText() {
+    return R"(Usage: barhost [OPTIONS] INPUT.csv|-
+       barhost [OPTIONS] --out-dir DIR INPUT.csv...
+
+Runs an indicator plug-in (by default the ASI plug-in installed beside barhost) on the price bars of
+CSV files and writes the values it plots, one row per bar, and optionally an SVG chart.
+
+Input: a header row, then a row per bar. Columns are found by name, in any case: Open, High, Low,
+Close (required) and a time column Date, Time, Datetime or Timestamp (optional; ISO dates such as
+2024-03-01 or date-times such as 2024-03-01T09:30:00Z). Other columns are ignored. Times must rise
+from row to row; a file wholly newest first is read oldest first. Quoted fields (RFC 4180) and CRLF
+line ends are fine. Standard input is read for -.
+
+Output: the time column (when the input has one), then a column per plot name, each value the
+shortest text that reads back to the same double; "nan" for NaN; empty where nothing was plotted.
+
+Options:
+  -o, --output FILE     write the values to FILE (written whole or not at all) instead of
+                        standard output
+      --chart FILE.svg  also draw the bars as candlesticks with the plotted series below
+      --plugin PATH     load this plug-in file instead of the default ASI plug-in
+      --skip-invalid    drop rows whose prices are missing or not numbers ("null", "N/A")
+                        instead of failing; stderr tells how many and which lines
+      --follow          read bars as they arrive and write each bar's row at once: the input is
+                        a pipe or - (ends with its end), or a file that is followed as it grows
+                        (ends on Ctrl-C or SIGTERM)
+      --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
+                        in parallel; a bad input is reported and the others still complete
+      --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
+  -j, --jobs N          inputs computed at once with --out-dir (default: one per core)
+      --timings         print to stderr how long reading, computing and writing took
+  -q, --quiet           do not say on stderr where the files went
+  -h, --help            show this help and exit
+      --version         print the version and exit
+
+Examples:
+  barhost data/ttrc.csv -o out/ttrc-asi.csv --chart out/ttrc-asi.svg
+  barhost --skip-invalid export.csv > asi.csv
+  tail -f prices.csv | barhost --follow -
+  barhost -j 4 --out-dir out --charts data/ttrc.csv data/msft.csv
+  barhost --plugin ./MyIndicator.so --timings prices.csv -o values.csv
+
+Exit status: 0 success; 1 an input could not be read or is not valid (with --out-dir: some input
+failed); 2 wrong command line; 3 the plug-in could not be loaded or failed; 4 an output could not be
+written.
+)";
+}

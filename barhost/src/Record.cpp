@@ -1,0 +1,19 @@
+#include "Record.h"
+
+std::unique_ptr<CQWBaseData> MakeRecord(std::vector<BarRecord> bars, const std::string& name) {
+    auto record = std::make_unique<CQWBaseData>();
+    record->Streams.resize(1);
+    record->Streams[0].resize(1);
+    record->Streams[0][0].Bars = std::move(bars);
+    record->DataStreams = &record->Streams;
+    record->StreamNames = {name};
+    return record;
+}
+
+std::vector<BarRecord>& PrimaryBars(CQWBaseData& record) { return record.Streams[0][0].Bars; }
+
+void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar) {
+    record.CurBar = firstBar;
+    record.DataIndex = 0;
+    execute(&record);
+}

@@ -1,0 +1,19 @@
+// The host's record for the bars of one input, and running the plug-in on it.
+#pragma once
+
+#include "CQWBaseData.h"
+#include "PluginEntry.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A record whose primary stream (stream 0 of group 0) holds bars, named name. Records stay where
+// they are made, hence the pointer.
+std::unique_ptr<CQWBaseData> MakeRecord(std::vector<BarRecord> bars, const std::string& name);
+
+std::vector<BarRecord>& PrimaryBars(CQWBaseData& record);
+
+// One Execute call computing the bars from firstBar to the last.
+void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar);

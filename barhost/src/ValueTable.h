@@ -1,0 +1,34 @@
+// The values barhost writes: a CSV row per bar, the time first when the input had one, then a column
+// per plot name (in name order). Numbers are the shortest text that reads back to the same double;
+// NaN is "nan", and a bar that a plot did not receive stays empty.
+#pragma once
+
+#include "CQWBaseData.h"
+#include "CsvReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ValueColumns {
+    std::vector<std::string_view> Names;       // point into the plot store
+    std::vector<const CPlotSeries*> Series;
+};
+
+// The plots of a store, in its order. The store must outlive the result and keep these entries.
+ValueColumns ColumnsOf(const CPlotStore& plots);
+
+void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueColumns& columns);
+
+// The row of bar index, whose time is time.
+void AppendValueRow(std::string& out, const CsvLayout& layout, const ValueColumns& columns, std::size_t index,
+                    std::int64_t time);
+
+// Header and every row.
+std::string FormatValueTable(const CsvLayout& layout, std::span<const BarRecord> bars, const CPlotStore& plots);
+
+// Appends the shortest text that reads back to value ("nan" for any NaN, "inf", "-inf").
+void AppendShortestDouble(std::string& out, double value);

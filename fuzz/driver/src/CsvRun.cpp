@@ -1,0 +1,184 @@
+#include "fuzzdriver/CsvRun.h"
+
+#include "CsvReader.h"
+#include "fuzzdriver/RecordState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string Describe(const CsvError& error) { return FormatCsvError("input", error); }
+
+// What a reading gave, in one shape for the whole buffer and for the stream.
+struct Reading {
+    std::vector<BarRecord> Bars;
+    std::optional<CsvError> Error;
+    CsvLayout Layout;
+    std::vector<CsvLineRange> Skipped;
+};
+
+Reading ReadWhole(std::string_view text, const CsvReadOptions& options, bool& newestFirst) {
+    const CsvReadResult result = ReadCsvBars(text, options);
+    newestFirst = result.Data.WasNewestFirst;
+    return Reading{result.Data.Bars, result.Error, result.Data.Layout, result.Data.SkippedLines};
+}
+
+// Feeds the text in pieces whose lengths cycle through `sizes`.
+Reading ReadInPieces(std::string_view text, const CsvReadOptions& options,
+                     const std::vector<std::size_t>& sizes) {
+    CsvBarStream stream(options);
+    Reading reading;
+    bool ok = true;
+    std::size_t at = 0;
+    for (std::size_t i = 0; ok && at < text.size(); ++i) {
+        const std::size_t size = std::min(sizes[i % sizes.size()], text.size() - at);
+        ok = stream.Feed(text.substr(at, size), reading.Bars);
+        at += size;
+    }
+    if (ok) {
+        stream.Finish(reading.Bars);
+    }
+    reading.Error = stream.Error();
+    reading.Layout = stream.Layout();
+    reading.Skipped = stream.SkippedLines();
+    return reading;
+}
+
+bool SameBars(const std::vector<BarRecord>& a, const std::vector<BarRecord>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const BarRecord& x, const BarRecord& y) {
+        return SameDouble(x.Open, y.Open) && SameDouble(x.High, y.High) && SameDouble(x.Low, y.Low) &&
+               SameDouble(x.Close, y.Close) && x.Time == y.Time;
+    });
+}
+
+bool SameError(const std::optional<CsvError>& a, const std::optional<CsvError>& b) {
+    if (a.has_value() != b.has_value()) {
+        return false;
+    }
+    return !a || (a->Line == b->Line && a->Column == b->Column && a->Reason == b->Reason);
+}
+
+// Bars or one clean error, never both, never neither; bars with finite prices and rising times;
+// no more bars than the text has lines.
+void CheckReading(const std::string& name, std::string_view text, const Reading& reading, Lines& out) {
+    if (reading.Error) {
+        const CsvError& error = *reading.Error;
+        if (error.Line == 0 || error.Column == 0 || error.Reason.empty()) {
+            out.push_back(name + ": error without a place or reason: " + Describe(error));
+        }
+        // An input that ends too early may be reported on the line after its last one.
+        const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2;
+        if (error.Line > lines) {
+            out.push_back(name + ": error on line " + std::to_string(error.Line) + " of " +
+                          std::to_string(lines));
+        }
+        return;
+    }
+    if (reading.Bars.empty()) {
+        out.push_back(name + ": neither bars nor an error");
+        return;
+    }
+    const auto lineFeeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (reading.Bars.size() > lineFeeds + 1) {
+        out.push_back(name + ": " + std::to_string(reading.Bars.size()) + " bars from " +
+                      std::to_string(lineFeeds + 1) + " lines");
+    }
+    for (std::size_t i = 0; i < reading.Bars.size(); ++i) {
+        const BarRecord& bar = reading.Bars[i];
+        if (!std::isfinite(bar.Open) || !std::isfinite(bar.High) || !std::isfinite(bar.Low) ||
+            !std::isfinite(bar.Close)) {
+            out.push_back(name + ": bar " + std::to_string(i) + " has a price that is not finite");
+            return;
+        }
+        if (reading.Layout.HasTime && i > 0 && bar.Time <= reading.Bars[i - 1].Time) {
+            out.push_back(name + ": bar " + std::to_string(i) + " does not follow bar " +
+                          std::to_string(i - 1) + " in time");
+            return;
+        }
+    }
+}
+
+// The stream must read exactly what the whole buffer gives, except that it refuses newest-first
+// rows, which the whole reading turns round; where the whole reading fails, the stream fails too,
+// at the same line or earlier.
+void CompareReadings(const std::string& name, const Reading& whole, bool newestFirst,
+                     const Reading& piecewise, Lines& out) {
+    if (whole.Error) {
+        if (!piecewise.Error) {
+            out.push_back(name + ": the stream read bars where the whole buffer fails with " +
+                          Describe(*whole.Error));
+        } else if (piecewise.Error->Line > whole.Error->Line) {
+            out.push_back(name + ": the stream fails later (" + Describe(*piecewise.Error) +
+                          ") than the whole buffer (" + Describe(*whole.Error) + ")");
+        }
+        return;
+    }
+    if (newestFirst) {
+        if (!piecewise.Error) {
+            out.push_back(name + ": the stream accepted newest-first rows");
+        }
+        return;
+    }
+    if (piecewise.Error) {
+        out.push_back(name + ": the stream fails with " + Describe(*piecewise.Error) +
+                      " where the whole buffer gives " + std::to_string(whole.Bars.size()) + " bars");
+        return;
+    }
+    if (!SameBars(whole.Bars, piecewise.Bars)) {
+        out.push_back(name + ": the stream gives other bars than the whole buffer");
+    }
+    if (whole.Layout.HasTime != piecewise.Layout.HasTime ||
+        whole.Layout.HasTimeOfDay != piecewise.Layout.HasTimeOfDay ||
+        whole.Layout.TimeHeader != piecewise.Layout.TimeHeader) {
+        out.push_back(name + ": the stream reports another layout than the whole buffer");
+    }
+    if (whole.Skipped != piecewise.Skipped) {
+        out.push_back(name + ": the stream skips other lines than the whole buffer");
+    }
+}
+
+} // namespace
+
+std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    // Piece lengths of the second stream taken from the input itself, so that the fuzzer steers
+    // where pieces end as well.
+    std::vector<std::size_t> fromInput;
+    for (std::size_t i = 0; i < 16 && i < bytes.size(); ++i) {
+        fromInput.push_back(bytes[bytes.size() - 1 - i] % 23 + 1);
+    }
+    if (fromInput.empty()) {
+        fromInput.push_back(1);
+    }
+
+    Lines findings;
+    for (const bool skipInvalid : {false, true}) {
+        for (const std::size_t maxRecord : {std::size_t{1} << 20, std::size_t{40}}) {
+            CsvReadOptions options;
+            options.SkipInvalid = skipInvalid;
+            options.MaxRecordBytes = maxRecord;
+            std::ostringstream name;
+            name << (skipInvalid ? "skipping invalid rows" : "strict") << ", records up to "
+                 << maxRecord << " bytes";
+
+            bool newestFirst = false;
+            const Reading whole = ReadWhole(text, options, newestFirst);
+            CheckReading(name.str() + ", whole buffer", text, whole, findings);
+            const Reading byteByByte = ReadInPieces(text, options, {1});
+            const Reading varied = ReadInPieces(text, options, fromInput);
+            CheckReading(name.str() + ", byte by byte", text, byteByByte, findings);
+            CompareReadings(name.str() + ", byte by byte", whole, newestFirst, byteByByte, findings);
+            if (!SameBars(byteByByte.Bars, varied.Bars) || !SameError(byteByByte.Error, varied.Error)) {
+                findings.push_back(name.str() + ": two ways of cutting the input into pieces read "
+                                                "differently");
+            }
+        }
+    }
+    return findings;
+}
