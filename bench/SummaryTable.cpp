@@ -26,20 +26,29 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
         const auto bars = run.counters.find("bars");
-        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0 ||
-            bars == run.counters.end() || bars->second.value <= 0) {
+        if (run.error_occurred || run.iterations == 0 || bars == run.counters.end() ||
+            bars->second.value <= 0) {
+            continue;
+        }
+        // Each repetition, or, when only aggregates are reported, their median.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type != Run::RT_Iteration && !median) {
             continue;
         }
         const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-        NsPerBar[{run.run_name.function_name, std::stoll(run.run_name.args)}].push_back(
+        auto& store = median ? MedianNsPerBar : NsPerBar;
+        store[{run.run_name.function_name, std::stoll(run.run_name.args)}].push_back(
             seconds * 1e9 / bars->second.value);
     }
 }
 
 double SummaryReporter::Median(std::string_view name, std::int64_t bars) const {
-    const auto found = NsPerBar.find({std::string(name), bars});
+    auto found = NsPerBar.find({std::string(name), bars});
     if (found == NsPerBar.end() || found->second.empty()) {
-        return -1.0;
+        found = MedianNsPerBar.find({std::string(name), bars});
+        if (found == MedianNsPerBar.end() || found->second.empty()) {
+            return -1.0;
+        }
     }
     std::vector<double> values = found->second;
     std::sort(values.begin(), values.end());

@@ -21,8 +21,10 @@ public:
     void PrintSummary() const;
 
 private:
-    // Nanoseconds per bar of each repetition, by case and bar count.
+    // Nanoseconds per bar of each repetition, by case and bar count; and the medians that the library
+    // computed, for runs that report aggregates alone.
     std::map<std::pair<std::string, std::int64_t>, std::vector<double>> NsPerBar;
+    std::map<std::pair<std::string, std::int64_t>, std::vector<double>> MedianNsPerBar;
 
     // Median over the repetitions; negative when the case did not run.
     double Median(std::string_view name, std::int64_t bars) const;

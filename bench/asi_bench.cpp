@@ -11,9 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -165,11 +168,21 @@ LiveSet PrepareLive(const DataSet& set, const std::vector<BarRecord>& allBars, s
 
 } // namespace
 
+// Freed memory stays with the process, as in a host that has been running for a while: a fresh record
+// of any size then gets storage that the kernel has already mapped, as small records always do, and
+// the fresh case times the plug-in rather than first-touch page faults (a fault per 4 KiB page, which
+// on this kind of machine costs several microseconds).
+void KeepFreedMemory() {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+}
+
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    KeepFreedMemory();
     try {
         const PluginLibrary plugin(ASI_PLUGIN_PATH);
         const PluginEntry execute = plugin.Entry();

@@ -32,7 +32,22 @@ bars=100000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs one case; prints its instructions per bar.
+# Calls of malloc recorded in a callgrind output file (operator new allocates through it).
+allocations() {
+  awk '
+    /^c?fn=\(/ {
+      s = $0; sub(/^c?fn=\(/, "", s); id = s; sub(/\).*/, "", id)
+      rest = s; sub(/^[0-9]+\) ?/, "", rest)
+      if (rest != "") name[id] = rest
+      if ($0 ~ /^cfn=/) callee = name[id]
+      next
+    }
+    /^calls=/ { n = $0; sub(/^calls=/, "", n); sub(/ .*/, "", n); if (callee == "malloc") total += n }
+    END { print total + 0 }' "$1"
+}
+
+# Runs one case; prints its instructions per bar, those of them in the C++ runtime's dynamic_cast,
+# and the heap allocations of the whole counted region, as table cells.
 count() {
   local scenario=$1
   local out=$work/$scenario.out
@@ -49,12 +64,16 @@ count() {
     echo "callgrind.sh: $scenario: no count in the output" >&2
     exit 1
   fi
-  awk -v i="$instructions" -v n="$computed" 'BEGIN { printf "%.0f", i / n }'
+  local cast
+  cast=$(callgrind_annotate --inclusive=yes "$out" 2>/dev/null |
+    sed -n 's/^ *\([0-9,]*\) .*:__dynamic_cast .*/\1/p' | head -1 | tr -d ,)
+  awk -v i="$instructions" -v c="${cast:-0}" -v n="$computed" -v a="$(allocations "$out")" \
+    'BEGIN { printf "%.0f | %.0f | %d", i / n, c / n, a }'
 }
 
-echo "| case | bars | instructions per bar |"
-echo "|---|---:|---:|"
+echo "| case | bars | instructions per bar | of them in dynamic_cast | heap allocations |"
+echo "|---|---:|---:|---:|---:|"
 echo "| full recompute, filled record | $bars | $(count full-filled) |"
 echo "| full recompute, fresh record | $bars | $(count full-fresh) |"
-echo "| last bar, filled record | $bars | $(count last-bar) |"
-echo "| append one bar and compute it | $bars | $(count append) |"
+echo "| last bar, filled record (1000 updates) | $bars | $(count last-bar) |"
+echo "| append one bar and compute it (1000 bars) | $bars | $(count append) |"
