@@ -21,8 +21,8 @@ public:
     void PrintSummary() const;
 
 private:
-    // Nanoseconds per bar of each repetition, by case and bar count; and the medians that the library
-    // computed, for runs that report aggregates alone.
+    // Nanoseconds per bar of each repetition, by case and bar count; and the medians that the
+    // library computed, for runs that report aggregates alone.
     std::map<std::pair<std::string, std::int64_t>, std::vector<double>> NsPerBar;
     std::map<std::pair<std::string, std::int64_t>, std::vector<double>> MedianNsPerBar;
 

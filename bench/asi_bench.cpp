@@ -166,16 +166,15 @@ LiveSet PrepareLive(const DataSet& set, const std::vector<BarRecord>& allBars, s
     return one;
 }
 
-} // namespace
-
-// Freed memory stays with the process, as in a host that has been running for a while: a fresh record
-// of any size then gets storage that the kernel has already mapped, as small records always do, and
-// the fresh case times the plug-in rather than first-touch page faults (a fault per 4 KiB page, which
-// on this kind of machine costs several microseconds).
+// Freed memory stays with the process, as in a host that has been running for a while: a fresh
+// record of any size then gets storage that the kernel has already mapped, as small records always
+// do, and the fresh case times the plug-in rather than first-touch page faults.
 void KeepFreedMemory() {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
+
+} // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -42,7 +42,10 @@ allocations() {
       if ($0 ~ /^cfn=/) callee = name[id]
       next
     }
-    /^calls=/ { n = $0; sub(/^calls=/, "", n); sub(/ .*/, "", n); if (callee == "malloc") total += n }
+    /^calls=/ {
+      n = $0; sub(/^calls=/, "", n); sub(/ .*/, "", n)
+      if (callee == "malloc") total += n
+    }
     END { print total + 0 }' "$1"
 }
 
