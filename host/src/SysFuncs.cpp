@@ -12,8 +12,8 @@ namespace {
 
 constexpr double NoPrice = std::numeric_limits<double>::quiet_NaN();
 
-// The field of the bar at CurBar of stream DataIndex of group 0, or NaN when there is no such bar: a
-// direct index at each level, with one bounds test each.
+// The field of the bar at CurBar of stream DataIndex of group 0, or NaN when there is no such bar:
+// a direct index at each level, with one bounds test each.
 double FieldOfCurrentBar(const CQWBaseData& data, double BarRecord::*field) {
     const CStreamGroups* groups = data.DataStreams;
     if (groups == nullptr || groups->empty()) {
