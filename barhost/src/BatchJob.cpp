@@ -41,8 +41,9 @@ BatchResult RunBatchJob(const BatchJob& job, const PluginModule& plugin) {
     Stopwatch watch;
     CsvBars input;
     try {
-        const std::string text = ReadWholeInput(job.Input);
-        CsvReadResult read = ReadCsvBars(text, job.Csv);
+        InputFile file(job.Input);
+        CsvReadResult read = ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); },
+                                         file.SizeHint(), job.Csv);
         if (read.Error) {
             result.Messages += Line(FormatCsvError(job.Name, *read.Error));
             result.Exit = ExitBadInput;
@@ -71,7 +72,6 @@ BatchResult RunBatchJob(const BatchJob& job, const PluginModule& plugin) {
 
     const std::vector<BarRecord>& bars = PrimaryBars(*record);
     try {
-        const std::string values = FormatValueTable(input.Layout, bars, record->Plots);
         std::string chart;
         double chartSeconds = 0.0;
         if (job.ChartPath) {
@@ -80,7 +80,9 @@ BatchResult RunBatchJob(const BatchJob& job, const PluginModule& plugin) {
             chart = RenderChart(ChartTitle(plugin, job.Name), bars, input.Layout.HasTime, record->Plots);
             chartSeconds = chartWatch.Lap();
         }
-        WriteOutput(job.ValuesPath, values);
+        OutputFile values(job.ValuesPath);
+        FormatValueTable(input.Layout, bars, record->Plots, [&values](std::string_view piece) { values.Write(piece); });
+        values.Commit();
         times.Write = watch.Lap() - chartSeconds;
         if (job.ValuesPath != "-" && !job.Quiet) {
             result.Messages += Line("wrote the values of " + std::to_string(bars.size()) + " bars to " + job.ValuesPath);

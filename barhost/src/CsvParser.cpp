@@ -45,6 +45,28 @@ PriceParse ParsePrice(std::string_view text) {
     return {value, nullptr};
 }
 
+// Offset of the quote that opened the field still open at the end of an unfinished record.
+std::size_t OpeningQuote(std::string_view record) {
+    std::size_t open = 0;
+    bool inQuotes = false;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        if (record[i] != '"') {
+            continue;
+        }
+        if (inQuotes) {
+            if (i + 1 < record.size() && record[i + 1] == '"') {
+                ++i;
+            } else {
+                inQuotes = false;
+            }
+        } else if (i == 0 || record[i - 1] == ',' || (i == 3 && record.substr(0, 3) == "\xEF\xBB\xBF")) {
+            inQuotes = true;
+            open = i;
+        }
+    }
+    return open;
+}
+
 std::string TimeText(std::int64_t seconds, bool withTimeOfDay) {
     return FormatIsoTime(seconds, withTimeOfDay || seconds % 86400 != 0);
 }
@@ -72,13 +94,26 @@ void CsvParser::NoteSkipped(std::size_t line) {
     }
 }
 
-std::size_t CsvParser::FindRecordEnd(std::string_view text, std::size_t from, std::size_t limit) {
-    // Quotes toggle the state (a doubled quote toggles twice); a line feed outside quotes ends the
-    // record. Every search starts where the last one stopped, so the scan is linear.
+std::size_t CsvParser::FindRecordEnd(std::string_view text, std::size_t recordStart, std::size_t from,
+                                     std::size_t limit) {
+    // The same quoting rules as the field splitter: a quote opens a quoted field only as the first
+    // byte of a field; inside, a doubled quote stands for one and the next single quote closes it; a
+    // line feed outside quotes ends the record. Every search starts where the last one stopped, so the
+    // scan is linear, and its state carries over from one piece to the next.
     const char* const base = text.data();
     const char* p = base + from;
     const char* const end = base + limit;
     const char* newline = nullptr;
+    // Whether a quote at q starts a field: first byte of the record (after a byte order mark), or
+    // right after a comma.
+    const auto startsField = [&](const char* q) {
+        const std::size_t offset = pending_.size() + static_cast<std::size_t>(q - (base + recordStart));
+        if (offset == 0) {
+            return true;
+        }
+        const auto before = static_cast<unsigned char>(q > base + recordStart ? q[-1] : pending_.back());
+        return before == ',' || (first_ && offset == 3 && before == 0xBF);
+    };
     while (p < end) {
         if (inQuotes_) {
             const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
@@ -87,7 +122,17 @@ std::size_t CsvParser::FindRecordEnd(std::string_view text, std::size_t from, st
             }
             p = quote + 1;
             inQuotes_ = false;
+            afterQuote_ = true;
             continue;
+        }
+        if (afterQuote_) {
+            // A quote right after the one that seemed to close the field is an escaped quote.
+            afterQuote_ = false;
+            if (*p == '"') {
+                inQuotes_ = true;
+                ++p;
+                continue;
+            }
         }
         if (newline == nullptr || newline < p) {
             newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
@@ -95,8 +140,9 @@ std::size_t CsvParser::FindRecordEnd(std::string_view text, std::size_t from, st
         const char* const stop = newline != nullptr ? newline : end;
         const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(stop - p)));
         if (quote != nullptr) {
+            // A quote inside an unquoted field is left to the splitter to report.
+            inQuotes_ = startsField(quote);
             p = quote + 1;
-            inQuotes_ = true;
             continue;
         }
         return newline != nullptr ? static_cast<std::size_t>(newline - base) : NotFound;
@@ -127,7 +173,7 @@ bool CsvParser::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
     if (!pending_.empty()) {
         // Finish the record begun in an earlier piece; only its own bytes are copied.
         const std::size_t room = max - pending_.size();   // pending_ is always shorter than max
-        const std::size_t end = FindRecordEnd(piece, 0, std::min(piece.size(), room));
+        const std::size_t end = FindRecordEnd(piece, 0, 0, std::min(piece.size(), room));
         if (end == NotFound) {
             if (pending_.size() + piece.size() >= max) {
                 pending_.append(piece.substr(0, room));
@@ -146,7 +192,7 @@ bool CsvParser::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
     }
     while (at < piece.size()) {
         const std::size_t limit = std::min(piece.size(), at + max);
-        const std::size_t end = FindRecordEnd(piece, at, limit);
+        const std::size_t end = FindRecordEnd(piece, at, at, limit);
         if (end == NotFound) {
             if (piece.size() - at >= max) {
                 return TooLong(piece.substr(at, max));
@@ -168,7 +214,12 @@ bool CsvParser::Finish(std::vector<BarRecord>& bars) {
     }
     if (!pending_.empty()) {
         if (inQuotes_) {
-            return Fail(line_, 1, "the input ends inside a quoted field: its closing quote is missing");
+            if (const auto fault = FindTextFault(pending_)) {
+                const TextPosition at = PositionOf(pending_, line_, fault->Offset);
+                return Fail(at.Line, at.Column, fault->Reason);
+            }
+            const TextPosition at = PositionOf(pending_, line_, OpeningQuote(pending_));
+            return Fail(at.Line, at.Column, "the input ends inside a quoted field: its closing quote is missing");
         }
         const std::string record = std::move(pending_);
         pending_.clear();
@@ -184,8 +235,8 @@ bool CsvParser::Finish(std::vector<BarRecord>& bars) {
                           "Date,Open,High,Low,Close, and a row per bar");
     }
     if (!skipped_.empty()) {
-        return Fail(line_, 1, "no bars: every row was skipped for invalid prices (lines " +
-                                  FormatLineRanges(skipped_) + ")");
+        return Fail(line_, 1, std::string("no bars: every row was skipped for invalid prices (line") +
+                                  (CountLines(skipped_) == 1 ? " " : "s ") + FormatLineRanges(skipped_) + ")");
     }
     return Fail(line_, 1, "no bars: the input has a header but no rows");
 }
@@ -207,10 +258,6 @@ bool CsvParser::ParseRecord(std::string_view record, bool lastWithoutLineEnd, st
     if (TrimBlanks(record).empty()) {
         ++line_;
         return true;
-    }
-    if (const auto fault = FindTextFault(record)) {
-        const TextPosition at = PositionOf(record, line, fault->Offset);
-        return Fail(at.Line, at.Column, fault->Reason);
     }
     const CsvSplit split = SplitCsvRecord(record, line, fields_);
     if (split.Error) {
@@ -239,8 +286,8 @@ bool CsvParser::ParseBar(std::string_view record, std::size_t line, bool lastWit
         const std::string counts = "expected " + std::to_string(columns.FieldCount) +
                                    " fields as in the header, found " + std::to_string(fields_.size());
         if (lastWithoutLineEnd && fields_.size() < columns.FieldCount) {
-            return Fail(line, fields_.back().Column,
-                        "the input ends in the middle of a line (" + counts + ")");
+            const TextPosition end = PositionOf(record, line, record.size());
+            return Fail(end.Line, end.Column, "the input ends in the middle of a line (" + counts + ")");
         }
         if (fields_.size() > columns.FieldCount) {
             const CsvField& extra = fields_[columns.FieldCount];
@@ -254,14 +301,15 @@ bool CsvParser::ParseBar(std::string_view record, std::size_t line, bool lastWit
     if (columns.Time) {
         const CsvField& field = fields_[*columns.Time];
         const std::string_view text = TrimBlanks(FieldValue(field, scratch_));
-        const std::string name = columns.TimeOfDay ? "date" : "time";
+        const char* const name = columns.TimeOfDay ? "date" : "time";
         if (text.empty()) {
-            return Fail(field.Line, field.Column, "missing " + name + " in column " + Quoted(layout_.TimeHeader));
+            return Fail(field.Line, field.Column,
+                        std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader));
         }
         const IsoTimeParse parse = ParseIsoTime(text);
         if (!parse.Time) {
             return Fail(field.Line, field.Column,
-                        Quoted(text) + " is not a " + name + ": " + std::string(parse.Problem));
+                        Quoted(text) + " is not a " + std::string(name) + ": " + std::string(parse.Problem));
         }
         bar.Time = parse.Time->Seconds;
         timeOfDay = parse.Time->HasTimeOfDay;

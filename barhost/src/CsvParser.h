@@ -28,9 +28,9 @@ public:
     bool Falling() const { return falling_; }
 
 private:
-    // Offset of the line feed that ends the record being scanned, searching text[from, limit);
-    // inQuotes_ carries the quoting state from one piece to the next.
-    std::size_t FindRecordEnd(std::string_view text, std::size_t from, std::size_t limit);
+    // Offset of the line feed that ends the record that starts at text[recordStart] (or earlier, in
+    // pending_), searching text[from, limit).
+    std::size_t FindRecordEnd(std::string_view text, std::size_t recordStart, std::size_t from, std::size_t limit);
     bool TooLong(std::string_view start);
     bool ParseRecord(std::string_view record, bool lastWithoutLineEnd, std::vector<BarRecord>& bars);
     bool ParseBar(std::string_view record, std::size_t line, bool lastWithoutLineEnd,
@@ -46,6 +46,7 @@ private:
 
     std::string pending_;      // the unfinished record at the end of the last piece
     bool inQuotes_ = false;    // the scan stands inside a quoted field
+    bool afterQuote_ = false;  // ... or right after the quote that may have closed it
     std::size_t line_ = 1;     // line on which the next record starts
     bool first_ = true;        // no record read yet: a byte order mark may lead
 

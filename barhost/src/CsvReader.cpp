@@ -38,23 +38,56 @@ std::string FormatLineRanges(const std::vector<CsvLineRange>& ranges, std::size_
     return text;
 }
 
-CsvReadResult ReadCsvBars(std::string_view text, const CsvReadOptions& options) {
-    CsvParser parser(options, true);
+namespace {
+
+// Bars of a whole input, oldest first, from a parser that has read it all.
+CsvReadResult Complete(CsvParser& parser, std::vector<BarRecord>& bars) {
     CsvReadResult result;
-    // A row of a daily file takes some 40 to 60 bytes: a guess that spares most regrowth.
-    result.Data.Bars.reserve(text.size() / 48);
-    if (!parser.Feed(text, result.Data.Bars) || !parser.Finish(result.Data.Bars)) {
+    if (!parser.Finish(bars)) {
         result.Error = parser.Error();
-        result.Data = CsvBars{};
         return result;
     }
     if (parser.Falling()) {
-        std::reverse(result.Data.Bars.begin(), result.Data.Bars.end());
+        std::reverse(bars.begin(), bars.end());
         result.Data.WasNewestFirst = true;
     }
+    result.Data.Bars = std::move(bars);
     result.Data.Layout = parser.Layout();
     result.Data.SkippedLines = parser.SkippedLines();
     return result;
+}
+
+// A row of a daily file takes some 40 to 60 bytes: a guess that spares most regrowth.
+constexpr std::size_t BytesPerBarGuess = 48;
+
+}  // namespace
+
+CsvReadResult ReadCsvBars(std::string_view text, const CsvReadOptions& options) {
+    CsvParser parser(options, true);
+    std::vector<BarRecord> bars;
+    bars.reserve(text.size() / BytesPerBarGuess);
+    if (!parser.Feed(text, bars)) {
+        CsvReadResult result;
+        result.Error = parser.Error();
+        return result;
+    }
+    return Complete(parser, bars);
+}
+
+CsvReadResult ReadCsvBars(const CsvSource& read, std::size_t expectedBytes, const CsvReadOptions& options) {
+    CsvParser parser(options, true);
+    std::vector<BarRecord> bars;
+    bars.reserve(expectedBytes / BytesPerBarGuess);
+    // A piece small enough to stay in cache while it is parsed.
+    std::vector<char> buffer(std::size_t{1} << 20);
+    while (const std::size_t got = read(buffer)) {
+        if (!parser.Feed(std::string_view(buffer.data(), std::min(got, buffer.size())), bars)) {
+            CsvReadResult result;
+            result.Error = parser.Error();
+            return result;
+        }
+    }
+    return Complete(parser, bars);
 }
 
 class CsvBarStream::Parser : public CsvParser {

@@ -18,7 +18,9 @@
 #include "BarRecord.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,6 +83,12 @@ struct CsvReadResult {
 // Reads a whole CSV text. Rows wholly in falling time order are accepted and returned oldest first.
 // An input that yields no bar (empty, only a header, every row skipped) is an error.
 CsvReadResult ReadCsvBars(std::string_view text, const CsvReadOptions& options = {});
+
+// The same for an input too large to hold at once: read fills the buffer it is given and returns
+// the number of bytes it put there, 0 at the end (it reports its own failures by throwing).
+// expectedBytes, if known, sizes the bar list up front.
+using CsvSource = std::function<std::size_t(std::span<char> buffer)>;
+CsvReadResult ReadCsvBars(const CsvSource& read, std::size_t expectedBytes, const CsvReadOptions& options = {});
 
 // The same reader for input that arrives in pieces (a pipe, a growing file). A piece may end
 // anywhere, also inside a line or a quoted field; a record is read once its line ending has arrived.

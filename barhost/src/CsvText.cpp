@@ -10,7 +10,6 @@ std::string HexByte(unsigned char byte) {
     return std::string{"0x"} + digits[byte >> 4] + digits[byte & 15];
 }
 
-// Length of the valid UTF-8 sequence at text[at] (whose first byte is >= 0x80), or 0.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
     const std::size_t left = text.size() - at;
@@ -46,6 +45,21 @@ bool NeedsCloserLook(std::uint64_t word) {
 
 }  // namespace
 
+std::size_t TextCharLength(std::string_view text, std::size_t at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == 0) {
+        return 0;
+    }
+    return byte < 0x80 ? 1 : Utf8SequenceLength(text, at);
+}
+
+std::string TextFaultReason(unsigned char byte) {
+    if (byte == 0) {
+        return "NUL byte: this is not a text file (binary data, or UTF-16 text)";
+    }
+    return "invalid UTF-8 (byte " + HexByte(byte) + "): the text must be UTF-8";
+}
+
 std::optional<TextFault> FindTextFault(std::string_view text) {
     std::size_t at = 0;
     while (at < text.size()) {
@@ -58,17 +72,9 @@ std::optional<TextFault> FindTextFault(std::string_view text) {
                 continue;
             }
         }
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == 0) {
-            return TextFault{at, "NUL byte: this is not a text file (binary data, or UTF-16 text)"};
-        }
-        if (byte < 0x80) {
-            ++at;
-            continue;
-        }
-        const std::size_t length = Utf8SequenceLength(text, at);
+        const std::size_t length = TextCharLength(text, at);
         if (length == 0) {
-            return TextFault{at, "invalid UTF-8 (byte " + HexByte(byte) + "): the text must be UTF-8"};
+            return TextFault{at, TextFaultReason(static_cast<unsigned char>(text[at]))};
         }
         at += length;
     }
@@ -110,16 +116,6 @@ std::string Quoted(std::string_view text) {
     }
     out += "'";
     return out;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 std::string AsciiLower(std::string_view text) {

@@ -203,12 +203,13 @@ int FollowRun::Run() {
         return ExitBadInput;
     }
     struct stat info {};
-    // A named regular file is followed as it grows, like tail -f; anything else is read to its end.
-    const bool growing = job_.Input != "-" && ::fstat(input.Get(), &info) == 0 && S_ISREG(info.st_mode);
-    if (job_.Input != "-" && ::fstat(input.Get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool named = job_.Input != "-" && ::fstat(input.Get(), &info) == 0;
+    if (named && S_ISDIR(info.st_mode)) {
         Say("cannot read " + job_.Input + ": it is a folder");
         return ExitBadInput;
     }
+    // A named regular file is followed as it grows, like tail -f; anything else is read to its end.
+    const bool growing = named && S_ISREG(info.st_mode);
     OwnedFd output(job_.ValuesPath && *job_.ValuesPath != "-"
                        ? ::open(job_.ValuesPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
                        : STDOUT_FILENO);

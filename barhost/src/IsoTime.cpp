@@ -30,58 +30,69 @@ int DaysInMonth(int year, int month) {
     return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
-IsoTimeParse Bad(std::string_view problem, std::size_t offset) {
+// Why a text is no time, and where; Problem is null for a time.
+struct Fault {
+    const char* Problem = nullptr;
+    std::size_t Offset = 0;
+};
+
+IsoTimeParse Result(std::int64_t seconds, bool hasTimeOfDay) {
     IsoTimeParse parse;
-    parse.Problem = problem;
-    parse.Offset = offset;
+    parse.Time = IsoTime{seconds, hasTimeOfDay};
     return parse;
 }
 
-// HH:MM[:SS[.000]] at text[at]; on success at is moved past it.
-IsoTimeParse ParseClock(std::string_view text, std::size_t& at) {
+IsoTimeParse Result(Fault fault) {
+    IsoTimeParse parse;
+    parse.Problem = fault.Problem;
+    parse.Offset = fault.Offset;
+    return parse;
+}
+
+// HH:MM[:SS[.000]] at text[at] into seconds; on success at is moved past it. Small results and
+// no nested structs: this runs once per bar.
+Fault ParseClock(std::string_view text, std::size_t& at, std::int64_t& seconds) {
     const int hour = Digits(text, at, 2);
     if (hour < 0 || at + 2 >= text.size() || text[at + 2] != ':') {
-        return Bad("expected a time of day HH:MM or HH:MM:SS", at);
+        return {"expected a time of day HH:MM or HH:MM:SS", at};
     }
     const int minute = Digits(text, at + 3, 2);
     if (minute < 0) {
-        return Bad("expected a time of day HH:MM or HH:MM:SS", at + 3);
+        return {"expected a time of day HH:MM or HH:MM:SS", at + 3};
     }
     if (hour > 23) {
-        return Bad("hour out of range", at);
+        return {"hour out of range", at};
     }
     if (minute > 59) {
-        return Bad("minute out of range", at + 3);
+        return {"minute out of range", at + 3};
     }
     at += 5;
     int second = 0;
     if (at < text.size() && text[at] == ':') {
         second = Digits(text, at + 1, 2);
         if (second < 0) {
-            return Bad("expected two digits of seconds", at + 1);
+            return {"expected two digits of seconds", at + 1};
         }
         // 60 is a leap second; bars are not stamped with one.
         if (second > 59) {
-            return Bad("second out of range", at + 1);
+            return {"second out of range", at + 1};
         }
         at += 3;
         if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
             const std::size_t fraction = at;
             ++at;
             if (at >= text.size() || !IsDigit(text[at])) {
-                return Bad("expected digits after the decimal sign", at);
+                return {"expected digits after the decimal sign", at};
             }
             for (; at < text.size() && IsDigit(text[at]); ++at) {
                 if (text[at] != '0') {
-                    return Bad("fractions of a second are not supported (times are whole seconds)",
-                               fraction);
+                    return {"fractions of a second are not supported (times are whole seconds)", fraction};
                 }
             }
         }
     }
-    IsoTimeParse parse;
-    parse.Time = IsoTime{hour * 3600 + minute * 60 + second, true};
-    return parse;
+    seconds = hour * 3600 + minute * 60 + second;
+    return {};
 }
 
 }  // namespace
@@ -109,37 +120,36 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsig
 }
 
 IsoTimeParse ParseIsoTime(std::string_view text) {
+    constexpr const char* notIso = "expected an ISO date YYYY-MM-DD or date-time YYYY-MM-DDTHH:MM:SS";
     const int year = Digits(text, 0, 4);
     if (year < 0 || text.size() < 10 || text[4] != '-' || text[7] != '-') {
-        return Bad("expected an ISO date YYYY-MM-DD or date-time YYYY-MM-DDTHH:MM:SS", 0);
+        return Result({notIso, 0});
     }
     const int month = Digits(text, 5, 2);
     const int day = Digits(text, 8, 2);
     if (month < 0 || day < 0) {
-        return Bad("expected an ISO date YYYY-MM-DD or date-time YYYY-MM-DDTHH:MM:SS", month < 0 ? 5 : 8);
+        return Result({notIso, std::size_t{month < 0 ? 5u : 8u}});
     }
     if (month < 1 || month > 12) {
-        return Bad("month out of range", 5);
+        return Result({"month out of range", 5});
     }
     if (day < 1 || day > DaysInMonth(year, month)) {
-        return Bad("no such day in that month", 8);
+        return Result({"no such day in that month", 8});
     }
     std::int64_t seconds = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
                            SecondsPerDay;
     if (text.size() == 10) {
-        IsoTimeParse parse;
-        parse.Time = IsoTime{seconds, false};
-        return parse;
+        return Result(seconds, false);
     }
     if (text[10] != 'T' && text[10] != 't' && text[10] != ' ') {
-        return Bad("expected T or a space between date and time", 10);
+        return Result({"expected T or a space between date and time", 10});
     }
     std::size_t at = 11;
-    IsoTimeParse clock = ParseClock(text, at);
-    if (!clock.Time) {
-        return clock;
+    std::int64_t clock = 0;
+    if (const Fault fault = ParseClock(text, at, clock); fault.Problem != nullptr) {
+        return Result(fault);
     }
-    seconds += clock.Time->Seconds;
+    seconds += clock;
     if (at < text.size()) {
         const char sign = text[at];
         if ((sign == 'Z' || sign == 'z') && at + 1 == text.size()) {
@@ -155,36 +165,34 @@ IsoTimeParse ParseIsoTime(std::string_view text) {
                 at += 2;
             }
             if (hours < 0 || minutes < 0 || at != text.size()) {
-                return Bad("expected a UTC offset Z, +HH, +HH:MM or +HHMM", offsetAt);
+                return Result({"expected a UTC offset Z, +HH, +HH:MM or +HHMM", offsetAt});
             }
             if (hours > 23 || minutes > 59) {
-                return Bad("UTC offset out of range", offsetAt);
+                return Result({"UTC offset out of range", offsetAt});
             }
             const std::int64_t offset = hours * 3600 + minutes * 60;
             // Local time = UTC + offset.
             seconds += sign == '+' ? -offset : offset;
         } else {
-            return Bad("unexpected text after the time of day", at);
+            return Result({"unexpected text after the time of day", at});
         }
     }
-    if (at != text.size()) {
-        return Bad("unexpected text after the time of day", at);
-    }
-    IsoTimeParse parse;
-    parse.Time = IsoTime{seconds, true};
-    return parse;
+    return Result(seconds, true);
 }
 
 IsoTimeParse ParseTimeOfDay(std::string_view text) {
     std::size_t at = 0;
-    IsoTimeParse clock = ParseClock(text, at);
-    if (clock.Time && at != text.size()) {
-        return Bad("unexpected text after the time of day", at);
+    std::int64_t seconds = 0;
+    if (const Fault fault = ParseClock(text, at, seconds); fault.Problem != nullptr) {
+        return Result(fault);
     }
-    return clock;
+    if (at != text.size()) {
+        return Result({"unexpected text after the time of day", at});
+    }
+    return Result(seconds, true);
 }
 
-void AppendIsoTime(std::string& out, std::int64_t seconds, bool withTimeOfDay) {
+char* WriteIsoTime(char* out, std::int64_t seconds, bool withTimeOfDay) {
     const std::int64_t days = seconds >= 0 ? seconds / SecondsPerDay : -((-seconds - 1) / SecondsPerDay) - 1;
     const auto secondOfDay = static_cast<unsigned>(seconds - days * SecondsPerDay);
     std::int64_t year = 0;
@@ -192,35 +200,35 @@ void AppendIsoTime(std::string& out, std::int64_t seconds, bool withTimeOfDay) {
     unsigned day = 0;
     CivilFromDays(days, year, month, day);
     if (year < 0 || year > 9999) {
-        char digits[24];
-        const auto result = std::to_chars(digits, digits + sizeof digits, seconds);
-        out.append(digits, result.ptr);
-        return;
+        return std::to_chars(out, out + IsoTimeMaxLength, seconds).ptr;
     }
-    char buffer[20];
-    const auto put2 = [&buffer](std::size_t at, unsigned value) {
-        buffer[at] = static_cast<char>('0' + value / 10);
-        buffer[at + 1] = static_cast<char>('0' + value % 10);
+    const auto put2 = [out](std::size_t at, unsigned value) {
+        out[at] = static_cast<char>('0' + value / 10);
+        out[at + 1] = static_cast<char>('0' + value % 10);
     };
     const auto y = static_cast<unsigned>(year);
     put2(0, y / 100);
     put2(2, y % 100);
-    buffer[4] = '-';
+    out[4] = '-';
     put2(5, month);
-    buffer[7] = '-';
+    out[7] = '-';
     put2(8, day);
     if (!withTimeOfDay) {
-        out.append(buffer, 10);
-        return;
+        return out + 10;
     }
-    buffer[10] = 'T';
+    out[10] = 'T';
     put2(11, secondOfDay / 3600);
-    buffer[13] = ':';
+    out[13] = ':';
     put2(14, secondOfDay / 60 % 60);
-    buffer[16] = ':';
+    out[16] = ':';
     put2(17, secondOfDay % 60);
-    buffer[19] = 'Z';
-    out.append(buffer, 20);
+    out[19] = 'Z';
+    return out + 20;
+}
+
+void AppendIsoTime(std::string& out, std::int64_t seconds, bool withTimeOfDay) {
+    char buffer[IsoTimeMaxLength];
+    out.append(buffer, WriteIsoTime(buffer, seconds, withTimeOfDay));
 }
 
 std::string FormatIsoTime(std::int64_t seconds, bool withTimeOfDay) {

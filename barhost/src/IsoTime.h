@@ -29,6 +29,9 @@ IsoTimeParse ParseTimeOfDay(std::string_view text);
 // Appends YYYY-MM-DD, or with withTimeOfDay YYYY-MM-DDTHH:MM:SSZ. Times outside the years 0000 to
 // 9999 are written as plain seconds.
 void AppendIsoTime(std::string& out, std::int64_t seconds, bool withTimeOfDay);
+// The same into a buffer of at least IsoTimeMaxLength bytes; returns the end of the text.
+inline constexpr std::size_t IsoTimeMaxLength = 20;
+char* WriteIsoTime(char* out, std::int64_t seconds, bool withTimeOfDay);
 std::string FormatIsoTime(std::int64_t seconds, bool withTimeOfDay);
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.

@@ -36,14 +36,27 @@ ValueColumns ColumnsOf(const CPlotStore& plots) {
     return columns;
 }
 
-void AppendShortestDouble(std::string& out, double value) {
+namespace {
+
+// Longest shortest-form double: "-1.7976931348623157e+308".
+constexpr std::size_t DoubleMaxLength = 24;
+
+char* WriteShortestDouble(char* out, double value) {
     if (std::isnan(value)) {
-        out += "nan";   // whatever its sign bit
-        return;
+        // Whatever its sign bit.
+        out[0] = 'n';
+        out[1] = 'a';
+        out[2] = 'n';
+        return out + 3;
     }
-    char digits[32];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
+    return std::to_chars(out, out + DoubleMaxLength, value).ptr;
+}
+
+}  // namespace
+
+void AppendShortestDouble(std::string& out, double value) {
+    char buffer[DoubleMaxLength];
+    out.append(buffer, WriteShortestDouble(buffer, value));
 }
 
 void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueColumns& columns) {
@@ -64,32 +77,43 @@ void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueCol
 
 void AppendValueRow(std::string& out, const CsvLayout& layout, const ValueColumns& columns, std::size_t index,
                     std::int64_t time) {
+    // The row is written in place: room for its longest form first, cut to its length after.
+    const std::size_t start = out.size();
+    out.resize(start + IsoTimeMaxLength + 1 + (DoubleMaxLength + 1) * columns.Series.size());
+    char* p = out.data() + start;
     bool first = true;
     if (layout.HasTime) {
         // Dates stay dates; a time that is not midnight never loses its time of day.
-        AppendIsoTime(out, time, layout.HasTimeOfDay || time % 86400 != 0);
+        p = WriteIsoTime(p, time, layout.HasTimeOfDay || time % 86400 != 0);
         first = false;
     }
     for (const CPlotSeries* series : columns.Series) {
         if (!first) {
-            out += ',';
+            *p++ = ',';
         }
         first = false;
         if (index < series->Plotted.size() && index < series->Values.size() && series->Plotted[index] != 0) {
-            AppendShortestDouble(out, series->Values[index]);
+            p = WriteShortestDouble(p, series->Values[index]);
         }
     }
-    out += '\n';
+    *p++ = '\n';
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-std::string FormatValueTable(const CsvLayout& layout, std::span<const BarRecord> bars, const CPlotStore& plots) {
+void FormatValueTable(const CsvLayout& layout, std::span<const BarRecord> bars, const CPlotStore& plots,
+                      const std::function<void(std::string_view)>& sink) {
     const ValueColumns columns = ColumnsOf(plots);
+    // A piece that stays in cache; room for one more row of the longest form beyond it.
+    constexpr std::size_t piece = std::size_t{1} << 20;
     std::string out;
-    // A date and a value take some 30 bytes a row.
-    out.reserve(64 + bars.size() * (12 + 24 * columns.Series.size()));
+    out.reserve(piece + 64 + IsoTimeMaxLength + (DoubleMaxLength + 1) * (columns.Series.size() + 1));
     AppendValueHeader(out, layout, columns);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         AppendValueRow(out, layout, columns, i, bars[i].Time);
+        if (out.size() >= piece) {
+            sink(out);
+            out.clear();
+        }
     }
-    return out;
+    sink(out);
 }

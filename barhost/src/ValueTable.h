@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueCol
 void AppendValueRow(std::string& out, const CsvLayout& layout, const ValueColumns& columns, std::size_t index,
                     std::int64_t time);
 
-// Header and every row.
-std::string FormatValueTable(const CsvLayout& layout, std::span<const BarRecord> bars, const CPlotStore& plots);
+// Header and every row, handed to sink in pieces of about a mebibyte.
+void FormatValueTable(const CsvLayout& layout, std::span<const BarRecord> bars, const CPlotStore& plots,
+                      const std::function<void(std::string_view)>& sink);
 
 // Appends the shortest text that reads back to value ("nan" for any NaN, "inf", "-inf").
 void AppendShortestDouble(std::string& out, double value);

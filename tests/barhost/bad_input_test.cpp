@@ -1,0 +1,169 @@
+// Inputs that barhost must refuse: each gets its message with file, line and column, a non-zero exit
+// and no output that could pass for a result.
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Header = "Date,Open,High,Low,Close,Volume\n";
+const std::string Row1 = "2024-01-02,10,12,9,11,100\n";
+const std::string Row2 = "2024-01-03,12.5,14,12,13.5,200\n";
+
+struct BadInput {
+    const char* Name;
+    std::string Content;
+    std::string Message;   // expected in stderr, after "in.csv:"
+};
+
+std::string LongLine() { return Header + Row1 + "2024-01-03," + std::string(std::size_t{1} << 20, '1') + "\n"; }
+
+const std::vector<BadInput>& BadInputs() {
+    static const std::vector<BadInput> cases = {
+        {"Empty", "", "1:1: empty input"},
+        {"OnlyBlankLines", "\n\r\n\n", "1:1: empty input"},
+        {"OnlyHeader", Header, "2:1: no bars: the input has a header but no rows"},
+        {"MissingColumn", "Date,Open,Low,Close\n2024-01-02,1,2,3\n", "1:1: missing column High"},
+        {"NoHeader", Row1 + Row2, "1:1: missing columns Open, High, Low, Close"},
+        {"Semicolons", "Date;Open;High;Low;Close\n", "1:1: missing columns Open, High, Low, Close in the header "
+                                                     "(it has: 'Date;Open;High;Low;Close'); fields must be "
+                                                     "separated by commas, not by ';'"},
+        {"DuplicateColumn", "Date,Open,High,Low,Close,close\n", "1:26: column 'close' appears twice (fields 5 and 6)"},
+        {"NotANumber", Header + Row1 + "2024-01-03,12.5,abc,12,13.5,200\n", "3:17: High: 'abc' is not a number"},
+        {"MissingPrice", Header + "2024-01-02,10,12,,11,100\n", "2:18: Low: missing value"},
+        {"InfinitePrice", Header + "2024-01-02,10,inf,9,11,100\n", "2:15: High: 'inf' is not a finite number"},
+        {"TooFewFields", Header + "2024-01-02,10,12,9,11\n" + Row2, "2:22: expected 6 fields as in the header, found 5"},
+        {"TooManyFields", Header + "2024-01-02,10,12,9,11,100,7\n", "2:27: expected 6 fields as in the header, found 7"},
+        {"TimeOutOfOrder", Header + Row1 + Row2 + "2024-01-01,1,2,0.5,1.5,0\n",
+         "4:1: time out of order: 2024-01-01 is earlier than 2024-01-03 on line 3"},
+        {"NewestFirstThenRising", Header + Row2 + Row1 + "2024-01-04,1,2,0.5,1.5,0\n",
+         "4:1: time out of order: 2024-01-04 is later than 2024-01-02 on line 3"},
+        {"RepeatedTime", Header + Row1 + Row1, "3:1: time 2024-01-02 repeats the time of line 2"},
+        {"NotADate", Header + "02/01/2024,10,12,9,11,100\n", "2:1: '02/01/2024' is not a time: expected an ISO date"},
+        {"NoSuchDay", Header + "2023-02-29,10,12,9,11,100\n", "2:1: '2023-02-29' is not a time: no such day"},
+        {"MissingTime", Header + ",10,12,9,11,100\n", "2:1: missing time in column 'Date'"},
+        {"NulByte", Header + Row1 + std::string("2024-01-03,1\0,2,3,4,5\n", 22), "3:13: NUL byte: this is not a text file"},
+        {"InvalidUtf8", Header + "2024-01-02,10,12,9,11,\xE9t\xE9\n", "2:23: invalid UTF-8 (byte 0xE9)"},
+        {"Utf16", std::string("\xFF\xFE" "D\0a\0t\0e\0", 10), "1:1: the text is UTF-16: save it as UTF-8"},
+        {"CutOffLastLine", Header + Row1 + "2024-01-03,12.5,14", "3:19: the input ends in the middle of a line"},
+        {"UnclosedQuote", Header + Row1 + "2024-01-03,\"12.5,14,12,13.5,200\n",
+         "3:12: the input ends inside a quoted field"},
+        {"QuoteInsideField", Header + "2024-01-02,1\"0,12,9,11,100\n", "2:13: quote inside an unquoted field"},
+        {"TextAfterQuote", Header + "2024-01-02,\"10\"x,12,9,11,100\n", "2:16: unexpected text after the closing quote"},
+        {"BareCarriageReturns", "Date,Open,High,Low,Close\r2024-01-02,1,2,0.5,1.5\r",
+         "1:25: carriage return inside a line: lines must end in LF or CRLF"},
+        {"LineOverOneMiB", LongLine(), "3:1: line longer than 1048576 bytes"},
+        {"BinaryNoLineEnd", std::string(std::size_t{3} << 20, '\x01') + std::string(1, '\0'), "1:1: line longer than 1048576 bytes"},
+    };
+    return cases;
+}
+
+class BadInputTest : public testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputTest, RefusedWithPlaceAndReasonAndNoOutput) {
+    const BadInput& bad = GetParam();
+    const TempDir dir;
+    const std::string input = dir.Write("in.csv", bad.Content);
+    const std::string values = dir / "values.csv";
+    const std::string chart = dir / "chart.svg";
+
+    const ProcessResult run = Barhost({input, "-o", values, "--chart", chart});
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    EXPECT_NE(run.Err.find("in.csv:" + bad.Message), std::string::npos) << run.Err;
+    EXPECT_FALSE(FileExists(values));
+    EXPECT_FALSE(FileExists(chart));
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << "one message: " << run.Err;
+
+    // The same through standard input, where the values would go to stdout.
+    const ProcessResult piped = Barhost({"-"}, bad.Content);
+    EXPECT_EQ(piped.Exit, 1);
+    EXPECT_NE(piped.Err.find("stdin:" + bad.Message), std::string::npos) << piped.Err;
+    EXPECT_EQ(piped.Out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInputTest, testing::ValuesIn(BadInputs()),
+                         [](const testing::TestParamInfo<BadInput>& param) { return std::string(param.param.Name); });
+
+TEST(BadInputTest, BinaryFileSaysSoBeforeAnythingElse) {
+    const ProcessResult run = Barhost({NoExecutePluginPath()});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Err.find(":1:"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("NUL byte"), std::string::npos) << run.Err;
+}
+
+TEST(BadInputTest, UnreadableInputs) {
+    const TempDir dir;
+    const ProcessResult missing = Barhost({dir / "nothing.csv"});
+    EXPECT_EQ(missing.Exit, 1);
+    EXPECT_NE(missing.Err.find("cannot open " + dir / "nothing.csv" + ": No such file or directory"),
+              std::string::npos)
+        << missing.Err;
+
+    const ProcessResult folder = Barhost({dir.Path().string()});
+    EXPECT_EQ(folder.Exit, 1);
+    EXPECT_NE(folder.Err.find("it is a folder"), std::string::npos) << folder.Err;
+}
+
+TEST(BadInputTest, ExistingOutputIsKeptWhenTheInputIsBad) {
+    const TempDir dir;
+    const std::string values = dir.Write("values.csv", "earlier result\n");
+    const ProcessResult run = Barhost({dir.Write("in.csv", Header + Row1 + "2024-01-03,x,1,1,1,1\n"), "-o", values});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(ReadFile(values), "earlier result\n");
+}
+
+struct BadCommandLine {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Exit;
+    std::string Message;
+};
+
+class BadCommandLineTest : public testing::TestWithParam<BadCommandLine> {};
+
+TEST_P(BadCommandLineTest, RefusedWithReason) {
+    const BadCommandLine& bad = GetParam();
+    const ProcessResult run = Barhost(bad.Args);
+    EXPECT_EQ(run.Exit, bad.Exit) << run.Err;
+    EXPECT_NE(run.Err.find(bad.Message), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
+}
+
+const std::string Sample = SourcePath("data/msft.csv");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadCommandLineTest,
+    testing::Values(
+        BadCommandLine{"NoInput", {}, 2, "no input: give a CSV file, or - for standard input"},
+        BadCommandLine{"UnknownOption", {"--fast", Sample}, 2, "unknown option --fast"},
+        BadCommandLine{"MissingValue", {Sample, "-o"}, 2, "-o needs a value"},
+        BadCommandLine{"FlagWithValue", {"--follow=yes", Sample}, 2, "--follow takes no value"},
+        BadCommandLine{"ZeroJobs", {"-j", "0", Sample}, 2, "-j wants a number of threads from 1 to 4096, not '0'"},
+        BadCommandLine{"SeveralInputsWithoutOutDir", {Sample, Sample}, 2, "several inputs need --out-dir DIR"},
+        BadCommandLine{"StdinTwice", {"--out-dir", "x", "-", "-"}, 2, "standard input (-) can be read only once"},
+        BadCommandLine{"FollowSeveral", {"--follow", "--out-dir", "x", Sample, Sample}, 2, "--follow reads one input"},
+        BadCommandLine{"ChartsWithoutOutDir", {"--charts", Sample}, 2, "--charts writes into the --out-dir folder"},
+        BadCommandLine{"PluginMissing", {"--plugin", "/nonexistent/X.so", Sample}, 3,
+                       "cannot load plug-in /nonexistent/X.so: /nonexistent/X.so: cannot open shared object file: "
+                       "No such file or directory"},
+        BadCommandLine{"PluginNotAnObject", {"--plugin", Sample, Sample}, 3,
+                       "cannot load plug-in " + Sample + ": " + Sample + ": invalid ELF header"},
+        BadCommandLine{"PluginWithoutExecute", {"--plugin", NoExecutePluginPath(), Sample}, 3,
+                       "plug-in " + NoExecutePluginPath() + " has no Execute: "}),
+    [](const testing::TestParamInfo<BadCommandLine>& param) { return std::string(param.param.Name); });
+
+TEST(PluginFailureTest, ExceptionFromExecuteIsReportedAndNothingWritten) {
+    const TempDir dir;
+    const std::string values = dir / "values.csv";
+    const ProcessResult run =
+        Barhost({"--plugin", TestPluginPath(), dir.Write("in.csv", Header + Row1 + "2024-01-03,1,14,1,13,0\n"), "-o", values});
+    EXPECT_EQ(run.Exit, 3);
+    EXPECT_NE(run.Err.find("failed on in.csv: a close of 13 on bar 1"), std::string::npos) << run.Err;
+    EXPECT_FALSE(FileExists(values));
+}
+
+}  // namespace

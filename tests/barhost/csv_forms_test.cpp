@@ -1,0 +1,150 @@
+// The CSV forms that exports really write give the same bars, and so the same values, as a plain file.
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The bars of the worked example, one day apart, and their ASI.
+const std::string Plain =
+    "Date,Open,High,Low,Close\n"
+    "2024-01-02,10,12,9,11\n"
+    "2024-01-03,12.5,14,12,13.5\n"
+    "2024-01-04,11.5,12.5,11,11.5\n"
+    "2024-01-05,11.5,11.5,11.5,11.5\n";
+const std::string AsiRows =
+    "2024-01-02,23.076923076923077\n"
+    "2024-01-03,200.34965034965035\n"
+    "2024-01-04,103.12742812742813\n"
+    "2024-01-05,5.905205905205918\n";
+
+struct Form {
+    const char* Name;
+    std::string Content;
+    std::string Header;         // the values' header row
+    bool TimesOfDay = false;    // the first time had a time of day: all are written as date-times
+};
+
+std::string WithTimesOfDay(std::string rows) {
+    for (std::size_t at = rows.find(','); at != std::string::npos; at = rows.find(',', rows.find('\n', at))) {
+        rows.insert(at, "T00:00:00Z");
+        at += 10;
+    }
+    return rows;
+}
+
+class CsvFormTest : public testing::TestWithParam<Form> {};
+
+TEST_P(CsvFormTest, SameValuesAsThePlainFile) {
+    const Form& form = GetParam();
+    const ProcessResult run = Barhost({"-"}, form.Content);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, form.Header + "\n" + (form.TimesOfDay ? WithTimesOfDay(AsiRows) : AsiRows));
+    EXPECT_EQ(run.Err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CsvFormTest,
+    testing::Values(
+        Form{"Plain", Plain, "Date,ASI"},
+        Form{"Crlf",
+             "Date,Open,High,Low,Close\r\n2024-01-02,10,12,9,11\r\n2024-01-03,12.5,14,12,13.5\r\n"
+             "2024-01-04,11.5,12.5,11,11.5\r\n2024-01-05,11.5,11.5,11.5,11.5\r\n",
+             "Date,ASI"},
+        Form{"EverythingQuoted",
+             "\"Date\",\"Open\",\"High\",\"Low\",\"Close\"\n\"2024-01-02\",\"10\",\"12\",\"9\",\"11\"\n"
+             "\"2024-01-03\",\"12.5\",\"14\",\"12\",\"13.5\"\n\"2024-01-04\",\"11.5\",\"12.5\",\"11\",\"11.5\"\n"
+             "\"2024-01-05\",\"11.5\",\"11.5\",\"11.5\",\"11.5\"\n",
+             "Date,ASI"},
+        // Quoted commas, doubled quotes and line breaks in a column that is not read, CRLF inside quotes.
+        Form{"QuotedTextColumn",
+             "Symbol,close,LOW,high,Open,date,Volume\n"
+             "\"ACME, Inc.\",11,9,12,10,2024-01-02,100\n"
+             "\"say \"\"hi\"\"\",13.5,12,14,12.5,2024-01-03,200\n"
+             "\"two\r\nlines\n\",11.5,11,12.5,11.5,2024-01-04,300\n"
+             "\"\",11.5,11.5,11.5,11.5,2024-01-05,\n",
+             "date,ASI"},
+        Form{"BomBlankLinesNoFinalLineEnd",
+             "\xEF\xBB\xBF" "Date,Open,High,Low,Close\n\n2024-01-02,10,12,9,11\n  \n2024-01-03,12.5,14,12,13.5\n"
+             "2024-01-04,11.5,12.5,11,11.5\n\n2024-01-05,11.5,11.5,11.5,11.5",
+             "Date,ASI"},
+        Form{"NumberSpellings",
+             "Date,Open,High,Low,Close\n2024-01-02, 10 ,+12,9.000,1.1e1\n2024-01-03,12.50,14,12,13.5\n"
+             "2024-01-04,\t11.5,125e-1,11,11.5\n2024-01-05,11.5,11.5,11.5,0.115E2\n",
+             "Date,ASI"},
+        Form{"ZeroMillisecondsAndZ",
+             "Timestamp,Open,High,Low,Close\n2024-01-02T00:00:00.000Z,10,12,9,11\n"
+             "2024-01-03T00:00:00.000Z,12.5,14,12,13.5\n2024-01-04 00:00:00Z,11.5,12.5,11,11.5\n"
+             "2024-01-05t00:00:00+00:00,11.5,11.5,11.5,11.5\n",
+             "Timestamp,ASI", true}),
+    [](const testing::TestParamInfo<Form>& param) { return std::string(param.param.Name); });
+
+TEST(CsvFormTest, NewestFirstIsReadOldestFirstAndSaidSo) {
+    const std::string newestFirst =
+        "Date,Open,High,Low,Close\n2024-01-05,11.5,11.5,11.5,11.5\n2024-01-04,11.5,12.5,11,11.5\n"
+        "2024-01-03,12.5,14,12,13.5\n2024-01-02,10,12,9,11\n";
+    const ProcessResult run = Barhost({"-"}, newestFirst);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Date,ASI\n" + AsiRows);
+    EXPECT_EQ(run.Err, "barhost: stdin: the rows run newest first; read them oldest first\n");
+}
+
+TEST(CsvFormTest, SkipInvalidDropsRowsWithBadPricesAndListsThem) {
+    const std::string withGaps =
+        "Date,Open,High,Low,Close\n"
+        "2024-01-02,10,12,9,11\n"
+        "2023-12-30,null,null,null,null\n"   // line 3: its time is not checked against the others
+        "2024-01-03,12.5,14,12,13.5\n"
+        "2024-01-03,N/A,14,12,13.5\n"        // lines 5 and 6
+        "2024-01-03,12.5,,12,13.5\n"
+        "2024-01-04,11.5,12.5,11,11.5\n"
+        "2024-01-05,11.5,11.5,11.5,11.5\n"
+        "2024-01-06,nan,1,1,1\n";            // line 9
+    const ProcessResult run = Barhost({"--skip-invalid", "-"}, withGaps);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Date,ASI\n" + AsiRows);
+    EXPECT_EQ(run.Err, "barhost: stdin: skipped 4 rows with missing or invalid prices: lines 3, 5-6, 9\n");
+
+    // Without the option the first of them stops the run.
+    const ProcessResult strict = Barhost({"-"}, withGaps);
+    EXPECT_EQ(strict.Exit, 1);
+    EXPECT_NE(strict.Err.find("stdin:3:12: Open: 'null' is not a number (--skip-invalid drops such rows)"),
+              std::string::npos)
+        << strict.Err;
+
+    // Nothing left is still an error, and says which lines went.
+    const ProcessResult none = Barhost({"--skip-invalid", "-"}, "Date,Open,High,Low,Close\n2024-01-02,null,1,1,1\n");
+    EXPECT_EQ(none.Exit, 1);
+    EXPECT_NE(none.Err.find("stdin:3:1: no bars: every row was skipped for invalid prices (line 2)"), std::string::npos)
+        << none.Err;
+}
+
+TEST(CsvFormTest, TimesOfDayOffsetsAndDateTimePairsAreWrittenInUtc) {
+    const std::string offsets =
+        "Datetime,Open,High,Low,Close\n2024-01-02T10:30+01:00,10,12,9,11\n2024-01-02T09:31:00Z,12.5,14,12,13.5\n"
+        "2024-01-02 04:32:00-0500,11.5,12.5,11,11.5\n2024-01-02T09:33:00,11.5,11.5,11.5,11.5\n";
+    const ProcessResult run = Barhost({"-"}, offsets);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(Column(run.Out, 0), (std::vector<std::string>{"2024-01-02T09:30:00Z", "2024-01-02T09:31:00Z",
+                                                            "2024-01-02T09:32:00Z", "2024-01-02T09:33:00Z"}));
+
+    const std::string pair =
+        "Date,Time,Open,High,Low,Close\n2024-01-02,09:30,10,12,9,11\n2024-01-02,16:00:00,12.5,14,12,13.5\n"
+        "2024-01-03,09:30,11.5,12.5,11,11.5\n2024-01-03,16:00,11.5,11.5,11.5,11.5\n";
+    const ProcessResult paired = Barhost({"-"}, pair);
+    ASSERT_EQ(paired.Exit, 0) << paired.Err;
+    EXPECT_EQ(SplitLines(paired.Out).front(), "Date Time,ASI");
+    EXPECT_EQ(Column(paired.Out, 0), (std::vector<std::string>{"2024-01-02T09:30:00Z", "2024-01-02T16:00:00Z",
+                                                               "2024-01-03T09:30:00Z", "2024-01-03T16:00:00Z"}));
+}
+
+TEST(CsvFormTest, WithoutATimeColumnOnlyValuesAreWritten) {
+    const ProcessResult run = Barhost({"-"}, "open,high,low,close\n10,12,9,11\n12.5,14,12,13.5\n");
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out, "ASI\n23.076923076923077\n200.34965034965035\n");
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The CSV reader on in-memory buffers: pieces cut anywhere read as the whole does, times convert as
+// ISO 8601 says, and the limits hold.
+#include "CsvReader.h"
+#include "IsoTime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+bool SameBars(const std::vector<BarRecord>& a, const std::vector<BarRecord>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Open != b[i].Open || a[i].High != b[i].High || a[i].Low != b[i].Low || a[i].Close != b[i].Close ||
+            a[i].Time != b[i].Time) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Quotes around line breaks, doubled quotes, CRLF, a byte order mark and blank lines: all the places
+// where a piece can end badly.
+const std::string Tricky =
+    "\xEF\xBB\xBF" "Name,Date,Open,High,Low,Close\r\n"
+    "\"a,\"\"b\"\"\r\nc\",2024-01-02,10,12,9,11\r\n"
+    "\r\n"
+    "x,2024-01-03,\"12.5\",14,12,13.5\n"
+    "\"\",2024-01-04 09:00:00+01:00,11.5,12.5,11,11.5\n"
+    "\"caf\xC3\xA9\",2024-01-05,11.5,11.5,11.5,11.5";
+
+TEST(CsvReaderTest, PiecesCutAnywhereReadAsTheWholeText) {
+    const CsvReadResult whole = ReadCsvBars(Tricky);
+    ASSERT_FALSE(whole.Error) << FormatCsvError("tricky", *whole.Error);
+    ASSERT_EQ(whole.Data.Bars.size(), 4u);
+    EXPECT_EQ(whole.Data.Bars[2].Time, DaysFromCivil(2024, 1, 4) * 86400 + 8 * 3600);
+
+    for (std::size_t cut = 0; cut <= Tricky.size(); ++cut) {
+        CsvBarStream stream;
+        std::vector<BarRecord> bars;
+        ASSERT_TRUE(stream.Feed(std::string_view(Tricky).substr(0, cut), bars)) << cut;
+        ASSERT_TRUE(stream.Feed(std::string_view(Tricky).substr(cut), bars)) << cut;
+        ASSERT_TRUE(stream.Finish(bars)) << cut << ": " << stream.Error()->Reason;
+        EXPECT_TRUE(SameBars(bars, whole.Data.Bars)) << "cut at " << cut;
+    }
+    CsvBarStream byteByByte;
+    std::vector<BarRecord> bars;
+    for (const char c : Tricky) {
+        ASSERT_TRUE(byteByByte.Feed(std::string_view(&c, 1), bars));
+    }
+    ASSERT_TRUE(byteByByte.Finish(bars));
+    EXPECT_TRUE(SameBars(bars, whole.Data.Bars));
+    EXPECT_EQ(byteByByte.Layout().TimeHeader, "Date");
+}
+
+TEST(CsvReaderTest, ErrorsCarryTheLineAndColumnOfTheirField) {
+    // The error after a quoted line break is on the line after it.
+    const CsvReadResult read = ReadCsvBars("Name,Open,High,Low,Close\n\"a\nb\",1,2,x,3\n");
+    ASSERT_TRUE(read.Error);
+    EXPECT_EQ(read.Error->Line, 3u);
+    EXPECT_EQ(read.Error->Column, 8u);
+    EXPECT_EQ(read.Error->Reason, "Low: 'x' is not a number (--skip-invalid drops such rows)");
+    EXPECT_EQ(FormatCsvError("f.csv", *read.Error), "f.csv:3:8: " + read.Error->Reason);
+}
+
+TEST(CsvReaderTest, ALineThatNeverEndsIsRefusedAtTheLimit) {
+    CsvReadOptions options;
+    options.MaxRecordBytes = 64;
+    CsvBarStream stream(options);
+    std::vector<BarRecord> bars;
+    ASSERT_TRUE(stream.Feed("Open,High,Low,Close\n", bars));
+    std::size_t fed = 0;
+    while (stream.Feed("1", bars)) {
+        ASSERT_LT(++fed, 64u) << "more than the limit was taken in";
+    }
+    EXPECT_EQ(fed, 63u);
+    EXPECT_EQ(stream.Error()->Line, 2u);
+    EXPECT_EQ(stream.Error()->Reason, "line longer than 64 bytes: no row of prices is that long");
+    EXPECT_FALSE(stream.Feed("\n", bars));
+    EXPECT_FALSE(stream.Finish(bars));
+
+    // A line of exactly the limit, its line ending included, is fine.
+    const std::string header = "Open,High,Low,Close\n";
+    std::string row = "1,2,3,4";
+    row += std::string(63 - row.size(), ' ') + "\n";
+    ASSERT_EQ(row.size(), 64u);
+    const CsvReadResult fits = ReadCsvBars(header + row, options);
+    EXPECT_FALSE(fits.Error) << fits.Error->Reason;
+    const CsvReadResult over = ReadCsvBars(header + " " + row, options);
+    ASSERT_TRUE(over.Error);
+    EXPECT_EQ(over.Error->Line, 2u);
+}
+
+TEST(CsvReaderTest, StreamsRefuseFallingTimesThatWholeTextsReverse) {
+    const std::string newestFirst = "Date,Open,High,Low,Close\n2024-01-03,1,1,1,1\n2024-01-02,2,2,2,2\n";
+    const CsvReadResult whole = ReadCsvBars(newestFirst);
+    ASSERT_FALSE(whole.Error);
+    EXPECT_TRUE(whole.Data.WasNewestFirst);
+    EXPECT_EQ(whole.Data.Bars.front().Open, 2.0);
+
+    CsvBarStream stream;
+    std::vector<BarRecord> bars;
+    EXPECT_FALSE(stream.Feed(newestFirst, bars));
+    EXPECT_EQ(bars.size(), 1u);
+    EXPECT_EQ(stream.Error()->Line, 3u);
+}
+
+struct TimeCase {
+    const char* Text;
+    std::int64_t Seconds;
+    bool TimeOfDay;
+};
+
+TEST(IsoTimeTest, DatesAndDateTimesBecomeUtcSeconds) {
+    const std::int64_t day = 86400;
+    const TimeCase cases[] = {
+        {"1970-01-01", 0, false},
+        {"1969-12-31", -day, false},
+        {"2000-02-29", 11016 * day, false},
+        {"0000-01-01", -719528 * day, false},
+        {"9999-12-31", 2932896 * day, false},
+        {"2024-03-01T09:30", DaysFromCivil(2024, 3, 1) * day + 34200, true},
+        {"2024-03-01 09:30:15", DaysFromCivil(2024, 3, 1) * day + 34215, true},
+        {"2024-03-01T09:30:15.000Z", DaysFromCivil(2024, 3, 1) * day + 34215, true},
+        {"2024-03-01T00:30+01:00", DaysFromCivil(2024, 3, 1) * day - 1800, true},
+        {"2024-02-29T23:30:00-0130", DaysFromCivil(2024, 3, 1) * day + 3600, true},
+        {"2024-03-01T09:30-05", DaysFromCivil(2024, 3, 1) * day + 34200 + 5 * 3600, true},
+    };
+    for (const TimeCase& c : cases) {
+        const IsoTimeParse parse = ParseIsoTime(c.Text);
+        ASSERT_TRUE(parse.Time) << c.Text << ": " << parse.Problem;
+        EXPECT_EQ(parse.Time->Seconds, c.Seconds) << c.Text;
+        EXPECT_EQ(parse.Time->HasTimeOfDay, c.TimeOfDay) << c.Text;
+    }
+    for (const char* wrong : {"2023-02-29", "2024-13-01", "2024-00-10", "2024-04-31", "24-01-01", "2024/01/01",
+                              "2024-01-01T24:00", "2024-01-01T09:60", "2024-01-01T09:30:60", "2024-01-01T09:30:00.5",
+                              "2024-01-01T09", "2024-01-01X09:30", "2024-01-01T09:30+25:00", "2024-01-01T09:30Zulu",
+                              "1704067200", ""}) {
+        EXPECT_FALSE(ParseIsoTime(wrong).Time) << wrong;
+    }
+}
+
+TEST(IsoTimeTest, WrittenTimesReadBack) {
+    for (const std::int64_t seconds : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{951782400},
+                                       std::int64_t{1709285415}, std::int64_t{253402300799}}) {
+        const std::string text = FormatIsoTime(seconds, true);
+        const IsoTimeParse parse = ParseIsoTime(text);
+        ASSERT_TRUE(parse.Time) << text;
+        EXPECT_EQ(parse.Time->Seconds, seconds) << text;
+    }
+    EXPECT_EQ(FormatIsoTime(951782400, false), "2000-02-29");
+    EXPECT_EQ(FormatIsoTime(-1, true), "1969-12-31T23:59:59Z");
+}
+
+}  // namespace

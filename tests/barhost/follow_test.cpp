@@ -1,0 +1,131 @@
+// --follow: each bar's row is out as soon as its line is in, and the rows equal a batch run's.
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::size_t RowCount(const std::string& out) {
+    const auto lines = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+    return lines == 0 ? 0 : lines - 1;   // the header
+}
+
+// Lines of a file, each with its line ending.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::string& line : SplitLines(text)) {
+        lines.push_back(line + "\n");
+    }
+    return lines;
+}
+
+TEST(FollowTest, EachRowComesOutAsItsLineCompletesAndAllEqualTheBatchRun) {
+    const std::string input = ReadFile(SourcePath("data/msft.csv"));
+    const std::string batch = Barhost({SourcePath("data/msft.csv")}).Out;
+    ASSERT_EQ(batch, ReadFile(SourcePath("tests/golden/msft-asi.csv")));
+
+    ChildProcess follow(BarhostPath(), {"--follow", "-"});
+    const std::vector<std::string> lines = LinesOf(input);
+    follow.Write(lines[0]);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        // Half a line: no row may come of it (checked on the first bars, where waiting is cheap).
+        const std::string& line = lines[i];
+        follow.Write(line.substr(0, line.size() / 2));
+        if (i <= 3) {
+            EXPECT_FALSE(follow.ReadUntil([&](const std::string& out) { return RowCount(out) >= i; }, 100ms))
+                << "a row for half of line " << i + 1;
+        }
+        follow.Write(line.substr(line.size() / 2));
+        ASSERT_TRUE(follow.ReadUntil([&](const std::string& out) { return RowCount(out) == i; }, 10s))
+            << "no row for line " << i + 1 << " while the input stays open";
+    }
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    EXPECT_EQ(done.Out, batch);
+    EXPECT_EQ(done.Err, "");
+}
+
+TEST(FollowTest, RandomPiecesOfALongFileGiveTheBatchValues) {
+    const std::string input = ReadFile(SourcePath("data/ttrc.csv"));
+    ChildProcess follow(BarhostPath(), {"--follow", "-"});
+    std::mt19937 random(20240102);
+    std::uniform_int_distribution<std::size_t> size(1, 200);
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t piece = std::min(size(random), input.size() - at);
+        follow.Write(std::string_view(input).substr(at, piece));
+        at += piece;
+        if (random() % 64 == 0) {
+            std::this_thread::sleep_for(1ms);   // let some pieces arrive on their own
+        }
+    }
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    EXPECT_EQ(done.Out, ReadFile(SourcePath("tests/golden/ttrc-asi.csv")));
+}
+
+TEST(FollowTest, AGrowingFileIsFollowedUntilStoppedAndTheChartIsDrawn) {
+    const TempDir dir;
+    const std::vector<std::string> lines = LinesOf(ReadFile(SourcePath("data/msft.csv")));
+    const std::string path = dir.Write("growing.csv", lines[0] + lines[1] + lines[2]);
+    ChildProcess follow(BarhostPath(), {"--follow", path, "-o", dir / "values.csv", "--chart", dir / "chart.svg"});
+    const auto rowsInFile = [&](std::size_t rows) {
+        return [&dir, rows](const std::string&) {
+            return FileExists(dir / "values.csv") && RowCount(ReadFile(dir / "values.csv")) == rows;
+        };
+    };
+    ASSERT_TRUE(follow.ReadUntil(rowsInFile(2), 10s));
+    {
+        std::ofstream append(path, std::ios::app | std::ios::binary);
+        append << lines[3] << lines[4].substr(0, 5);
+    }
+    ASSERT_TRUE(follow.ReadUntil(rowsInFile(3), 10s));
+    {
+        std::ofstream append(path, std::ios::app | std::ios::binary);
+        append << lines[4].substr(5);
+    }
+    ASSERT_TRUE(follow.ReadUntil(rowsInFile(4), 10s));
+    follow.Signal(SIGTERM);
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    EXPECT_NE(done.Err.find("stopped by Terminated after 4 bars"), std::string::npos) << done.Err;
+    const std::vector<std::string> golden = SplitLines(ReadFile(SourcePath("tests/golden/msft-asi.csv")));
+    EXPECT_EQ(SplitLines(ReadFile(dir / "values.csv")), std::vector<std::string>(golden.begin(), golden.begin() + 5));
+    EXPECT_NE(ReadFile(dir / "chart.svg").find("</svg>"), std::string::npos);
+}
+
+TEST(FollowTest, BadLinesStopTheRunAfterTheGoodRows) {
+    const std::string header = "Date,Open,High,Low,Close\n";
+    const std::string good = "2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n";
+
+    // Cut off at the end of the input.
+    const ProcessResult cut = Barhost({"--follow", "-"}, header + good + "2024-01-04,11.5,1");
+    EXPECT_EQ(cut.Exit, 1);
+    EXPECT_EQ(RowCount(cut.Out), 2u) << cut.Out;
+    EXPECT_NE(cut.Err.find("stdin:4:18: the input ends in the middle of a line"), std::string::npos) << cut.Err;
+
+    // Live bars come oldest first: a falling time is out of order here.
+    const ProcessResult falling = Barhost({"--follow", "-"}, header + good + "2024-01-01,1,1,1,1\n");
+    EXPECT_EQ(falling.Exit, 1);
+    EXPECT_EQ(RowCount(falling.Out), 2u);
+    EXPECT_NE(falling.Err.find("stdin:4:1: time out of order"), std::string::npos) << falling.Err;
+
+    // Skipped lines are told as they come, and the rest goes on.
+    const ProcessResult skipping =
+        Barhost({"--follow", "--skip-invalid", "-"}, header + "2024-01-01,null,1,1,1\n" + good);
+    EXPECT_EQ(skipping.Exit, 0);
+    EXPECT_EQ(RowCount(skipping.Out), 2u);
+    EXPECT_EQ(skipping.Err, "barhost: stdin: skipped line 2: missing or invalid prices\n");
+}
+
+}  // namespace

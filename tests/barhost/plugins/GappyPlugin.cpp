@@ -1,0 +1,29 @@
+// A plug-in for barhost's tests, with what ASI never shows: several plot names, one that contains a
+// comma, bars left unplotted, NaN values, and a failure on a chosen bar.
+//   "Close": the bar's close; NaN on bar 1
+//   "Even":  the bar's open, on even bars only
+//   "Mid, avg": (high + low) / 2
+// A bar whose close is 13 makes Execute throw.
+#include "SysFuncs.h"
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+extern "C" __attribute__((visibility("default"))) void Execute(CQWBaseData* data) {
+    CSystemFuncs funcs(data);
+    const auto count = static_cast<std::int32_t>(data->Streams[0][0].Bars.size());
+    for (std::int32_t bar = data->CurBar < 0 ? 0 : data->CurBar; bar < count; ++bar) {
+        data->CurBar = bar;
+        const double close = funcs.Close();
+        if (close == 13.0) {
+            throw std::runtime_error("a close of 13 on bar " + std::to_string(bar));
+        }
+        funcs.PlotNumeric("Close", bar == 1 ? std::numeric_limits<double>::quiet_NaN() : close, 0.0, -1, 0);
+        if (bar % 2 == 0) {
+            funcs.PlotNumeric("Even", funcs.Open(), 0.0, -1, 0);
+        }
+        funcs.PlotNumeric("Mid, avg", (funcs.High() + funcs.Low()) / 2, 0.0, -1, 0);
+        funcs.BarCheckout();
+    }
+}

@@ -1,0 +1,75 @@
+#include "Fixtures.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "barhost-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::Write(const std::string& name, std::string_view content) const {
+    const std::string path = (path_ / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    return path;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string BarhostPath() { return BARHOST_EXE; }
+std::string SourcePath(const std::string& relative) { return std::string(ASI_SOURCE_DIR) + "/" + relative; }
+std::string TestPluginPath() { return BARHOST_TEST_PLUGIN; }
+std::string NoExecutePluginPath() { return BARHOST_NO_EXECUTE_PLUGIN; }
+
+ProcessResult Barhost(const std::vector<std::string>& args, std::string_view input) {
+    return RunProcess(BarhostPath(), args, input);
+}
+
+std::vector<std::string> DataRows(const std::string& values) {
+    std::vector<std::string> lines = SplitLines(values);
+    if (!lines.empty()) {
+        lines.erase(lines.begin());
+    }
+    return lines;
+}
+
+std::vector<std::string> Column(const std::string& values, std::size_t index) {
+    std::vector<std::string> column;
+    for (const std::string& row : DataRows(values)) {
+        std::vector<std::string> fields;
+        std::stringstream in(row);
+        for (std::string field; std::getline(in, field, ',');) {
+            fields.push_back(field);
+        }
+        if (!row.empty() && row.back() == ',') {
+            fields.emplace_back();
+        }
+        column.push_back(index < fields.size() ? fields[index] : std::string("<missing>"));
+    }
+    return column;
+}

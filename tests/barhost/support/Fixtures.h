@@ -1,0 +1,42 @@
+// Files and folders for the barhost tests, and the paths the build passes in.
+#pragma once
+
+#include "Process.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    // Writes a file into the folder and returns its path.
+    std::string Write(const std::string& name, std::string_view content) const;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Runs the built barhost.
+ProcessResult Barhost(const std::vector<std::string>& args, std::string_view input = {});
+
+std::string BarhostPath();
+std::string SourcePath(const std::string& relative);   // a file of the source tree
+std::string TestPluginPath();                          // a plug-in with gaps, NaN and two plots
+std::string NoExecutePluginPath();                     // a shared object without Execute
+
+// The rows of a values file without its header.
+std::vector<std::string> DataRows(const std::string& values);
+
+// The column of a values file (header excluded), by index.
+std::vector<std::string> Column(const std::string& values, std::size_t index);

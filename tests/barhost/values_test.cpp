@@ -1,0 +1,131 @@
+// What barhost writes: values that read back bit for bit, the sample data's golden values, empty cells
+// and NaN, the chart, and the help, version and timings texts.
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+double ReadBack(const std::string& text) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << "not a number: " << text;
+    return value;
+}
+
+TEST(ValuesTest, WorkedExampleReadsBackBitForBit) {
+    const std::string bars =
+        "Open,High,Low,Close\n10,12,9,11\n12.5,14,12,13.5\n11.5,12.5,11,11.5\n11.5,11.5,11.5,11.5\n";
+    const ProcessResult run = Barhost({"-"}, bars);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const std::vector<std::string> values = Column(run.Out, 0);
+    const std::vector<double> expected = {23.076923076923077, 200.34965034965035, 103.12742812742813,
+                                          5.905205905205918};
+    ASSERT_EQ(values.size(), expected.size()) << run.Out;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(Bits(ReadBack(values[i])), Bits(expected[i])) << "bar " << i << ": " << values[i];
+    }
+}
+
+// Golden values from an independent forward pass (tests/golden/make_golden.py), byte for byte.
+TEST(ValuesTest, SampleDataMatchesTheGoldenValues) {
+    const TempDir dir;
+    for (const std::string name : {"ttrc", "msft"}) {
+        const std::string golden = ReadFile(SourcePath("tests/golden/" + name + "-asi.csv"));
+        const ProcessResult toStdout = Barhost({SourcePath("data/" + name + ".csv")});
+        ASSERT_EQ(toStdout.Exit, 0) << toStdout.Err;
+        EXPECT_EQ(toStdout.Out, golden) << name;
+        EXPECT_EQ(toStdout.Err, "");
+
+        const std::string values = dir / (name + ".csv");
+        const ProcessResult toFile = Barhost({SourcePath("data/" + name + ".csv"), "-o", values});
+        ASSERT_EQ(toFile.Exit, 0) << toFile.Err;
+        EXPECT_EQ(ReadFile(values), golden) << name;
+        EXPECT_EQ(toFile.Out, "");
+        EXPECT_NE(toFile.Err.find("wrote the values of " + std::to_string(SplitLines(golden).size() - 1) +
+                                  " bars to " + values),
+                  std::string::npos)
+            << toFile.Err;
+    }
+}
+
+TEST(ValuesTest, EveryPlotIsAColumnUnplottedBarsStayEmptyNanIsNan) {
+    const std::string bars =
+        "Date,Open,High,Low,Close\n2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n"
+        "2024-01-04,11.5,12.5,11,11.5\n2024-01-05,0.1,0.30000000000000004,0.1,0.2\n";
+    const ProcessResult run = Barhost({"--plugin", TestPluginPath(), "-"}, bars);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Date,Close,Even,\"Mid, avg\"\n"
+              "2024-01-02,11,10,10.5\n"
+              "2024-01-03,nan,,13\n"
+              "2024-01-04,11.5,11.5,11.75\n"
+              "2024-01-05,0.2,,0.2\n");
+}
+
+TEST(ValuesTest, ChartIsWrittenBesideTheValues) {
+    const TempDir dir;
+    const std::string values = dir / "msft-asi.csv";
+    const std::string chart = dir / "msft-asi.svg";
+    const ProcessResult run = Barhost({SourcePath("data/msft.csv"), "-o", values, "--chart", chart});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(ReadFile(values), ReadFile(SourcePath("tests/golden/msft-asi.csv")));
+    const std::string svg = ReadFile(chart);
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_NE(svg.find("ASI \u2014 msft.csv"), std::string::npos) << "the title";
+    EXPECT_NE(run.Err.find("wrote the chart to " + chart), std::string::npos) << run.Err;
+
+    // Values on stdout, chart to a file; -q keeps stderr quiet.
+    const ProcessResult quiet = Barhost({"-q", SourcePath("data/msft.csv"), "--chart", dir / "again.svg"});
+    ASSERT_EQ(quiet.Exit, 0) << quiet.Err;
+    EXPECT_EQ(quiet.Out, ReadFile(SourcePath("tests/golden/msft-asi.csv")));
+    EXPECT_EQ(quiet.Err, "");
+    EXPECT_TRUE(FileExists(dir / "again.svg"));
+}
+
+TEST(ValuesTest, OutputThatCannotBeWrittenFailsWithItsPath) {
+    const TempDir dir;
+    const std::string values = dir / "no-such-folder/values.csv";
+    const ProcessResult run = Barhost({SourcePath("data/msft.csv"), "-o", values});
+    EXPECT_EQ(run.Exit, 4);
+    EXPECT_NE(run.Err.find("cannot create " + values + ": No such file or directory"), std::string::npos) << run.Err;
+    EXPECT_EQ(run.Out, "");
+}
+
+TEST(ValuesTest, TimingsNameEveryStageWithItsRate) {
+    const TempDir dir;
+    const ProcessResult run =
+        Barhost({"--timings", SourcePath("data/ttrc.csv"), "-o", dir / "v.csv", "--chart", dir / "c.svg"});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Err.find("timings of ttrc.csv (5550 bars):"), std::string::npos) << run.Err;
+    for (const std::string stage : {"read", "compute", "write", "chart"}) {
+        EXPECT_NE(run.Err.find("  " + stage + " "), std::string::npos) << stage << "\n" << run.Err;
+    }
+    EXPECT_NE(run.Err.find(" ms "), std::string::npos);
+    EXPECT_NE(run.Err.find("M bars/s"), std::string::npos);
+}
+
+TEST(ValuesTest, HelpListsEveryOptionWithExamplesAndVersionPrintsIt) {
+    const ProcessResult help = Barhost({"--help"});
+    EXPECT_EQ(help.Exit, 0);
+    for (const std::string option : {"--output", "-o,", "--chart", "--plugin", "--skip-invalid", "--follow",
+                                     "--out-dir", "--charts", "--jobs", "-j,", "--timings", "--quiet", "--help",
+                                     "--version", "Examples:", "tail -f prices.csv | barhost --follow -",
+                                     "Exit status:"}) {
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    }
+    const ProcessResult version = Barhost({"--version"});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out, "barhost " BARHOST_VERSION "\n");
+}
+
+}  // namespace
