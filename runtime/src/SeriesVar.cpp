@@ -109,12 +109,16 @@ SeriesVar::SeriesVar(const double& initialValue, const std::string& key, CQWBase
 }
 
 std::vector<double>* SeriesVar::Array() const {
-    if (BaseData == nullptr || Slot < 0) {
+    if (BaseData == nullptr) {
         return nullptr;
     }
+    // The bounds test compares byte lengths, which needs no division by the element size. A negative
+    // slot (NoSlot among them) converts to a size, and to a length, beyond any registry's, so the
+    // one test also tells an unattached variable.
     auto& data = BaseData->SeriesData;
     const auto slot = static_cast<std::size_t>(Slot);
-    return slot < data.size() ? &data[slot] : nullptr;
+    constexpr std::size_t width = sizeof(std::vector<double>);
+    return slot * width < data.size() * width ? data.data() + slot : nullptr;
 }
 
 double SeriesVar::Read(std::int32_t barsAgo) {
