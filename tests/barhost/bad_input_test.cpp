@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ const std::vector<BadInput>& BadInputs() {
     };
     return cases;
 }
+
+// Test listings name a case, not its bytes.
+void PrintTo(const BadInput& input, std::ostream* out) { *out << input.Name; }
 
 class BadInputTest : public testing::TestWithParam<BadInput> {};
 
@@ -122,6 +126,8 @@ struct BadCommandLine {
     int Exit;
     std::string Message;
 };
+
+void PrintTo(const BadCommandLine& line, std::ostream* out) { *out << line.Name; }
 
 class BadCommandLineTest : public testing::TestWithParam<BadCommandLine> {};
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ std::string WithTimesOfDay(std::string rows) {
     }
     return rows;
 }
+
+// Test listings name a form, not its bytes.
+void PrintTo(const Form& form, std::ostream* out) { *out << form.Name; }
 
 class CsvFormTest : public testing::TestWithParam<Form> {};
 

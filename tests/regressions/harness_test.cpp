@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -123,6 +124,9 @@ struct BrokenPlugin {
     const char* Reported; // a word the finding must contain
     std::function<void(PluginEntry, CQWBaseData*)> Execute;
 };
+
+// Test listings name the broken plug-in, not its bytes.
+void PrintTo(const BrokenPlugin& broken, std::ostream* out) { *out << broken.Name; }
 
 class HarnessRulesFail : public testing::TestWithParam<BrokenPlugin> {};
 
