@@ -1,6 +1,6 @@
 #include "SysFuncs.h"
 
-#include "ElementAt.h"
+#include "HasElement.h"
 
 #include <cmath>
 #include <cstddef>
@@ -19,12 +19,15 @@ double FieldOfCurrentBar(const CQWBaseData& data, double BarRecord::*field) {
     if (groups == nullptr || groups->empty()) {
         return NoPrice;
     }
-    const CStreamRecord* stream = ElementAt(groups->front(), data.DataIndex);
-    if (stream == nullptr) {
+    const CStreamGroup& group = groups->front();
+    if (!HasElement(group, data.DataIndex)) {
         return NoPrice;
     }
-    const BarRecord* bar = ElementAt(stream->Bars, data.CurBar);
-    return bar != nullptr ? bar->*field : NoPrice;
+    const std::vector<BarRecord>& bars = group[static_cast<std::size_t>(data.DataIndex)].Bars;
+    if (!HasElement(bars, data.CurBar)) {
+        return NoPrice;
+    }
+    return bars[static_cast<std::size_t>(data.CurBar)].*field;
 }
 
 std::size_t PrimaryBars(const CQWBaseData& data) {
