@@ -47,6 +47,14 @@ bool SameKey(const std::string& a, const std::string& b) {
     return size == 0 || x[0] == y[0];
 }
 
+// Whether the registry holds an array for slot. The test compares byte lengths, which needs no
+// division by the element size. A negative slot (NoSlot among them) converts to a size, and to a
+// length, beyond any registry's, so the one unsigned test rejects it too.
+bool HasArray(const std::vector<std::vector<double>>& data, std::int16_t slot) {
+    constexpr std::size_t width = sizeof(std::vector<double>);
+    return static_cast<std::size_t>(slot) * width < data.size() * width;
+}
+
 } // namespace
 
 SeriesVar::SeriesVar(const double& initialValue, const std::string& key, CQWBaseData* record,
@@ -63,7 +71,7 @@ SeriesVar::SeriesVar(const double& initialValue, const std::string& key, CQWBase
     }
 
     const std::int16_t slot = entry->second;
-    if (slot < 0 || static_cast<std::size_t>(slot) >= record->SeriesData.size()) {
+    if (!HasArray(record->SeriesData, slot)) {
         return;
     }
     std::vector<double>& values = record->SeriesData[static_cast<std::size_t>(slot)];
@@ -112,13 +120,8 @@ std::vector<double>* SeriesVar::Array() const {
     if (BaseData == nullptr) {
         return nullptr;
     }
-    // The bounds test compares byte lengths, which needs no division by the element size. A negative
-    // slot (NoSlot among them) converts to a size, and to a length, beyond any registry's, so the
-    // one test also tells an unattached variable.
     auto& data = BaseData->SeriesData;
-    const auto slot = static_cast<std::size_t>(Slot);
-    constexpr std::size_t width = sizeof(std::vector<double>);
-    return slot * width < data.size() * width ? data.data() + slot : nullptr;
+    return HasArray(data, Slot) ? &data[static_cast<std::size_t>(Slot)] : nullptr;
 }
 
 double SeriesVar::Read(std::int32_t barsAgo) {
