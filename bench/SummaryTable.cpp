@@ -22,6 +22,10 @@ std::string Ratio(double numerator, double denominator) {
 
 } // namespace
 
+double FastestOf(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
@@ -30,27 +34,38 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
             bars->second.value <= 0) {
             continue;
         }
-        // Each repetition, or, when only aggregates are reported, their median.
-        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (run.run_type != Run::RT_Iteration && !median) {
-            continue;
-        }
         const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-        auto& store = median ? MedianNsPerBar : NsPerBar;
-        store[{run.run_name.function_name, std::stoll(run.run_name.args)}].push_back(
-            seconds * 1e9 / bars->second.value);
+        const double ns = seconds * 1e9 / bars->second.value;
+        Samples& samples = NsPerBar[{run.run_name.function_name, std::stoll(run.run_name.args)}];
+        if (run.run_type == Run::RT_Iteration) {
+            samples.Repetitions.push_back(ns);
+        } else if (run.aggregate_name == "min") {
+            samples.Fastest = ns;
+        } else if (run.aggregate_name == "median") {
+            samples.Median = ns;
+        }
     }
 }
 
-double SummaryReporter::Median(std::string_view name, std::int64_t bars) const {
-    auto found = NsPerBar.find({std::string(name), bars});
-    if (found == NsPerBar.end() || found->second.empty()) {
-        found = MedianNsPerBar.find({std::string(name), bars});
-        if (found == MedianNsPerBar.end() || found->second.empty()) {
-            return -1.0;
-        }
+double SummaryReporter::Fastest(std::string_view name, std::int64_t bars) const {
+    const auto found = NsPerBar.find({std::string(name), bars});
+    if (found == NsPerBar.end()) {
+        return -1.0;
     }
-    std::vector<double> values = found->second;
+    const Samples& samples = found->second;
+    return samples.Repetitions.empty() ? samples.Fastest : FastestOf(samples.Repetitions);
+}
+
+double SummaryReporter::Median(std::string_view name, std::int64_t bars) const {
+    const auto found = NsPerBar.find({std::string(name), bars});
+    if (found == NsPerBar.end()) {
+        return -1.0;
+    }
+    const Samples& samples = found->second;
+    if (samples.Repetitions.empty()) {
+        return samples.Median;
+    }
+    std::vector<double> values = samples.Repetitions;
     std::sort(values.begin(), values.end());
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
@@ -58,32 +73,42 @@ double SummaryReporter::Median(std::string_view name, std::int64_t bars) const {
 
 void SummaryReporter::PrintSummary() const {
     std::ostream& out = GetOutputStream();
-    out << "\nPer-bar cost (real time, median of the repetitions), ratios from this run:\n\n";
-    out << "| case | bars | ns per bar | x limit | x full recompute (filled) |\n";
-    out << "|---|---:|---:|---:|---:|\n";
+    out << "\nPer-bar cost (real time) over the repetitions; the ratios are of the fastest "
+           "repetitions of this run:\n\n";
+    out << "| case | bars | ns per bar, fastest | ns per bar, median | x limit |"
+           " x full recompute (filled) |\n";
+    out << "|---|---:|---:|---:|---:|---:|\n";
     for (const std::string_view name :
          {CaseLimit, CaseFullFresh, CaseFullFilled, CaseLastBar, CaseAppend}) {
         for (const std::int64_t bars : BarCounts) {
-            const double ns = Median(name, bars);
+            const double ns = Fastest(name, bars);
             if (ns < 0) {
                 continue;
             }
             const bool perBarUpdate = name == CaseLastBar || name == CaseAppend;
             out << "| " << name << " | " << bars << " | " << Format("%.2f", ns) << " | "
-                << Ratio(ns, Median(CaseLimit, bars)) << " | "
-                << (perBarUpdate ? Ratio(ns, Median(CaseFullFilled, bars)) : "") << " |\n";
+                << Format("%.2f", Median(name, bars)) << " | "
+                << Ratio(ns, Fastest(CaseLimit, bars)) << " | "
+                << (perBarUpdate ? Ratio(ns, Fastest(CaseFullFilled, bars)) : "") << " |\n";
         }
     }
+    out << "\nTargets, from the fastest repetitions:\n";
+    PrintTargets(out, true);
+    out << "\nThe same from the medians:\n";
+    PrintTargets(out, false);
+}
 
-    // The figures the targets speak of.
-    out << "\nTargets:\n";
+void SummaryReporter::PrintTargets(std::ostream& out, bool fastest) const {
+    const auto ns = [&](std::string_view name, std::int64_t bars) {
+        return fastest ? Fastest(name, bars) : Median(name, bars);
+    };
     double worstRatio = -1.0;
     for (const std::string_view name : {CaseFullFresh, CaseFullFilled}) {
         for (const std::int64_t bars : BarCounts) {
-            const double ns = Median(name, bars);
-            const double limit = Median(CaseLimit, bars);
-            if (bars >= 100000 && ns > 0 && limit > 0) {
-                worstRatio = std::max(worstRatio, ns / limit);
+            const double plugin = ns(name, bars);
+            const double limit = ns(CaseLimit, bars);
+            if (bars >= 100000 && plugin > 0 && limit > 0) {
+                worstRatio = std::max(worstRatio, plugin / limit);
             }
         }
     }
@@ -93,23 +118,23 @@ void SummaryReporter::PrintSummary() const {
         double lowest = 0.0;
         double highest = 0.0;
         for (const std::int64_t bars : BarCounts) {
-            const double ns = Median(name, bars);
-            if (ns > 0) {
-                lowest = lowest > 0 ? std::min(lowest, ns) : ns;
-                highest = std::max(highest, ns);
+            const double perBar = ns(name, bars);
+            if (perBar > 0) {
+                lowest = lowest > 0 ? std::min(lowest, perBar) : perBar;
+                highest = std::max(highest, perBar);
             }
         }
         out << "  " << name << ", slowest / fastest ns per bar over the bar counts: "
             << Ratio(highest, lowest) << " (target <= 1.10)\n";
     }
     for (const std::string_view name : {CaseLastBar, CaseAppend}) {
-        const double small = Median(name, LastBarCounts.front());
-        const double large = Median(name, LastBarCounts.back());
+        const double small = ns(name, LastBarCounts.front());
+        const double large = ns(name, LastBarCounts.back());
         out << "  " << name << ", " << LastBarCounts.back() << " / " << LastBarCounts.front()
             << " bars of history: " << Ratio(large, small) << " (target <= 1.1)\n";
         for (const std::int64_t bars : LastBarCounts) {
             out << "  " << name << " / full recompute (filled) per bar, " << bars
-                << " bars: " << Ratio(Median(name, bars), Median(CaseFullFilled, bars))
+                << " bars: " << Ratio(ns(name, bars), ns(CaseFullFilled, bars))
                 << " (target <= 1.1)\n";
         }
     }

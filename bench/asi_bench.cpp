@@ -74,12 +74,18 @@ void SetBarCounters(benchmark::State& state, std::int64_t bars) {
                                        benchmark::Counter::kInvert);
 }
 
+// Every case: its bar count as the argument, real time (the plug-in runs on the calling thread
+// alone), and the fastest repetition as a statistic of its own.
+void Configure(benchmark::internal::Benchmark* benchmark, std::int64_t bars,
+               benchmark::TimeUnit unit) {
+    benchmark->Arg(bars)->Unit(unit)->UseRealTime()->ComputeStatistics("min", FastestOf);
+}
+
 void RegisterCases(std::map<std::int64_t, DataSet>& sets, std::map<std::int64_t, LiveSet>& live,
                    PluginEntry execute) {
     for (const std::int64_t bars : BarCounts) {
         DataSet& set = sets.at(bars);
-        benchmark::RegisterBenchmark(std::string(CaseLimit).c_str(),
-                                     [&set, bars](benchmark::State& state) {
+        const auto limit = [&set, bars](benchmark::State& state) {
             const std::vector<BarRecord>& own = set.Streams.front().front().Bars;
             LimitSeries series(own.size());
             for (auto _ : state) {
@@ -88,10 +94,8 @@ void RegisterCases(std::map<std::int64_t, DataSet>& sets, std::map<std::int64_t,
                 benchmark::ClobberMemory();
             }
             SetBarCounters(state, bars);
-        })->Arg(bars)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-        benchmark::RegisterBenchmark(std::string(CaseFullFresh).c_str(),
-                                     [&set, bars, execute](benchmark::State& state) {
+        };
+        const auto fresh = [&set, bars, execute](benchmark::State& state) {
             std::unique_ptr<CQWBaseData> record;
             for (auto _ : state) {
                 // Releasing the last record and making the new one are the host's, not timed.
@@ -102,32 +106,33 @@ void RegisterCases(std::map<std::int64_t, DataSet>& sets, std::map<std::int64_t,
                 execute(record.get());
             }
             SetBarCounters(state, bars);
-        })->Arg(bars)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-        benchmark::RegisterBenchmark(std::string(CaseFullFilled).c_str(),
-                                     [&set, bars, execute](benchmark::State& state) {
+        };
+        const auto filled = [&set, bars, execute](benchmark::State& state) {
             for (auto _ : state) {
                 set.Filled->CurBar = 0;
                 execute(set.Filled.get());
             }
             SetBarCounters(state, bars);
-        })->Arg(bars)->Unit(benchmark::kMicrosecond)->UseRealTime();
+        };
+        Configure(benchmark::RegisterBenchmark(std::string(CaseLimit).c_str(), limit), bars,
+                  benchmark::kMicrosecond);
+        Configure(benchmark::RegisterBenchmark(std::string(CaseFullFresh).c_str(), fresh), bars,
+                  benchmark::kMicrosecond);
+        Configure(benchmark::RegisterBenchmark(std::string(CaseFullFilled).c_str(), filled), bars,
+                  benchmark::kMicrosecond);
     }
 
     for (const std::int64_t bars : LastBarCounts) {
         DataSet& set = sets.at(bars);
-        benchmark::RegisterBenchmark(std::string(CaseLastBar).c_str(),
-                                     [&set, bars, execute](benchmark::State& state) {
+        LiveSet& one = live.at(bars);
+        const auto lastBar = [&set, bars, execute](benchmark::State& state) {
             for (auto _ : state) {
                 set.Filled->CurBar = static_cast<std::int32_t>(bars - 1);
                 execute(set.Filled.get());
             }
             SetBarCounters(state, 1);
-        })->Arg(bars)->UseRealTime();
-
-        LiveSet& one = live.at(bars);
-        benchmark::RegisterBenchmark(std::string(CaseAppend).c_str(),
-                                     [&one, execute](benchmark::State& state) {
+        };
+        const auto append = [&one, execute](benchmark::State& state) {
             std::vector<BarRecord>& own = one.Record->Streams.front().front().Bars;
             std::size_t next = 0;
             for (auto _ : state) {
@@ -143,7 +148,11 @@ void RegisterCases(std::map<std::int64_t, DataSet>& sets, std::map<std::int64_t,
             }
             TruncateRecord(*one.Record, one.History);
             SetBarCounters(state, 1);
-        })->Arg(bars)->UseRealTime();
+        };
+        Configure(benchmark::RegisterBenchmark(std::string(CaseLastBar).c_str(), lastBar), bars,
+                  benchmark::kNanosecond);
+        Configure(benchmark::RegisterBenchmark(std::string(CaseAppend).c_str(), append), bars,
+                  benchmark::kNanosecond);
     }
 }
 
