@@ -15,6 +15,12 @@ endif()
 # anything else that lets the compiler reassociate or change rounding.
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
+# Cheaper calls, with no effect on results. The host library's exported functions cannot be replaced
+# by another definition at load time, so the library may inline and call them directly; and calls
+# into shared libraries (the host library, the C++ runtime) go straight through the GOT instead of
+# through a PLT stub.
+add_compile_options(-fno-semantic-interposition -fno-plt)
+
 if(ASI_SANITIZE)
   add_compile_options(-fsanitize=${ASI_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ASI_SANITIZE})

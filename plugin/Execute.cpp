@@ -10,7 +10,8 @@
 // Computes every bar from the record's CurBar up to the last bar of the primary stream. The loop is
 // steered by its own counter and the bar count taken once, so whatever the formula or BarCheckout
 // leaves in CurBar, or appends to the bars, changes neither which bars are computed nor their order.
-extern "C" __attribute__((visibility("default"))) void Execute(CQWBaseData* baseData) {
+// Flattened, so the bar body inlines into the loop and a bar costs no call of its own.
+extern "C" __attribute__((visibility("default"), flatten)) void Execute(CQWBaseData* baseData) {
     if (baseData == nullptr) {
         return;
     }

@@ -22,7 +22,7 @@ double HostAbsDifference(CSysFuncBase* funcs, PriceAdapter first, std::int32_t f
 
 } // namespace
 
-void ASIBody(CSysFuncBase* funcs, const std::string& instancePath) {
+[[gnu::flatten]] void ASIBody(CSysFuncBase* funcs, const std::string& instancePath) {
     SeriesVar swingIndex = [&] {
         const std::string key = instancePath + "/v1";
         return SeriesVar(0.0, key, funcs->GetBaseData(), true);

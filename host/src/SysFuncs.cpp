@@ -1,27 +1,33 @@
 #include "SysFuncs.h"
 
+#include "HasElement.h"
+
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace {
 
 constexpr double NoPrice = std::numeric_limits<double>::quiet_NaN();
 
-// The bar at CurBar of stream DataIndex of group 0, or null when there is none.
-const BarRecord* CurrentBarRecord(const CQWBaseData& data) {
+// The field of the bar at CurBar of stream DataIndex of group 0, or NaN when there is no such bar:
+// a direct index at each level, with one bounds test each.
+double FieldOfCurrentBar(const CQWBaseData& data, double BarRecord::*field) {
     const CStreamGroups* groups = data.DataStreams;
-    if (groups == nullptr || groups->empty() || data.DataIndex < 0 || data.CurBar < 0) {
-        return nullptr;
+    if (groups == nullptr || groups->empty()) {
+        return NoPrice;
     }
     const CStreamGroup& group = groups->front();
-    const auto stream = static_cast<std::size_t>(data.DataIndex);
-    if (stream >= group.size()) {
-        return nullptr;
+    if (!HasElement(group, data.DataIndex)) {
+        return NoPrice;
     }
-    const std::vector<BarRecord>& bars = group[stream].Bars;
-    const auto bar = static_cast<std::size_t>(data.CurBar);
-    return bar < bars.size() ? &bars[bar] : nullptr;
+    const std::vector<BarRecord>& bars = group[static_cast<std::size_t>(data.DataIndex)].Bars;
+    if (!HasElement(bars, data.CurBar)) {
+        return NoPrice;
+    }
+    return bars[static_cast<std::size_t>(data.CurBar)].*field;
 }
 
 std::size_t PrimaryBars(const CQWBaseData& data) {
@@ -47,13 +53,95 @@ void Report(const CQWBaseData& data, const CHostCall& call) {
     }
 }
 
-double Price(CQWBaseData& data, double BarRecord::*field, CHostOp op) {
-    const BarRecord* bar = CurrentBarRecord(data);
-    const double price = bar != nullptr ? bar->*field : NoPrice;
-    if (data.Observer != nullptr) {
-        data.Observer->OnCall(CallOf(data, op, price));
+// The reports to an observer, each returning the operation's result. A host computes with no
+// observer; these stay out of line and cold, so an operation without one needs no stack frame and
+// hands its result straight back, and with one it ends in a tail call here.
+[[gnu::cold, gnu::noinline]] double Reported(const CQWBaseData& data, CHostOp op, double result) {
+    data.Observer->OnCall(CallOf(data, op, result));
+    return result;
+}
+
+[[gnu::cold, gnu::noinline]] CQWBaseData* ReportedRecord(CQWBaseData& data) {
+    data.Observer->OnCall(CallOf(data, CHostOp::GetBaseData, 0.0));
+    return &data;
+}
+
+[[gnu::cold, gnu::noinline]] std::int32_t ReportedCurrentBar(const CQWBaseData& data,
+                                                              std::int32_t bar) {
+    data.Observer->OnCall(CallOf(data, CHostOp::CurrentBar, static_cast<double>(bar)));
+    return bar;
+}
+
+[[gnu::cold, gnu::noinline]] double ReportedAbs(const CQWBaseData& data, double x, double result) {
+    CHostCall call = CallOf(data, CHostOp::Abs, result);
+    call.Number[0] = x;
+    data.Observer->OnCall(call);
+    return result;
+}
+
+[[gnu::cold, gnu::noinline]] double ReportedIIF(const CQWBaseData& data, bool cond, double a,
+                                                double b, double result) {
+    CHostCall call = CallOf(data, CHostOp::IIF, result);
+    call.Flag = cond;
+    call.Number = {a, b};
+    data.Observer->OnCall(call);
+    return result;
+}
+
+[[gnu::cold, gnu::noinline]] double ReportedPlot(const CQWBaseData& data, const std::string& name,
+                                                 double value, double x, std::int32_t l1,
+                                                 std::int32_t l2) {
+    CHostCall call = CallOf(data, CHostOp::PlotNumeric, value);
+    call.Text = name;
+    call.Number = {value, x};
+    call.Integer = {l1, l2};
+    data.Observer->OnCall(call);
+    return value;
+}
+
+double Price(const CQWBaseData& data, double BarRecord::*field, CHostOp op) {
+    const double price = FieldOfCurrentBar(data, field);
+    if (data.Observer != nullptr) [[unlikely]] {
+        return Reported(data, op, price);
     }
     return price;
+}
+
+// A plot name as a key of the plot store's heterogeneous lookup. It orders exactly as std::string's
+// operator< does (bytes compared as unsigned char, then the shorter first), but inline: plot names
+// are a few bytes long, shorter than setting up a call of memcmp.
+struct PlotName {
+    std::string_view Text;
+};
+
+bool BytesLess(std::string_view a, std::string_view b) {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x != y) {
+            return x < y;
+        }
+    }
+    return a.size() < b.size();
+}
+
+bool operator<(const std::string& stored, PlotName name) { return BytesLess(stored, name.Text); }
+bool operator<(PlotName name, const std::string& stored) { return BytesLess(name.Text, stored); }
+
+// The plot under name, made on first use with room for every bar of the primary stream.
+[[gnu::noinline]] CPlotSeries& NewPlot(CPlotStore& plots, const std::string& name,
+                                       std::size_t bars) {
+    CPlotSeries& plot = plots.emplace(name, CPlotSeries{}).first->second;
+    plot.Values.reserve(bars);
+    plot.Plotted.reserve(bars);
+    return plot;
+}
+
+// Lengthens a plot to hold bar, marking the bars in between as not plotted.
+[[gnu::noinline]] void GrowPlot(CPlotSeries& plot, std::size_t bar) {
+    plot.Values.resize(bar + 1, NoPrice);
+    plot.Plotted.resize(bar + 1, 0);
 }
 
 } // namespace
@@ -77,8 +165,8 @@ CSystemFuncs::~CSystemFuncs() {
 }
 
 CQWBaseData* CSystemFuncs::GetBaseData() {
-    if (Data != nullptr && Data->Observer != nullptr) {
-        Report(*Data, CallOf(*Data, CHostOp::GetBaseData, 0.0));
+    if (Data != nullptr && Data->Observer != nullptr) [[unlikely]] {
+        return ReportedRecord(*Data);
     }
     return Data;
 }
@@ -98,59 +186,53 @@ double CSystemFuncs::Close() { return Price(*Data, &BarRecord::Close, CHostOp::C
 
 std::int32_t CSystemFuncs::CurrentBar() {
     const std::int32_t bar = Data->CurBar;
-    if (Data->Observer != nullptr) {
-        Report(*Data, CallOf(*Data, CHostOp::CurrentBar, static_cast<double>(bar)));
+    if (Data->Observer != nullptr) [[unlikely]] {
+        return ReportedCurrentBar(*Data, bar);
     }
     return bar;
 }
 
 double CSystemFuncs::Abs(double x) {
     const double result = std::fabs(x);
-    if (Data->Observer != nullptr) {
-        CHostCall call = CallOf(*Data, CHostOp::Abs, result);
-        call.Number[0] = x;
-        Report(*Data, call);
+    if (Data->Observer != nullptr) [[unlikely]] {
+        return ReportedAbs(*Data, x, result);
     }
     return result;
 }
 
 double CSystemFuncs::IIF(bool cond, double a, double b) {
     const double result = cond ? a : b;
-    if (Data->Observer != nullptr) {
-        CHostCall call = CallOf(*Data, CHostOp::IIF, result);
-        call.Flag = cond;
-        call.Number = {a, b};
-        Report(*Data, call);
+    if (Data->Observer != nullptr) [[unlikely]] {
+        return ReportedIIF(*Data, cond, a, b, result);
     }
     return result;
 }
 
 double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x, std::int32_t l1,
                                  std::int32_t l2) {
-    // Only bars that exist are plotted: a wild CurBar must not make the plot grow without bound.
+    // Only bars that exist are plotted: a wild CurBar must not make the plot grow without bound. A
+    // negative CurBar converts to a size beyond any bar count.
     const std::size_t bars = PrimaryBars(*Data);
-    if (Data->CurBar >= 0 && static_cast<std::size_t>(Data->CurBar) < bars) {
-        auto found = Data->Plots.find(name);
-        if (found == Data->Plots.end()) {
-            found = Data->Plots.emplace(name, CPlotSeries{}).first;
-            found->second.Values.reserve(bars);
-            found->second.Plotted.reserve(bars);
+    const auto bar = static_cast<std::size_t>(Data->CurBar);
+    if (bar < bars) {
+        const auto found = Data->Plots.find(PlotName{name});
+        CPlotSeries& plot =
+            found != Data->Plots.end() ? found->second : NewPlot(Data->Plots, name, bars);
+        if (bar < plot.Values.size()) {
+            plot.Values[bar] = value;
+            plot.Plotted[bar] = 1;
+        } else if (bar == plot.Values.size() && bar == plot.Plotted.size()) {
+            // The next bar, as a forward pass plots them: within the room reserved.
+            plot.Values.push_back(value);
+            plot.Plotted.push_back(1);
+        } else {
+            GrowPlot(plot, bar);
+            plot.Values[bar] = value;
+            plot.Plotted[bar] = 1;
         }
-        CPlotSeries& plot = found->second;
-        const auto bar = static_cast<std::size_t>(Data->CurBar);
-        if (bar >= plot.Values.size()) {
-            plot.Values.resize(bar + 1, NoPrice);
-            plot.Plotted.resize(bar + 1, 0);
-        }
-        plot.Values[bar] = value;
-        plot.Plotted[bar] = 1;
     }
-    if (Data->Observer != nullptr) {
-        CHostCall call = CallOf(*Data, CHostOp::PlotNumeric, value);
-        call.Text = name;
-        call.Number = {value, x};
-        call.Integer = {l1, l2};
-        Report(*Data, call);
+    if (Data->Observer != nullptr) [[unlikely]] {
+        return ReportedPlot(*Data, name, value, x, l1, l2);
     }
     return value;
 }

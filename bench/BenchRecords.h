@@ -1,0 +1,19 @@
+// Host records as the benchmarks use them.
+#pragma once
+
+#include "CQWBaseData.h"
+
+#include <cstddef>
+#include <memory>
+
+// A record that has computed nothing yet, reading the bars of `streams` (not owned; must outlive
+// the record).
+std::unique_ptr<CQWBaseData> FreshRecord(CStreamGroups& streams);
+
+// A record with bars of its own: a copy of the primary stream of `streams`, with room reserved for
+// `spareBars` more.
+std::unique_ptr<CQWBaseData> OwnBarsRecord(const CStreamGroups& streams, std::size_t spareBars);
+
+// Puts a record that computed its own bars back to its first `bars` bars, as if the later ones had
+// never been appended or computed. Capacities stay, so a later append allocates nothing.
+void TruncateRecord(CQWBaseData& record, std::size_t bars);
