@@ -5,6 +5,7 @@
 #include "FollowLoop.h"
 #include "JobRunner.h"
 #include "Options.h"
+#include "DefaultPlugin.h"
 #include "PluginModule.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ std::string LowerCase(std::string text) {
 
 // The jobs of an --out-dir run: DIR/NAME-asi.csv (and .svg) for input NAME.csv. Inputs that would
 // write the same file are refused.
-std::optional<std::vector<BatchJob>> OutDirJobs(const Options& options, const PluginModule& plugin,
+std::optional<std::vector<BatchJob>> OutDirJobs(const Options& options, const CPluginModule& plugin,
                                                 const CsvReadOptions& csv) {
     std::vector<BatchJob> jobs;
     std::map<std::string, std::string> taken;
@@ -66,9 +67,9 @@ std::optional<std::vector<BatchJob>> OutDirJobs(const Options& options, const Pl
 }
 
 int Run(const Options& options) {
-    std::optional<PluginModule> plugin;
+    std::optional<CPluginModule> plugin;
     try {
-        plugin = PluginModule::Load(options.Plugin ? *options.Plugin : FindDefaultPlugin());
+        plugin = CPluginModule::Load(options.Plugin ? *options.Plugin : FindDefaultPlugin());
     } catch (const std::exception& error) {
         Say(error.what());
         return ExitPlugin;

@@ -4,7 +4,7 @@
 #include "BenchCases.h"
 #include "BenchRecords.h"
 #include "LimitLoop.h"
-#include "PluginLibrary.h"
+#include "PluginModule.h"
 #include "PriceBars.h"
 #include "ResultCheck.h"
 #include "SummaryTable.h"
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
     }
     KeepFreedMemory();
     try {
-        const PluginLibrary plugin(ASI_PLUGIN_PATH);
+        const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
         const PluginEntry execute = plugin.Entry();
 
         const std::int64_t largest = *std::max_element(BarCounts.begin(), BarCounts.end());

@@ -3,7 +3,7 @@
 // the only function whose instructions the script collects. Prints the number of bars computed in
 // the counted region, for the script to divide by.
 #include "BenchRecords.h"
-#include "PluginLibrary.h"
+#include "PluginModule.h"
 #include "PriceBars.h"
 
 #include <cstdint>
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const PluginLibrary plugin(ASI_PLUGIN_PATH);
+        const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
         const PluginEntry execute = plugin.Entry();
         std::vector<BarRecord> allBars = MakePriceBars(static_cast<std::size_t>(bars + Updates));
         CStreamGroups streams{CStreamGroup{CStreamRecord{

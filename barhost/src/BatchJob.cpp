@@ -31,11 +31,11 @@ std::string ReaderNotes(const std::string& name, bool wasNewestFirst, const std:
     return notes;
 }
 
-std::string ChartTitle(const PluginModule& plugin, const std::string& name) {
+std::string ChartTitle(const CPluginModule& plugin, const std::string& name) {
     return plugin.Name() + " \u2014 " + name;
 }
 
-BatchResult RunBatchJob(const BatchJob& job, const PluginModule& plugin) {
+BatchResult RunBatchJob(const BatchJob& job, const CPluginModule& plugin) {
     BatchResult result;
     StageTimes times;
     Stopwatch watch;

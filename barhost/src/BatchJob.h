@@ -24,10 +24,10 @@ struct BatchResult {
 
 // Never throws: every failure becomes Exit and a message. Nothing is written unless the input was
 // read and computed whole.
-BatchResult RunBatchJob(const BatchJob& job, const PluginModule& plugin);
+BatchResult RunBatchJob(const BatchJob& job, const CPluginModule& plugin);
 
 // Notes for stderr on what the reader did besides reading bars (order reversed, rows skipped).
 std::string ReaderNotes(const std::string& name, bool wasNewestFirst, const std::vector<CsvLineRange>& skipped);
 
 // The chart's title: "ASI — ttrc.csv".
-std::string ChartTitle(const PluginModule& plugin, const std::string& name);
+std::string ChartTitle(const CPluginModule& plugin, const std::string& name);

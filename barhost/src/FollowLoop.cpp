@@ -92,7 +92,7 @@ int Wait(int fd, const StopSignals& signals, int timeoutMs) {
 
 class FollowRun {
 public:
-    FollowRun(const FollowJob& job, const PluginModule& plugin)
+    FollowRun(const FollowJob& job, const CPluginModule& plugin)
         : job_(job), plugin_(plugin), stream_(job.Csv), record_(MakeRecord({}, job.Name)) {}
 
     int Run();
@@ -103,7 +103,7 @@ private:
     int Finish(int exit);
 
     const FollowJob& job_;
-    const PluginModule& plugin_;
+    const CPluginModule& plugin_;
     CsvBarStream stream_;
     std::unique_ptr<CQWBaseData> record_;
     int out_ = STDOUT_FILENO;
@@ -276,7 +276,7 @@ int FollowRun::Run() {
 
 }  // namespace
 
-int RunFollow(const FollowJob& job, const PluginModule& plugin) {
+int RunFollow(const FollowJob& job, const CPluginModule& plugin) {
     FollowRun run(job, plugin);
     return run.Run();
 }

@@ -21,4 +21,4 @@ struct FollowJob {
 // at that bar, and writes that bar's row. The rows are the same as those of a batch run on the same
 // bars. Ends at the end of the input, or on SIGINT or SIGTERM; returns the exit status. Messages go to
 // stderr as they happen.
-int RunFollow(const FollowJob& job, const PluginModule& plugin);
+int RunFollow(const FollowJob& job, const CPluginModule& plugin);

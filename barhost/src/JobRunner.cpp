@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-std::vector<BatchResult> RunBatchJobs(const std::vector<BatchJob>& jobs, const PluginModule& plugin,
+std::vector<BatchResult> RunBatchJobs(const std::vector<BatchJob>& jobs, const CPluginModule& plugin,
                                       unsigned threads) {
     std::vector<BatchResult> results(jobs.size());
     if (threads == 0) {

@@ -6,5 +6,5 @@
 #include <vector>
 
 // Runs every job on up to threads threads (0: one per core) and returns their results in job order.
-std::vector<BatchResult> RunBatchJobs(const std::vector<BatchJob>& jobs, const PluginModule& plugin,
+std::vector<BatchResult> RunBatchJobs(const std::vector<BatchJob>& jobs, const CPluginModule& plugin,
                                       unsigned threads);

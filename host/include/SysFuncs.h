@@ -4,6 +4,7 @@
 //   CQWBaseData.h   the base-data record handed to Execute
 //   HostObserver.h  watching host operations and acting at the end of each bar
 //   PluginEntry.h   the signature of the exported Execute
+//   PluginModule.h  loading a plug-in file and finding its Execute
 //   this header     the function object through which a plug-in reaches the host
 //
 // A plug-in exports one function, `extern "C" void Execute(CQWBaseData*)`. Each call builds one
@@ -16,6 +17,7 @@
 #include "CQWBaseData.h"
 #include "HostObserver.h"
 #include "PluginEntry.h"
+#include "PluginModule.h"
 #include "SysFuncsExport.h"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The plug-in file exposes Execute and nothing else of its own, and a host finds it by plain name.
 #include "support/LoadedPlugin.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Every seed of the fuzzers and every input that once broke a rule, run through the fuzz harnesses
 // (records against the built plug-in, CSV text through barhost's reader): each must keep every rule.
 // A new finding of a fuzzer goes into cases/record/ or cases/csv/ under a name that says what it broke.
-#include "PluginLibrary.h"
+#include "PluginModule.h"
 #include "fuzzdriver/RecordRun.h"
 #ifdef CSV_SEED_DIR
 #include "fuzzdriver/CsvRun.h"
@@ -45,9 +45,9 @@ void ReplayAll(const std::filesystem::path& dir, Run run) {
 }
 
 void ReplayRecords(const std::filesystem::path& dir) {
-    const PluginLibrary plugin;
+    const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
     ReplayAll(dir, [&](const std::vector<std::uint8_t>& bytes) {
-        return RunRecordInput(bytes, plugin.Execute());
+        return RunRecordInput(bytes, plugin.Entry());
     });
 }
 

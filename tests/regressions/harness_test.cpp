@@ -1,6 +1,6 @@
 // The fuzz harness itself: its reference pass gives the worked example's values, the seed files decode
 // into the cases they were written as, and every rule it checks fails when a plug-in breaks it.
-#include "PluginLibrary.h"
+#include "PluginModule.h"
 #include "fuzzdriver/RecordCase.h"
 #include "fuzzdriver/RecordRun.h"
 #include "fuzzdriver/ReferenceAsi.h"
@@ -114,8 +114,8 @@ TEST(SeedFiles, DecodeIntoTheCasesTheyDescribe) {
 }
 
 TEST(HarnessRules, TheRealPluginKeepsThem) {
-    const PluginLibrary plugin;
-    EXPECT_EQ(RunRecordCase(ThreeCalls(), plugin.Execute()), std::vector<std::string>{});
+    const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
+    EXPECT_EQ(RunRecordCase(ThreeCalls(), plugin.Entry()), std::vector<std::string>{});
 }
 
 // Plug-ins broken on purpose, each in one way: the harness must report every one of them.
@@ -131,9 +131,9 @@ void PrintTo(const BrokenPlugin& broken, std::ostream* out) { *out << broken.Nam
 class HarnessRulesFail : public testing::TestWithParam<BrokenPlugin> {};
 
 TEST_P(HarnessRulesFail, OnAPluginThatBreaksOne) {
-    const PluginLibrary plugin;
+    const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
     const BrokenPlugin& broken = GetParam();
-    const PluginEntry real = plugin.Execute();
+    const PluginEntry real = plugin.Entry();
     const std::vector<std::string> findings =
         RunRecordCase(ThreeCalls(), [&](CQWBaseData* record) { broken.Execute(real, record); });
     ASSERT_FALSE(findings.empty()) << broken.Name << " went unnoticed";

@@ -1,10 +1,8 @@
-#include "PluginModule.h"
+#include "DefaultPlugin.h"
 
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
-
-#include <dlfcn.h>
 
 // Compiled in by the build: the plug-in's file name and its place relative to the folder of the
 // barhost executable, once installed and in the build tree.
@@ -17,41 +15,6 @@
 #ifndef BARHOST_BUILD_TREE_PLUGIN
 #define BARHOST_BUILD_TREE_PLUGIN "../plugin/ASI.so"
 #endif
-
-void PluginModule::Closer::operator()(void* handle) const {
-    if (handle != nullptr) {
-        ::dlclose(handle);
-    }
-}
-
-PluginModule::PluginModule(std::unique_ptr<void, Closer> handle, PluginEntry entry, std::string path)
-    : handle_(std::move(handle)), entry_(entry), path_(std::move(path)) {}
-
-PluginModule PluginModule::Load(const std::string& path) {
-    // dlopen searches the library path for a bare name; a plug-in given by name means the file.
-    std::string file = path;
-    if (file.find('/') == std::string::npos) {
-        file = "./" + file;
-    }
-    ::dlerror();
-    std::unique_ptr<void, Closer> handle(::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
-    if (!handle) {
-        const char* reason = ::dlerror();
-        throw std::runtime_error("cannot load plug-in " + path + ": " + (reason != nullptr ? reason : "unknown reason"));
-    }
-    ::dlerror();
-    void* symbol = ::dlsym(handle.get(), PluginEntryName);
-    if (symbol == nullptr) {
-        const char* reason = ::dlerror();
-        throw std::runtime_error("plug-in " + path + " has no " + PluginEntryName + ": " +
-                                 (reason != nullptr ? reason : "the symbol is null"));
-    }
-    // dlsym hands out functions as object pointers; POSIX guarantees the conversion.
-    const auto entry = reinterpret_cast<PluginEntry>(symbol);
-    return PluginModule(std::move(handle), entry, path);
-}
-
-std::string PluginModule::Name() const { return std::filesystem::path(path_).stem().string(); }
 
 std::vector<std::string> DefaultPluginCandidates() {
     std::error_code error;
