@@ -32,19 +32,21 @@ bars=100000
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Calls of malloc recorded in a callgrind output file (operator new allocates through it).
+# Heap allocations recorded in a callgrind output file: calls of operator new, and calls of malloc,
+# calloc or realloc made by anything but operator new itself.
 allocations() {
   awk '
     /^c?fn=\(/ {
       s = $0; sub(/^c?fn=\(/, "", s); id = s; sub(/\).*/, "", id)
       rest = s; sub(/^[0-9]+\) ?/, "", rest)
       if (rest != "") name[id] = rest
-      if ($0 ~ /^cfn=/) callee = name[id]
+      if ($0 ~ /^cfn=/) callee = name[id]; else caller = name[id]
       next
     }
     /^calls=/ {
       n = $0; sub(/^calls=/, "", n); sub(/ .*/, "", n)
-      if (callee == "malloc") total += n
+      if (callee ~ /^operator new/) total += n
+      else if (callee ~ /^(malloc|calloc|realloc)$/ && caller !~ /^operator new/) total += n
     }
     END { print total + 0 }' "$1"
 }
