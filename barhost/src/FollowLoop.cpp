@@ -99,6 +99,7 @@ public:
 
 private:
     int Consume(std::vector<BarRecord>& fresh);
+    int AfterRead(bool readOk, std::vector<BarRecord>& fresh);
     void ReportSkipped();
     int Finish(int exit);
 
@@ -253,25 +254,26 @@ int FollowRun::Run() {
         watch.Lap();
         const bool fed = stream_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), fresh);
         times_.Read += watch.Lap();
-        ReportSkipped();
-        if (const int exit = Consume(fresh); exit != ExitOk) {
+        if (const int exit = AfterRead(fed, fresh); exit != ExitOk) {
             return Finish(exit);
-        }
-        if (!fed) {
-            Say(FormatCsvError(job_.Name, *stream_.Error()));
-            return Finish(ExitBadInput);
         }
     }
     const bool finished = stream_.Finish(fresh);
+    return Finish(AfterRead(finished, fresh));
+}
+
+// After a piece of input was read: reports skipped rows, computes and writes the bars that arrived
+// (those before a reader error included), then reports the error, if any.
+int FollowRun::AfterRead(bool readOk, std::vector<BarRecord>& fresh) {
     ReportSkipped();
     if (const int exit = Consume(fresh); exit != ExitOk) {
-        return Finish(exit);
+        return exit;
     }
-    if (!finished) {
+    if (!readOk) {
         Say(FormatCsvError(job_.Name, *stream_.Error()));
-        return Finish(ExitBadInput);
+        return ExitBadInput;
     }
-    return Finish(ExitOk);
+    return ExitOk;
 }
 
 }  // namespace
