@@ -1,0 +1,438 @@
+#include "CsvTokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::uint8_t EndsUnquoted = 1;
+constexpr std::uint8_t EndsQuoted = 2;
+
+const char* const NulReason = "NUL byte: this is not a text file (binary data, or UTF-16 text)";
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+}  // namespace
+
+CsvTokenizer::CsvTokenizer(const CsvTokenizerOptions& options) : options_(options) {
+    // A limit below a few bytes would refuse every line; it is a guard, not a format rule.
+    options_.MaxRecordBytes = std::max<std::size_t>(options_.MaxRecordBytes, 2);
+    delimiter_ = options_.Delimiter;
+    line_ = options_.FirstLine;
+    skipLeft_ = options_.SkipLines;
+    state_ = options_.AtTextStart ? State::ByteOrderMark : State::RecordStart;
+    BuildTable();
+}
+
+void CsvTokenizer::BuildTable() {
+    std::fill(std::begin(table_), std::end(table_), std::uint8_t{0});
+    for (const char c : {'"', '\r', '\n', '\0'}) {
+        table_[static_cast<unsigned char>(c)] = EndsUnquoted | EndsQuoted;
+    }
+    if (delimiter_ != 0) {
+        table_[static_cast<unsigned char>(delimiter_)] |= EndsUnquoted;
+    }
+}
+
+void CsvTokenizer::Push(std::string_view piece) {
+    piece_ = piece;
+    pieceAt_ = 0;
+}
+
+void CsvTokenizer::Finish() { finished_ = true; }
+
+bool CsvTokenizer::InRecord() const {
+    switch (state_) {
+    case State::FieldStart:
+    case State::Unquoted:
+    case State::Quoted:
+    case State::QuotedAfterCr:
+    case State::QuoteInQuoted:
+    case State::AfterQuoted:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CsvTokenizer::AtRecordStart() const {
+    return (state_ == State::RecordStart || state_ == State::AfterCr) && replayAt_ >= replay_.size();
+}
+
+bool CsvTokenizer::FailAt(std::size_t line, std::size_t column, std::string reason) {
+    error_ = CsvTokenError{line, column, std::move(reason)};
+    state_ = State::Failed;
+    return false;
+}
+
+bool CsvTokenizer::Fail(std::uint64_t offset, std::string reason) {
+    return FailAt(line_, static_cast<std::size_t>(offset - lineStart_ + 1), std::move(reason));
+}
+
+void CsvTokenizer::LineEnd(std::uint64_t next) {
+    ++line_;
+    lineStart_ = next;
+}
+
+void CsvTokenizer::BeginRecord() {
+    text_.clear();
+    marks_.clear();
+    recordStart_ = at_;
+    recordLine_ = line_;
+}
+
+void CsvTokenizer::BeginField(bool quoted) {
+    marks_.push_back(Mark{text_.size(), line_, static_cast<std::size_t>(at_ - lineStart_ + 1), text_.size(), quoted});
+}
+
+void CsvTokenizer::EndField() { marks_.back().End = text_.size(); }
+
+void CsvTokenizer::EndRecord(bool hasLineEnd) {
+    fields_.resize(marks_.size());
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+        const Mark& mark = marks_[i];
+        fields_[i] = CsvTokenField{std::string_view(text_).substr(mark.Begin, mark.End - mark.Begin), mark.Line,
+                                   mark.Column, mark.Quoted};
+    }
+    recordHasLineEnd_ = hasLineEnd;
+    recordReady_ = true;
+}
+
+void CsvTokenizer::PickDelimiter() {
+    static constexpr std::array<char, 4> candidates = {',', '\t', ';', '|'};
+    std::array<std::size_t, 4> counts{};
+    bool quoted = false;
+    for (const char c : held_) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                counts[i] += c == candidates[i] ? 1 : 0;
+            }
+        }
+    }
+    const auto most = static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    delimiter_ = counts[most] > 0 ? candidates[most] : ',';
+    detected_ = true;
+    BuildTable();
+}
+
+void CsvTokenizer::Replay(std::string bytes) { toReplay_ = std::move(bytes); }
+
+void CsvTokenizer::StartReplay() {
+    // Held bytes go before whatever of an earlier replay is left.
+    toReplay_.append(replay_, std::min(replayAt_, replay_.size()));
+    replay_ = std::exchange(toReplay_, {});
+    replayAt_ = 0;
+}
+
+const char* CsvTokenizer::Run(const char* p, const char* const end) {
+    const std::size_t max = options_.MaxRecordBytes;
+    while (p < end && !recordReady_) {
+        // Content of a record stops one byte short of the limit: the last byte is its line end.
+        std::size_t room = 0;
+        if (InRecord()) {
+            const std::uint64_t last = recordStart_ + max - 1;
+            room = at_ < last ? static_cast<std::size_t>(last - at_) : 0;
+            const bool endsRecord = IsLineEnd(*p) && state_ != State::Quoted && state_ != State::QuotedAfterCr;
+            if (room == 0 && !endsRecord) {
+                std::string reason = "line longer than " + std::to_string(max) + " bytes: no row of prices is that long";
+                if (state_ == State::Quoted || state_ == State::QuotedAfterCr) {
+                    reason += " (a quoted field is never closed?)";
+                }
+                FailAt(recordLine_, 1, std::move(reason));
+                return p;
+            }
+        }
+        const char c = *p;
+        switch (state_) {
+        case State::ByteOrderMark: {
+            static constexpr std::string_view mark = "\xEF\xBB\xBF";
+            if (c == mark[held_.size()]) {
+                held_ += c;
+                ++p;
+                if (held_.size() == mark.size()) {
+                    held_.clear();
+                    at_ += mark.size();
+                    lineStart_ = at_;
+                    state_ = State::RecordStart;
+                }
+                break;
+            }
+            state_ = State::RecordStart;
+            if (!held_.empty()) {
+                Replay(std::exchange(held_, {}));
+                return p;
+            }
+            break;
+        }
+        case State::RecordStart:
+            if (skipLeft_ > 0 || (c == options_.Comment && c != 0)) {
+                state_ = State::SkipLine;
+                break;
+            }
+            if (delimiter_ == 0) {
+                held_.clear();
+                heldStart_ = at_;
+                sniffQuoted_ = false;
+                state_ = State::Sniff;
+                break;
+            }
+            BeginRecord();
+            state_ = State::FieldStart;
+            break;
+        case State::SkipLine: {
+            const char* q = p;
+            while (q < end && !IsLineEnd(*q)) {
+                ++q;
+            }
+            at_ += static_cast<std::uint64_t>(q - p);
+            p = q;
+            if (p == end) {
+                break;
+            }
+            const char lineEnd = *p;
+            ++p;
+            ++at_;
+            LineEnd(at_);
+            skipLeft_ -= skipLeft_ > 0 ? 1 : 0;
+            state_ = lineEnd == '\r' ? State::AfterCr : State::RecordStart;
+            break;
+        }
+        case State::Sniff:
+            if (!sniffQuoted_ && IsLineEnd(c)) {
+                PickDelimiter();
+                state_ = State::RecordStart;
+                Replay(std::exchange(held_, {}));
+                return p;
+            }
+            sniffQuoted_ = sniffQuoted_ != (c == '"');
+            held_ += c;
+            ++p;
+            if (held_.size() >= max) {
+                PickDelimiter();
+                state_ = State::RecordStart;
+                Replay(std::exchange(held_, {}));
+                return p;
+            }
+            break;
+        case State::FieldStart:
+            if (c == '"') {
+                BeginField(true);
+                ++p;
+                ++at_;
+                state_ = State::Quoted;
+            } else if (c == delimiter_) {
+                BeginField(false);
+                EndField();
+                ++p;
+                ++at_;
+            } else if (IsLineEnd(c)) {
+                BeginField(false);
+                EndField();
+                EndRecord(true);
+                ++p;
+                ++at_;
+                LineEnd(at_);
+                state_ = c == '\r' ? State::AfterCr : State::RecordStart;
+            } else {
+                BeginField(false);
+                state_ = State::Unquoted;
+            }
+            break;
+        case State::Unquoted: {
+            const char* const limit = p + std::min(room, static_cast<std::size_t>(end - p));
+            const char* q = p;
+            while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsUnquoted) == 0) {
+                ++q;
+            }
+            text_.append(p, q);
+            at_ += static_cast<std::uint64_t>(q - p);
+            p = q;
+            if (p == end || (p == limit && !IsLineEnd(*p))) {
+                break;   // more input, or the length check at the top
+            }
+            const char s = *p;
+            if (s == delimiter_) {
+                EndField();
+                ++p;
+                ++at_;
+                state_ = State::FieldStart;
+            } else if (IsLineEnd(s)) {
+                EndField();
+                EndRecord(true);
+                ++p;
+                ++at_;
+                LineEnd(at_);
+                state_ = s == '\r' ? State::AfterCr : State::RecordStart;
+            } else if (s == '"') {
+                Fail(at_, "quote inside an unquoted field (quote the whole field and double the quote)");
+                return p;
+            } else {
+                Fail(at_, NulReason);
+                return p;
+            }
+            break;
+        }
+        case State::Quoted: {
+            const char* const limit = p + std::min(room, static_cast<std::size_t>(end - p));
+            const char* q = p;
+            while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsQuoted) == 0) {
+                ++q;
+            }
+            text_.append(p, q);
+            at_ += static_cast<std::uint64_t>(q - p);
+            p = q;
+            if (p == limit) {
+                break;
+            }
+            const char s = *p;
+            if (s == '"') {
+                state_ = State::QuoteInQuoted;
+            } else if (s == '\0') {
+                Fail(at_, NulReason);
+                return p;
+            } else {
+                text_ += s;
+                LineEnd(at_ + 1);
+                state_ = s == '\r' ? State::QuotedAfterCr : State::Quoted;
+            }
+            ++p;
+            ++at_;
+            break;
+        }
+        case State::QuotedAfterCr:
+            state_ = State::Quoted;
+            if (c == '\n') {
+                text_ += c;
+                ++p;
+                ++at_;
+                lineStart_ = at_;
+            }
+            break;
+        case State::QuoteInQuoted:
+        case State::AfterQuoted:
+            if (c == '"' && state_ == State::QuoteInQuoted) {
+                text_ += c;
+                ++p;
+                ++at_;
+                state_ = State::Quoted;
+            } else if (c == ' ' || c == '\t') {
+                if (c != delimiter_) {
+                    ++p;
+                    ++at_;
+                    state_ = State::AfterQuoted;
+                    break;
+                }
+                EndField();
+                ++p;
+                ++at_;
+                state_ = State::FieldStart;
+            } else if (c == delimiter_) {
+                EndField();
+                ++p;
+                ++at_;
+                state_ = State::FieldStart;
+            } else if (IsLineEnd(c)) {
+                EndField();
+                EndRecord(true);
+                ++p;
+                ++at_;
+                LineEnd(at_);
+                state_ = c == '\r' ? State::AfterCr : State::RecordStart;
+            } else if (c == '\0') {
+                Fail(at_, NulReason);
+                return p;
+            } else {
+                Fail(at_, "unexpected text after the closing quote of the field opened at column " +
+                              std::to_string(marks_.back().Column) +
+                              " (a quote inside a quoted field is written twice)");
+                return p;
+            }
+            break;
+        case State::AfterCr:
+            state_ = State::RecordStart;
+            if (c == '\n') {
+                ++p;
+                ++at_;
+                lineStart_ = at_;
+            }
+            break;
+        case State::Failed:
+            return p;
+        }
+    }
+    return p;
+}
+
+CsvTokenizer::Status CsvTokenizer::Next() {
+    recordReady_ = false;
+    while (true) {
+        if (state_ == State::Failed) {
+            return Status::Error;
+        }
+        if (recordReady_) {
+            return Status::Record;
+        }
+        if (replayAt_ < replay_.size()) {
+            const char* const begin = replay_.data() + replayAt_;
+            replayAt_ += static_cast<std::size_t>(Run(begin, replay_.data() + replay_.size()) - begin);
+            if (!toReplay_.empty()) {
+                StartReplay();
+            }
+            continue;
+        }
+        if (pieceAt_ < piece_.size()) {
+            const char* const begin = piece_.data() + pieceAt_;
+            pieceAt_ += static_cast<std::size_t>(Run(begin, piece_.data() + piece_.size()) - begin);
+            if (!toReplay_.empty()) {
+                StartReplay();
+            }
+            continue;
+        }
+        if (!finished_) {
+            return Status::NeedInput;
+        }
+        if (ended_) {
+            return Status::End;
+        }
+        // The end of the input ends whatever was still open.
+        switch (state_) {
+        case State::ByteOrderMark:
+            state_ = State::RecordStart;
+            Replay(std::exchange(held_, {}));
+            StartReplay();
+            continue;
+        case State::Sniff:
+            PickDelimiter();
+            state_ = State::RecordStart;
+            Replay(std::exchange(held_, {}));
+            StartReplay();
+            continue;
+        case State::Quoted:
+        case State::QuotedAfterCr:
+            FailAt(marks_.back().Line, marks_.back().Column,
+                   "the input ends inside a quoted field: its closing quote is missing");
+            return Status::Error;
+        case State::FieldStart:
+            BeginField(false);
+            EndField();
+            EndRecord(false);
+            break;
+        case State::Unquoted:
+        case State::QuoteInQuoted:
+        case State::AfterQuoted:
+            EndField();
+            EndRecord(false);
+            break;
+        default:
+            break;
+        }
+        ended_ = true;
+        if (recordReady_) {
+            return Status::Record;
+        }
+        return Status::End;
+    }
+}
