@@ -17,15 +17,19 @@ std::string Line(const std::string& text) { return "barhost: " + text + "\n"; }
 
 }  // namespace
 
-std::string ReaderNotes(const std::string& name, bool wasNewestFirst, const std::vector<CsvLineRange>& skipped) {
+std::string ReaderNotes(const std::string& name, const CsvBars& input) {
     std::string notes;
-    if (wasNewestFirst) {
+    for (const std::string& note : input.Notes) {
+        notes += Line(name + ": " + note);
+    }
+    const std::vector<CsvLineRange>& skipped = input.SkippedLines;
+    if (input.WasNewestFirst) {
         notes += Line(name + ": the rows run newest first; read them oldest first");
     }
     if (!skipped.empty()) {
         const std::size_t count = CountLines(skipped);
         notes += Line(name + ": skipped " + std::to_string(count) + (count == 1 ? " row" : " rows") +
-                      " with missing or invalid prices: line" + (count == 1 ? " " : "s ") +
+                      " with missing prices: line" + (count == 1 ? " " : "s ") +
                       FormatLineRanges(skipped));
     }
     return notes;
@@ -55,7 +59,7 @@ BatchResult RunBatchJob(const BatchJob& job, const CPluginModule& plugin) {
         result.Exit = ExitBadInput;
         return result;
     }
-    result.Messages += ReaderNotes(job.Name, input.WasNewestFirst, input.SkippedLines);
+    result.Messages += ReaderNotes(job.Name, input);
     times.Read = watch.Lap();
 
     const std::size_t barCount = input.Bars.size();
@@ -81,7 +85,7 @@ BatchResult RunBatchJob(const BatchJob& job, const CPluginModule& plugin) {
             chartSeconds = chartWatch.Lap();
         }
         OutputFile values(job.ValuesPath);
-        FormatValueTable(input.Layout, bars, record->Plots, [&values](std::string_view piece) { values.Write(piece); });
+        FormatValueTable(input.Layout, input.Times, bars, record->Plots, [&values](std::string_view piece) { values.Write(piece); });
         values.Commit();
         times.Write = watch.Lap() - chartSeconds;
         if (job.ValuesPath != "-" && !job.Quiet) {

@@ -1,7 +1,7 @@
 // One input computed as a whole: read, run the plug-in over every bar, write values and chart.
 #pragma once
 
-#include "CsvReader.h"
+#include <reader/CsvReader.h>
 #include "PluginModule.h"
 
 #include <optional>
@@ -26,8 +26,9 @@ struct BatchResult {
 // read and computed whole.
 BatchResult RunBatchJob(const BatchJob& job, const CPluginModule& plugin);
 
-// Notes for stderr on what the reader did besides reading bars (order reversed, rows skipped).
-std::string ReaderNotes(const std::string& name, bool wasNewestFirst, const std::vector<CsvLineRange>& skipped);
+// Notes for stderr on what the reader did besides reading bars (a separator picked, order reversed,
+// rows skipped, a footer).
+std::string ReaderNotes(const std::string& name, const CsvBars& input);
 
 // The chart's title: "ASI — ttrc.csv".
 std::string ChartTitle(const CPluginModule& plugin, const std::string& name);

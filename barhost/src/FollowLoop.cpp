@@ -139,7 +139,7 @@ int FollowRun::Consume(std::vector<BarRecord>& fresh) {
             Say(job_.Name + ": the plug-in plotted a new name after the first bar; it has no column");
             warnedNewPlot_ = true;
         }
-        AppendValueRow(row_, stream_.Layout(), columns_, index, bar.Time);
+        AppendValueRow(row_, stream_.Layout(), stream_.Times(), columns_, index, bar.Time);
         try {
             WriteAll(out_, row_);
         } catch (const std::system_error& error) {
@@ -167,7 +167,7 @@ void FollowRun::ReportSkipped() {
         return;
     }
     Say(job_.Name + ": skipped line" + (CountLines(fresh) == 1 ? " " : "s ") + FormatLineRanges(fresh) +
-        ": missing or invalid prices");
+        ": missing prices");
     reportedLast_ = fresh.back().Last;
 }
 

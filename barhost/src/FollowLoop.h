@@ -1,7 +1,7 @@
 // --follow: bars computed and written one by one as they arrive.
 #pragma once
 
-#include "CsvReader.h"
+#include <reader/CsvReader.h>
 #include "PluginModule.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "fuzzdriver/CsvRun.h"
 
-#include "CsvReader.h"
+#include <reader/CsvReader.h>
 #include "fuzzdriver/RecordState.h"
 
 #include <algorithm>
@@ -134,7 +134,7 @@ void CompareReadings(const std::string& name, const Reading& whole, bool newestF
         out.push_back(name + ": the stream gives other bars than the whole buffer");
     }
     if (whole.Layout.HasTime != piecewise.Layout.HasTime ||
-        whole.Layout.HasTimeOfDay != piecewise.Layout.HasTimeOfDay ||
+        whole.Layout.TimeOfDayHeader != piecewise.Layout.TimeOfDayHeader ||
         whole.Layout.TimeHeader != piecewise.Layout.TimeHeader) {
         out.push_back(name + ": the stream reports another layout than the whole buffer");
     }
