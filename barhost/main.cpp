@@ -74,7 +74,7 @@ int Run(const Options& options) {
         Say(error.what());
         return ExitPlugin;
     }
-    CsvReadOptions csv;
+    CsvReadOptions csv = options.Csv;
     csv.SkipInvalid = options.SkipInvalid;
 
     if (options.Follow) {

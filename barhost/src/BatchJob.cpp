@@ -49,7 +49,8 @@ BatchResult RunBatchJob(const BatchJob& job, const CPluginModule& plugin) {
         CsvReadResult read = ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); },
                                          file.SizeHint(), job.Csv);
         if (read.Error) {
-            result.Messages += Line(FormatCsvError(job.Name, *read.Error));
+            // The path as the user gave it, so that the message names the very file.
+            result.Messages += Line(FormatCsvError(job.Input == "-" ? "stdin" : job.Input, *read.Error));
             result.Exit = ExitBadInput;
             return result;
         }

@@ -270,7 +270,7 @@ int FollowRun::AfterRead(bool readOk, std::vector<BarRecord>& fresh) {
         return exit;
     }
     if (!readOk) {
-        Say(FormatCsvError(job_.Name, *stream_.Error()));
+        Say(FormatCsvError(job_.Input == "-" ? "stdin" : job_.Input, *stream_.Error()));
         return ExitBadInput;
     }
     return ExitOk;

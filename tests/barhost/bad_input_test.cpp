@@ -86,7 +86,8 @@ TEST_P(BadInputTest, RefusedWithPlaceAndReasonAndNoOutput) {
 
     const ProcessResult run = Barhost({input, "-o", values, "--chart", chart});
     EXPECT_EQ(run.Exit, 1) << run.Err;
-    EXPECT_NE(run.Err.find("in.csv:" + bad.Message), std::string::npos) << run.Err;
+    // The path as given, not only its base name.
+    EXPECT_NE(run.Err.find(input + ":" + bad.Message), std::string::npos) << run.Err;
     EXPECT_FALSE(FileExists(values));
     EXPECT_FALSE(FileExists(chart));
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << "one message: " << run.Err;
