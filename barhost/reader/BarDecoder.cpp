@@ -180,13 +180,17 @@ bool BarDecoder::Decode(std::span<const CsvTokenField> fields, std::vector<BarRe
         }
         return true;
     }
-    if (IsFooter(fields)) {
-        footerLine_ = tokenizer_.RecordLine();
-        notes_.push_back("line " + std::to_string(footerLine_) + " (" + Quoted(TrimBlanks(fields[0].Text)) +
-                         ") is no bar but a footer: the data end there");
-        return true;
+    if (fields.size() != columns_->FieldCount && IsFooter(fields)) {
+        return StartFooter(fields);
     }
     return ReadBar(fields, bars);
+}
+
+bool BarDecoder::StartFooter(std::span<const CsvTokenField> fields) {
+    footerLine_ = tokenizer_.RecordLine();
+    notes_.push_back("line " + std::to_string(footerLine_) + " (" + Quoted(TrimBlanks(fields[0].Text)) +
+                     ") is no bar but a footer: the data end there");
+    return true;
 }
 
 bool BarDecoder::IsFooter(std::span<const CsvTokenField> fields) const {
@@ -267,6 +271,9 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, std::vector<BarR
                         std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader));
         }
         time = ParseTime(text, timeRules_);
+        if (time.Problem != nullptr && IsFooter(fields)) {
+            return StartFooter(fields);
+        }
         if (time.Problem != nullptr) {
             return FailField(field,
                              Quoted(text) + " is not a " + name + ": " + time.Problem + NameOddCharacters(text));

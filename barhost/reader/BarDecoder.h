@@ -43,6 +43,7 @@ private:
     bool ReadBar(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars);
     bool CheckOrder(std::int64_t instant, const TimeParse& time, const CsvTokenField& field);
     bool IsFooter(std::span<const CsvTokenField> fields) const;
+    bool StartFooter(std::span<const CsvTokenField> fields);
     bool FailField(const CsvTokenField& field, std::string reason);
     bool Fail(std::size_t line, std::size_t column, std::string reason);
     void NoteSkipped(std::size_t line);

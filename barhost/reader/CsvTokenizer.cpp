@@ -76,24 +76,25 @@ void CsvTokenizer::LineEnd(std::uint64_t next) {
 }
 
 void CsvTokenizer::BeginRecord() {
-    text_.clear();
+    textSize_ = 0;
     marks_.clear();
     recordStart_ = at_;
     recordLine_ = line_;
 }
 
 void CsvTokenizer::BeginField(bool quoted) {
-    marks_.push_back(Mark{text_.size(), line_, static_cast<std::size_t>(at_ - lineStart_ + 1), text_.size(), quoted});
+    marks_.push_back(Mark{textSize_, line_, static_cast<std::size_t>(at_ - lineStart_ + 1), textSize_, quoted});
 }
 
-void CsvTokenizer::EndField() { marks_.back().End = text_.size(); }
+void CsvTokenizer::EndField() { marks_.back().End = textSize_; }
 
 void CsvTokenizer::EndRecord(bool hasLineEnd) {
     fields_.resize(marks_.size());
-    for (std::size_t i = 0; i < marks_.size(); ++i) {
-        const Mark& mark = marks_[i];
-        fields_[i] = CsvTokenField{std::string_view(text_).substr(mark.Begin, mark.End - mark.Begin), mark.Line,
-                                   mark.Column, mark.Quoted};
+    const char* const text = text_.data();
+    CsvTokenField* field = fields_.data();
+    for (const Mark& mark : marks_) {
+        *field++ = CsvTokenField{std::string_view(text + mark.Begin, mark.End - mark.Begin), mark.Line, mark.Column,
+                                 mark.Quoted};
     }
     recordHasLineEnd_ = hasLineEnd;
     recordReady_ = true;
@@ -125,6 +126,42 @@ void CsvTokenizer::StartReplay() {
     toReplay_.append(replay_, std::min(replayAt_, replay_.size()));
     replay_ = std::exchange(toReplay_, {});
     replayAt_ = 0;
+}
+
+const char* CsvTokenizer::ReadPlainRecord(const char* const begin, const char* const end) {
+    // A record of unquoted fields that ends within [begin, end), read straight from the input. Anything
+    // else (a quote, a NUL, the end of the piece, the length limit) is left to the state machine,
+    // which starts over at begin.
+    const char* const limit = begin + std::min(options_.MaxRecordBytes - 1, static_cast<std::size_t>(end - begin));
+    const std::size_t column = static_cast<std::size_t>(at_ - lineStart_ + 1);
+    fields_.clear();
+    const char* field = begin;
+    const char* q = begin;
+    while (true) {
+        while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsUnquoted) == 0) {
+            ++q;
+        }
+        if (q == limit) {
+            return nullptr;
+        }
+        const char c = *q;
+        if (c == '"' || c == '\0') {
+            return nullptr;
+        }
+        fields_.push_back(CsvTokenField{std::string_view(field, static_cast<std::size_t>(q - field)), line_,
+                                        column + static_cast<std::size_t>(field - begin), false});
+        ++q;
+        if (c == delimiter_) {
+            field = q;
+            continue;
+        }
+        at_ += static_cast<std::uint64_t>(q - begin);
+        LineEnd(at_);
+        state_ = c == '\r' ? State::AfterCr : State::RecordStart;
+        recordHasLineEnd_ = true;
+        recordReady_ = true;
+        return q;
+    }
 }
 
 const char* CsvTokenizer::Run(const char* p, const char* const end) {
@@ -180,6 +217,10 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
                 break;
             }
             BeginRecord();
+            if (const char* const after = ReadPlainRecord(p, end)) {
+                p = after;
+                break;
+            }
             state_ = State::FieldStart;
             break;
         case State::SkipLine: {
@@ -244,10 +285,23 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
         case State::Unquoted: {
             const char* const limit = p + std::min(room, static_cast<std::size_t>(end - p));
             const char* q = p;
-            while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsUnquoted) == 0) {
+            // Field after unquoted field in one loop: the common row of plain numbers.
+            while (true) {
+                while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsUnquoted) == 0) {
+                    ++q;
+                }
+                if (q == limit || *q != delimiter_ || q + 1 == limit ||
+                    (table_[static_cast<unsigned char>(q[1])] & EndsUnquoted) != 0) {
+                    break;
+                }
+                Append(p, static_cast<std::size_t>(q - p));
+                EndField();
                 ++q;
+                at_ += static_cast<std::uint64_t>(q - p);
+                p = q;
+                BeginField(false);
             }
-            text_.append(p, q);
+            Append(p, static_cast<std::size_t>(q - p));
             at_ += static_cast<std::uint64_t>(q - p);
             p = q;
             if (p == end || (p == limit && !IsLineEnd(*p))) {
@@ -281,7 +335,7 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
             while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsQuoted) == 0) {
                 ++q;
             }
-            text_.append(p, q);
+            Append(p, static_cast<std::size_t>(q - p));
             at_ += static_cast<std::uint64_t>(q - p);
             p = q;
             if (p == limit) {
@@ -294,7 +348,7 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
                 Fail(at_, NulReason);
                 return p;
             } else {
-                text_ += s;
+                Append(&s, 1);
                 LineEnd(at_ + 1);
                 state_ = s == '\r' ? State::QuotedAfterCr : State::Quoted;
             }
@@ -305,7 +359,7 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
         case State::QuotedAfterCr:
             state_ = State::Quoted;
             if (c == '\n') {
-                text_ += c;
+                Append(&c, 1);
                 ++p;
                 ++at_;
                 lineStart_ = at_;
@@ -314,7 +368,7 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
         case State::QuoteInQuoted:
         case State::AfterQuoted:
             if (c == '"' && state_ == State::QuoteInQuoted) {
-                text_ += c;
+                Append(&c, 1);
                 ++p;
                 ++at_;
                 state_ = State::Quoted;

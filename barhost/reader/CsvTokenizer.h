@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -98,6 +99,7 @@ private:
     // Consumes bytes of [p, end), which start at absolute offset at_; returns where it stopped.
     // Sets recordReady_ when a record is complete.
     const char* Run(const char* p, const char* end);
+    const char* ReadPlainRecord(const char* begin, const char* end);
     void BuildTable();
     void BeginRecord();
     void BeginField(bool quoted);
@@ -135,7 +137,16 @@ private:
     std::size_t recordLine_ = 0;
     bool recordHasLineEnd_ = true;
     bool recordReady_ = false;
-    std::string text_;               // the fields of the record being read
+    void Append(const char* from, std::size_t size) {
+        if (textSize_ + size > text_.size()) {
+            text_.resize(std::max(text_.size() * 2, textSize_ + size));
+        }
+        std::copy(from, from + size, text_.begin() + static_cast<std::ptrdiff_t>(textSize_));
+        textSize_ += size;
+    }
+
+    std::vector<char> text_;         // the fields of the record being read, textSize_ bytes of it
+    std::size_t textSize_ = 0;
     std::vector<Mark> marks_;
     std::vector<CsvTokenField> fields_;
 

@@ -81,7 +81,7 @@ bool Normalise(std::string_view text, const PriceRules& rules, char* out, std::s
 
 }  // namespace
 
-PriceParse ParsePrice(std::string_view text, const PriceRules& rules) {
+PriceParse ParsePriceText(std::string_view text, const PriceRules& rules) {
     PriceParse parse;
     if (rules.Decimal == '.' && rules.Thousands == 0) {
         parse = FromChars(text.data(), text.data() + text.size());

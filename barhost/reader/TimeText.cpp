@@ -3,6 +3,8 @@
 #include <text/Calendar.h>
 
 #include <charconv>
+#include <cstddef>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -41,10 +43,37 @@ TimeParse Fail(const char* problem, std::size_t at) {
 // HH:MM[:SS[.000]] or HHMMSS at text[at]; moves at past it.
 const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& seconds) {
     constexpr const char* expected = "expected a time of day HH:MM or HH:MM:SS";
-    const Digits hours = DigitRun(text, at, 6);
     std::int64_t hour = 0;
     std::int64_t minute = 0;
     std::int64_t second = 0;
+    const auto digit = [&](std::size_t i) { return IsDigit(text[at + i]); };
+    const auto two = [&](std::size_t i) { return (text[at + i] - '0') * 10 + (text[at + i + 1] - '0'); };
+    // HH:MM:SS, by far the most common form, without the general search.
+    if (at + 8 <= text.size() && text[at + 2] == ':' && text[at + 5] == ':' && digit(0) && digit(1) && digit(3) &&
+        digit(4) && digit(6) && digit(7) && (at + 8 == text.size() || !IsDigit(text[at + 8]))) {
+        hour = two(0);
+        minute = two(3);
+        second = two(6);
+        style.HourPadded = hour < 10 ? 1 : -1;
+        style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
+        at += 8;
+        if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+            at -= 8;   // a fraction: the general reading below
+        } else {
+            if (hour > 23) {
+                return "hour out of range";
+            }
+            if (minute > 59) {
+                return "minute out of range";
+            }
+            if (second > 59) {
+                return "second out of range";
+            }
+            seconds = hour * 3600 + minute * 60 + second;
+            return nullptr;
+        }
+    }
+    const Digits hours = DigitRun(text, at, 6);
     if (hours.Length == 6) {
         style.ClockForm = TimeStyle::Clock::Compact;
         hour = hours.Value / 10000;
@@ -165,7 +194,7 @@ const char* ParseOffset(std::string_view text, std::size_t& at, TimeParse& parse
 }
 
 // The clock and offset after a date, if any.
-TimeParse FinishDateTime(std::string_view text, std::size_t at, TimeParse parse) {
+TimeParse FinishDateTime(std::string_view text, std::size_t at, TimeParse& parse) {
     if (at == text.size()) {
         return parse;
     }
@@ -232,6 +261,25 @@ bool IsDateSeparator(char c) { return c == '-' || c == '/' || c == '.'; }
 TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
     if (text.empty()) {
         return Fail(NotATime, 0);
+    }
+    // YYYY-MM-DD, by far the most common form, without the general search.
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && IsDigit(text[0]) && IsDigit(text[1]) &&
+        IsDigit(text[2]) && IsDigit(text[3]) && IsDigit(text[5]) && IsDigit(text[6]) && IsDigit(text[8]) &&
+        IsDigit(text[9]) && (text.size() == 10 || !IsDigit(text[10]))) {
+        const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+        const int month = (text[5] - '0') * 10 + (text[6] - '0');
+        const int day = (text[8] - '0') * 10 + (text[9] - '0');
+        if (month < 1 || month > 12) {
+            return Fail("month out of range", 5);
+        }
+        if (day < 1 || day > text::DaysInMonth(year, month)) {
+            return Fail("no such day in that month", 8);
+        }
+        TimeParse parse;
+        parse.Style.MonthPadded = month < 10 ? 1 : -1;
+        parse.Style.DayPadded = day < 10 ? 1 : -1;
+        parse.Local = text::DaysFromCivil(year, month, day) * text::SecondsPerDay;
+        return FinishDateTime(text, 10, parse);
     }
     // A bare integer: an epoch time, or a date YYYYMMDD.
     const bool negative = text[0] == '-' && rules.Epoch != EpochUnit::Detect && text.size() > 1;
@@ -349,26 +397,28 @@ TimeParse ParseTimeOfDay(std::string_view text) {
     return parse;
 }
 
+static_assert(sizeof(TimeStyle) == 12 && offsetof(TimeStyle, Order) == 8, "TimeStyle: one block of shared fields");
+
 bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
+    const auto* const known = reinterpret_cast<unsigned char*>(&column);
+    const auto* const seen = reinterpret_cast<const unsigned char*>(&bar);
+    if (std::memcmp(known, seen, 8) != 0) {
+        return false;
+    }
+    if (std::memcmp(known + 8, seen + 8, 4) == 0) {
+        return true;
+    }
     // Fields a time may leave open (-1, Unknown) fit anything, and the column learns them.
-    const auto fit = [](auto& known, auto seen, auto open) {
-        if (seen == open || known == seen) {
+    const auto fit = [](auto& have, auto value, auto open) {
+        if (value == open || have == value) {
             return true;
         }
-        if (known == open) {
-            known = seen;
+        if (have == open) {
+            have = value;
             return true;
         }
         return false;
     };
-    TimeStyle rest = bar;
-    rest.MonthPadded = column.MonthPadded;
-    rest.DayPadded = column.DayPadded;
-    rest.HourPadded = column.HourPadded;
-    rest.Order = column.Order;
-    if (!(rest == column)) {
-        return false;
-    }
     TimeStyle learnt = column;
     const bool fits = fit(learnt.MonthPadded, bar.MonthPadded, std::int8_t{-1}) &&
                       fit(learnt.DayPadded, bar.DayPadded, std::int8_t{-1}) &&

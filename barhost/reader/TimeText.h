@@ -35,19 +35,21 @@ struct TimeStyle {
     enum class Clock : std::uint8_t { None, HourMinute, HourMinuteSecond, Compact };
     enum class Offset : std::uint8_t { None, Z, LowerZ, Utc, Hours, HoursMinutes, HoursColonMinutes };
 
+    // The fields every time of a column shares come first, compared as one block; then those a
+    // time may leave open.
     Kind Form = Kind::Date;
-    DateOrder Order = DateOrder::YearFirst;
     char DateSeparator = '-';            // 0 for YYYYMMDD
-    // Whether a value below 10 has a leading zero; -1 while only values of two digits were seen.
-    std::int8_t MonthPadded = -1;
-    std::int8_t DayPadded = -1;
-    std::int8_t HourPadded = -1;
     char ClockSeparator = 0;             // 'T', 't' or ' ' before the time of day; ',' for two fields
     Clock ClockForm = Clock::None;
     std::uint8_t FractionDigits = 0;     // zeros after the seconds
     char FractionSeparator = '.';
     Offset OffsetForm = Offset::None;
     bool SpaceBeforeOffset = false;
+    DateOrder Order = DateOrder::YearFirst;   // Unknown while every date read either way (05/05)
+    // Whether a value below 10 has a leading zero; -1 while only values of two digits were seen.
+    std::int8_t MonthPadded = -1;
+    std::int8_t DayPadded = -1;
+    std::int8_t HourPadded = -1;
 
     bool HasTimeOfDay() const { return ClockForm != Clock::None || Form != Kind::Date; }
     bool HasOffset() const { return OffsetForm != Offset::None; }
