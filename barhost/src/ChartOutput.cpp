@@ -10,11 +10,13 @@
 bool ChartsAvailable() { return true; }
 
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
-                        const CPlotStore& plots) {
+                        const CPlotStore& plots, const ChartClock& clock) {
     ChartData data;
     data.Title = title;
     data.Bars = bars;
     data.HasTime = hasTime;
+    data.ClockTimes = clock.Times;
+    data.ClockName = clock.Name;
     for (const auto& [name, series] : plots) {
         data.Series.push_back(ChartSeries{name, series.Values, series.Plotted});
     }
@@ -30,7 +32,8 @@ std::string RenderChart(const std::string& title, std::span<const BarRecord> bar
 
 bool ChartsAvailable() { return false; }
 
-std::string RenderChart(const std::string&, std::span<const BarRecord>, bool, const CPlotStore&) {
+std::string RenderChart(const std::string&, std::span<const BarRecord>, bool, const CPlotStore&,
+                        const ChartClock&) {
     throw std::runtime_error("this barhost was built without the chart library (barhost/chart)");
 }
 
