@@ -50,6 +50,14 @@ public:
 // The host's function object. A plug-in makes one per Execute call, on its own stack, bound to the
 // host's record; the record must outlive it. Price operations read the bar at the record's CurBar of
 // stream DataIndex of group 0, as those fields stand at the moment of the call.
+//
+// Plug-ins reach it from a CSysFuncBase* by dynamic_cast. Because the class is final, Clang 17 and
+// later compile that cast to one compare of the object's vtable pointer with the address of
+// CSystemFuncs' vtable (GCC calls the C++ runtime's __dynamic_cast). The compare assumes one
+// CSystemFuncs vtable in the process: the host library's, emitted once with the out-of-line
+// destructor and exported. A host must therefore keep the class final, define its virtual members
+// out of line in its library, and never let a plug-in carry a copy of that library linked in; an
+// object with any other vtable makes the cast fail, and the adapters throw std::bad_cast.
 class SYSFUNCS_API CSystemFuncs final : public CSysFuncBase {
 public:
     explicit CSystemFuncs(CQWBaseData* baseData);
