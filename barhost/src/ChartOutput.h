@@ -7,9 +7,6 @@
 #include <span>
 #include <string>
 
-// True when this barhost was built with the chart library.
-bool ChartsAvailable();
-
 // The clock the chart's time axis shows: the input's own. Times[i] is bar i's UTC instant plus its
 // UTC offset in seconds, one per bar, or empty to show the bars' times as they are; Name goes into
 // the axis title ("UTC", "UTC-05:00"; empty for naive times).
