@@ -51,7 +51,7 @@ void DrawPaneBorder(SvgWriter& svg, const Frame& frame) {
 double WidestValueLabel(const ValueScale& scale) {
     double widest = 0;
     for (double tick : scale.Ticks) {
-        widest = std::max(widest, TextWidth(FormatTickValue(tick, scale.Step), ValueLabelFontSize));
+        widest = std::max(widest, TextWidth(FormatTickValue(tick, scale.Step), LabelFontSize));
     }
     return widest;
 }
@@ -89,7 +89,9 @@ void DrawValueAxis(SvgWriter& svg, const Frame& frame, const ValueScale& scale, 
 
     const double x = AxisNameBaseline;
     const double y = frame.Top + frame.Height / 2;
-    std::string turned = "fill=\"#333\" font-size=\"13\" transform=\"rotate(-90 ";
+    std::string turned = "fill=\"#333\" font-size=\"";
+    AppendNumber(turned, AxisNameFontSize);
+    turned += "\" transform=\"rotate(-90 ";
     AppendNumber(turned, x);
     turned += ' ';
     AppendNumber(turned, y);
@@ -115,7 +117,7 @@ void DrawTimeAxis(SvgWriter& svg, const TimeAxis& axis, const ColumnMap& columns
     svg << "\"/>\n<g fill=\"#333\">\n";
     // A label at the very edge of the panes is moved in just far enough to stay on the canvas.
     const auto centre = [&](double x, std::string_view text) {
-        const double half = TextWidth(text, TimeLabelFontSize) / 2;
+        const double half = TextWidth(text, LabelFontSize) / 2;
         return std::clamp(x, LabelGap + half, std::max(LabelGap + half, canvasWidth - LabelGap - half));
     };
     for (const TimeTick& tick : axis.Ticks) {
@@ -128,7 +130,7 @@ void DrawTimeAxis(SvgWriter& svg, const TimeAxis& axis, const ColumnMap& columns
     }
     svg << "</g>\n";
     svg.Label(bottom.Left + bottom.Width / 2, bottom.Bottom() + TimeTitleDrop, "middle",
-              FitText(axis.Title, bottom.Width, TimeLabelFontSize), "fill=\"#666\" font-style=\"italic\"");
+              FitText(axis.Title, bottom.Width, LabelFontSize), "fill=\"#666\" font-style=\"italic\"");
 }
 
 void DrawCandles(SvgWriter& svg, const Frame& frame, const ValueScale& scale,
@@ -207,15 +209,15 @@ void DrawLegend(SvgWriter& svg, const Frame& frame, const std::vector<ChartSerie
     for (std::size_t i = 0; i < series.size(); ++i) {
         // Names are shortened to the room left across the pane; entries with no room left are not drawn.
         const double room = frame.Right() - x - SwatchWidth - SwatchGap;
-        if (room < TextWidth("M\u2026", ValueLabelFontSize)) {
+        if (room < TextWidth("M\u2026", LabelFontSize)) {
             break;
         }
-        const std::string name = FitText(series[i].Name, room, ValueLabelFontSize);
+        const std::string name = FitText(series[i].Name, room, LabelFontSize);
         svg << "<path stroke=\"" << SeriesColour(i) << "\" stroke-width=\"2\" d=\"M";
         svg.Point(x, y - 4);
         svg << 'h' << SwatchWidth << "\"/>\n";
         svg.Label(x + SwatchWidth + SwatchGap, y, "start", name, "fill=\"#222\"");
-        x += SwatchWidth + SwatchGap + TextWidth(name, ValueLabelFontSize) + EntryGap;
+        x += SwatchWidth + SwatchGap + TextWidth(name, LabelFontSize) + EntryGap;
     }
 }
 

@@ -30,8 +30,7 @@ std::string_view SeriesColour(std::size_t index);
 void DrawMessage(SvgWriter& svg, const Frame& frame, std::string_view text);
 void DrawPaneBorder(SvgWriter& svg, const Frame& frame);
 
-// Value tick labels and the turned axis names beside them: font sizes, and where the names go.
-inline constexpr double ValueLabelFontSize = 12;
+// The turned axis names beside the value labels: their font size, and where they go.
 inline constexpr double AxisNameFontSize = 13;
 inline constexpr double AxisNameBaseline = 16;  // x of the turned names' baseline
 inline constexpr double LabelGap = 6;           // between a label and its pane, or the next label

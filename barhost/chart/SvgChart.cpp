@@ -11,6 +11,7 @@
 
 #include "ColumnAggregation.h"
 #include "PaneDrawing.h"
+#include "SvgText.h"
 #include "SvgWriter.h"
 #include "TextMetrics.h"
 #include "TimeAxis.h"
@@ -38,14 +39,17 @@ void BeginDocument(SvgWriter& svg, const std::string& title) {
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << CanvasWidth
         << "\" height=\"" << CanvasHeight << "\" viewBox=\"0 0 " << CanvasWidth << ' ' << CanvasHeight
-        << "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"12\">\n<title>";
+        << "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"" << LabelFontSize
+        << "\">\n<title>";
     svg.Escaped(title);
     svg << "</title>\n<rect width=\"" << CanvasWidth << "\" height=\"" << CanvasHeight
         << "\" fill=\"#ffffff\"/>\n";
     // The whole title stays in <title>; the one shown is shortened to the canvas.
+    std::string attributes = "font-size=\"";
+    AppendNumber(attributes, TitleFontSize);
+    attributes += "\" font-weight=\"bold\" fill=\"#222\"";
     svg.Label(CanvasWidth / 2, TitleBaseline, "middle",
-              FitText(title, CanvasWidth - 2 * TitleSideRoom, TitleFontSize, true),
-              "font-size=\"16\" font-weight=\"bold\" fill=\"#222\"");
+              FitText(title, CanvasWidth - 2 * TitleSideRoom, TitleFontSize, true), attributes);
 }
 
 struct Range {

@@ -7,6 +7,9 @@
 
 namespace chart {
 
+// The document's font size, that of every label without one of its own.
+inline constexpr double LabelFontSize = 12;
+
 // Text a little above its baseline and below it, as fractions of the font size.
 inline constexpr double Ascent = 0.78;
 inline constexpr double Descent = 0.24;

@@ -123,8 +123,8 @@ bool LabelsApart(const std::vector<TimeTick>& ticks, double spacing) {
             }
             if (previous != ticks.size()) {
                 const double room = static_cast<double>(i - previous) * spacing;
-                const double needed = (TextWidth(text(ticks[previous]), TimeLabelFontSize) +
-                                       TextWidth(text(ticks[i]), TimeLabelFontSize)) / 2 + TimeLabelGap;
+                const double needed = (TextWidth(text(ticks[previous]), LabelFontSize) +
+                                       TextWidth(text(ticks[i]), LabelFontSize)) / 2 + TimeLabelGap;
                 if (room < needed) {
                     return false;
                 }

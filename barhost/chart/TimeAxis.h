@@ -43,8 +43,7 @@ struct TimeAxis {
     std::vector<TimeTick> Ticks;
 };
 
-// Font size of the tick labels, and the least gap between two of them.
-inline constexpr double TimeLabelFontSize = 12;
+// The least gap between two tick labels.
 inline constexpr double TimeLabelGap = 12;
 
 // Ticks for bars drawn pixelsPerBar apart (a fraction of a pixel once bars share columns), at least

@@ -162,7 +162,7 @@ void ExpectEvenAndApart(const TimeAxis& axis, std::size_t bars) {
                 if (label.empty()) {
                     continue;
                 }
-                const double half = chart::TextWidth(label, chart::TimeLabelFontSize) / 2;
+                const double half = chart::TextWidth(label, chart::LabelFontSize) / 2;
                 const double x = static_cast<double>(i) * spacing;
                 EXPECT_GE(x - half, lastRight + chart::TimeLabelGap) << label;
                 lastRight = x + half;

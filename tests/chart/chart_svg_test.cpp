@@ -7,7 +7,6 @@
 #include <fstream>
 #include <cstring>
 #include <limits>
-#include <regex>
 #include <utility>
 #include <sstream>
 #include <stdexcept>
@@ -226,23 +225,30 @@ std::string Unescaped(std::string text) {
     return text;
 }
 
+// The value of an attribute in the markup of one element, or "" when it has none.
+std::string Attribute(const std::string& element, const std::string& name) {
+    const std::size_t at = element.find(" " + name + "=\"");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t begin = at + name.size() + 3;
+    return element.substr(begin, element.find('"', begin) - begin);
+}
+
 std::vector<TextBox> TextBoxes(const std::string& svg) {
-    static const std::regex element(
-        "<text x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" text-anchor=\"(start|middle|end)\"([^>]*)>([^<]*)</text>");
-    static const std::regex fontSize("font-size=\"([0-9.]+)\"");
     std::vector<TextBox> boxes;
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        const double x = std::stod(m[1]);
-        const double y = std::stod(m[2]);
-        const std::string anchor = m[3];
-        const std::string attributes = m[4];
-        std::smatch size;
-        const double font = std::regex_search(attributes, size, fontSize) ? std::stod(size[1]) : 12.0;
-        const std::string text = Unescaped(m[5]);
-        const double width = chart::TextWidth(text, font, attributes.find("bold") != std::string::npos);
-        const double start = anchor == "start" ? 0 : anchor == "middle" ? -width / 2 : -width;
-        if (attributes.find("rotate(-90") != std::string::npos) {  // turned about (x, y), reading upwards
+    for (std::size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) {
+        const std::size_t close = svg.find('>', at);
+        const std::string element = svg.substr(at, close - at);
+        const std::string text = Unescaped(svg.substr(close + 1, svg.find("</text>", close) - close - 1));
+        const double x = std::stod(Attribute(element, "x"));
+        const double y = std::stod(Attribute(element, "y"));
+        const std::string anchor = Attribute(element, "text-anchor");
+        const std::string size = Attribute(element, "font-size");
+        const double font = size.empty() ? chart::LabelFontSize : std::stod(size);
+        const double width = chart::TextWidth(text, font, Attribute(element, "font-weight") == "bold");
+        const double start = anchor == "middle" ? -width / 2 : anchor == "end" ? -width : 0;
+        if (Attribute(element, "transform").starts_with("rotate(-90")) {  // turned about (x, y), reading upwards
             boxes.push_back({text, x - chart::Ascent * font, y - start - width, x + chart::Descent * font, y - start});
         } else {
             boxes.push_back({text, x + start, y - chart::Ascent * font, x + start + width, y + chart::Descent * font});
