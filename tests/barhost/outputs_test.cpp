@@ -75,14 +75,6 @@ std::string Values() {
 
 void IsValues(const std::string& path) { EXPECT_EQ(ReadFile(path), Values()) << path; }
 
-std::set<std::string> Names(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        names.insert(entry.path().lexically_relative(folder).string());
-    }
-    return names;
-}
-
 const std::vector<OutputCase>& Cases() {
     static const std::vector<OutputCase> cases = {
         {"NewFile", nullptr, {"in.csv", "-o", "v.csv"}, 0, "wrote the values of 3 bars to v.csv",
@@ -250,7 +242,7 @@ TEST_P(OutputCases, LeaveTheFilesAsTheySay) {
         if (test.Check) {
             test.Check(folder, run);
         }
-        EXPECT_EQ(Names(dir.Path()), test.Entries);
+        EXPECT_EQ(FolderEntries(dir.Path()), test.Entries);
     }
 }
 
@@ -267,7 +259,7 @@ TEST(OutputsTest, DevStdoutRedirectedToAFileFillsThatFile) {
     EXPECT_EQ(run.Exit, 0) << run.Err;
     IsValues(dir / "res.csv");
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stdout")));
-    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{"in.csv", "res.csv"}));
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"in.csv", "res.csv"}));
 }
 
 }  // namespace
