@@ -6,47 +6,19 @@
 #include <cmath>
 #include <cstdint>
 
+#include <text/Utf8.h>
+
 namespace chart {
 
 namespace {
 
 constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD
 
-// Length of the well-formed UTF-8 sequence at the start of text, or 0 if it is not one.
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0u) != 0x80u) {
-            return 0;
-        }
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    // No overlong forms, no surrogates, nothing past U+10FFFF, and not the non-characters that XML
-    // excludes.
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool excluded = (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || code == 0xFFFE ||
-                          code == 0xFFFF;
-    return overlong || excluded ? 0 : length;
+// Length of the character at the start of text that XML allows, or 0: malformed UTF-8, and the
+// non-characters U+FFFE and U+FFFF.
+std::size_t XmlCharLength(std::string_view text) {
+    const text::Utf8Char c = text::DecodeUtf8(text, 0);
+    return c.Code == 0xFFFE || c.Code == 0xFFFF ? 0 : c.Length;
 }
 
 }  // namespace
@@ -54,7 +26,7 @@ std::size_t Utf8SequenceLength(std::string_view text) {
 void AppendEscaped(std::string& out, std::string_view text) {
     while (!text.empty()) {
         const char c = text.front();
-        const std::size_t length = Utf8SequenceLength(text);
+        const std::size_t length = XmlCharLength(text);
         if (length == 0) {
             out += Replacement;
             text.remove_prefix(1);

@@ -5,11 +5,17 @@
 #include <cmath>
 #include <limits>
 
+#include <text/Calendar.h>
+
 #include "ValueAxis.h"
 
 namespace chart {
 
 namespace {
+
+using text::CivilDate;
+using text::CivilFromDays;
+using text::FloorDiv;
 
 constexpr std::int64_t Minute = 60;
 constexpr std::int64_t Hour = 3600;
@@ -17,11 +23,6 @@ constexpr std::int64_t Day = 86400;
 constexpr std::int64_t Week = 7 * Day;
 constexpr double MeanMonth = 2629746.0;  // seconds in a mean Gregorian month
 constexpr double MeanYear = 31556952.0;
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    const std::int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 // A calendar period of Count units; Unit is seconds, months or years.
 struct Period {
@@ -95,10 +96,9 @@ std::vector<TimeTick> LabelTimeTicks(std::span<const BarRecord> bars, const std:
     std::vector<TimeTick> ticks;
     std::string previousContext;
     for (std::size_t bar : at) {
-        const std::int64_t t = bars[bar].Time;
-        const std::int64_t days = FloorDiv(t, Day);
-        const CivilDate date = CivilFromDays(days);
-        const std::int64_t second = t - days * Day;
+        const text::DayTime split = text::SplitDays(bars[bar].Time);
+        const CivilDate date = CivilFromDays(split.Days);
+        const std::int64_t second = split.Second;
         TimeTick tick{bar, {}, {}};
         std::string context;
         if (period.Unit == Period::Kind::Years) {
@@ -141,22 +141,6 @@ std::vector<std::size_t> Thin(const std::vector<std::size_t>& candidates, const 
 }
 
 }  // namespace
-
-CivilDate CivilFromDays(std::int64_t days) {
-    // Counts in 400-year eras from 0000-03-01, so that leap days fall at the end of a year.
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = FloorDiv(z, 146097);
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;  // 0 = March
-    CivilDate date;
-    date.Day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    date.Month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    date.Year = yearOfEra + era * 400 + (date.Month <= 2 ? 1 : 0);
-    return date;
-}
 
 TimeAxis MakeTimeAxis(std::span<const BarRecord> bars, bool hasTime, const ColumnMap& columns,
                       double columnWidth, double minSpacing) {

@@ -32,12 +32,4 @@ struct TimeAxis {
 TimeAxis MakeTimeAxis(std::span<const BarRecord> bars, bool hasTime, const ColumnMap& columns,
                       double columnWidth, double minSpacing);
 
-// Calendar date of a day counted from 1970-01-01 (proleptic Gregorian, any int64 day).
-struct CivilDate {
-    std::int64_t Year = 1970;
-    int Month = 1;  // 1..12
-    int Day = 1;    // 1..31
-};
-CivilDate CivilFromDays(std::int64_t days);
-
 }  // namespace chart

@@ -1,9 +1,11 @@
 #include "CsvHeader.h"
 
-#include "CsvText.h"
-
 #include <array>
 #include <string_view>
+
+#include <text/Ascii.h>
+
+#include "CsvText.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ CsvHeaderParse ParseCsvHeader(const std::vector<CsvField>& fields, std::size_t l
     for (const CsvField& field : fields) {
         const std::string_view name = TrimBlanks(FieldValue(field, scratch));
         written.emplace_back(name);
-        names.push_back(AsciiLower(name));
+        names.push_back(text::AsciiLower(name));
     }
     // The column of a name; an error when it is there twice.
     std::optional<CsvError> twice;

@@ -3,37 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include <text/Utf8.h>
+
 namespace {
 
 std::string HexByte(unsigned char byte) {
     static constexpr char digits[] = "0123456789ABCDEF";
     return std::string{"0x"} + digits[byte >> 4] + digits[byte & 15];
-}
-
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-    const std::size_t left = text.size() - at;
-    const unsigned char lead = byte(0);
-    const auto continuation = [&](std::size_t i, unsigned char low, unsigned char high) {
-        return i < left && byte(i) >= low && byte(i) <= high;
-    };
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return continuation(1, 0x80, 0xBF) ? 2 : 0;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        // E0 needs A0.. (no overlong forms), ED stops at 9F (no surrogates).
-        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-        return continuation(1, low, high) && continuation(2, 0x80, 0xBF) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continuation(1, low, high) && continuation(2, 0x80, 0xBF) && continuation(3, 0x80, 0xBF)
-                   ? 4
-                   : 0;
-    }
-    return 0;
 }
 
 // True when any of the eight bytes of word is NUL or has its high bit set.
@@ -50,7 +26,7 @@ std::size_t TextCharLength(std::string_view text, std::size_t at) {
     if (byte == 0) {
         return 0;
     }
-    return byte < 0x80 ? 1 : Utf8SequenceLength(text, at);
+    return byte < 0x80 ? 1 : text::DecodeUtf8(text, at).Length;
 }
 
 std::string TextFaultReason(unsigned char byte) {
@@ -97,10 +73,7 @@ std::string Quoted(std::string_view text) {
     std::size_t shown = text.size();
     if (shown > longest) {
         // Cut before a character, not inside one.
-        shown = longest;
-        while (shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80) {
-            --shown;
-        }
+        shown = text::Utf8CutBefore(text, longest);
     }
     std::string out = "'";
     for (std::size_t i = 0; i < shown; ++i) {
@@ -116,14 +89,4 @@ std::string Quoted(std::string_view text) {
     }
     out += "'";
     return out;
-}
-
-std::string AsciiLower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
 }

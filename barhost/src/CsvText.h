@@ -41,6 +41,3 @@ inline std::string_view TrimBlanks(std::string_view text) {
     }
     return text;
 }
-
-// ASCII lower case, for matching header names.
-std::string AsciiLower(std::string_view text);

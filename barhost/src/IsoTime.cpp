@@ -2,9 +2,11 @@
 
 #include <charconv>
 
+#include <text/Calendar.h>
+
 namespace {
 
-constexpr std::int64_t SecondsPerDay = 86400;
+using text::SecondsPerDay;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -21,13 +23,6 @@ int Digits(std::string_view text, std::size_t at, std::size_t count) {
         value = value * 10 + (text[i] - '0');
     }
     return value;
-}
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
 }
 
 // Why a text is no time, and where; Problem is null for a time.
@@ -97,28 +92,6 @@ Fault ParseClock(std::string_view text, std::size_t& at, std::int64_t& seconds) 
 
 }  // namespace
 
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    // Days of the proleptic Gregorian calendar in 400-year eras starting on March 1.
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
-    day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-    month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-    year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 IsoTimeParse ParseIsoTime(std::string_view text) {
     constexpr const char* notIso = "expected an ISO date YYYY-MM-DD or date-time YYYY-MM-DDTHH:MM:SS";
     const int year = Digits(text, 0, 4);
@@ -133,11 +106,10 @@ IsoTimeParse ParseIsoTime(std::string_view text) {
     if (month < 1 || month > 12) {
         return Result({"month out of range", 5});
     }
-    if (day < 1 || day > DaysInMonth(year, month)) {
+    if (day < 1 || day > text::DaysInMonth(year, month)) {
         return Result({"no such day in that month", 8});
     }
-    std::int64_t seconds = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
-                           SecondsPerDay;
+    std::int64_t seconds = text::DaysFromCivil(year, month, day) * SecondsPerDay;
     if (text.size() == 10) {
         return Result(seconds, false);
     }
@@ -193,26 +165,23 @@ IsoTimeParse ParseTimeOfDay(std::string_view text) {
 }
 
 char* WriteIsoTime(char* out, std::int64_t seconds, bool withTimeOfDay) {
-    const std::int64_t days = seconds >= 0 ? seconds / SecondsPerDay : -((-seconds - 1) / SecondsPerDay) - 1;
-    const auto secondOfDay = static_cast<unsigned>(seconds - days * SecondsPerDay);
-    std::int64_t year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    CivilFromDays(days, year, month, day);
-    if (year < 0 || year > 9999) {
+    const text::DayTime split = text::SplitDays(seconds);
+    const auto secondOfDay = static_cast<unsigned>(split.Second);
+    const text::CivilDate date = text::CivilFromDays(split.Days);
+    if (date.Year < 0 || date.Year > 9999) {
         return std::to_chars(out, out + IsoTimeMaxLength, seconds).ptr;
     }
     const auto put2 = [out](std::size_t at, unsigned value) {
         out[at] = static_cast<char>('0' + value / 10);
         out[at + 1] = static_cast<char>('0' + value % 10);
     };
-    const auto y = static_cast<unsigned>(year);
+    const auto y = static_cast<unsigned>(date.Year);
     put2(0, y / 100);
     put2(2, y % 100);
     out[4] = '-';
-    put2(5, month);
+    put2(5, static_cast<unsigned>(date.Month));
     out[7] = '-';
-    put2(8, day);
+    put2(8, static_cast<unsigned>(date.Day));
     if (!withTimeOfDay) {
         return out + 10;
     }

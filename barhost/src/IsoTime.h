@@ -33,7 +33,3 @@ void AppendIsoTime(std::string& out, std::int64_t seconds, bool withTimeOfDay);
 inline constexpr std::size_t IsoTimeMaxLength = 20;
 char* WriteIsoTime(char* out, std::int64_t seconds, bool withTimeOfDay);
 std::string FormatIsoTime(std::int64_t seconds, bool withTimeOfDay);
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day);

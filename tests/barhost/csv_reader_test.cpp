@@ -3,6 +3,8 @@
 #include "CsvReader.h"
 #include "IsoTime.h"
 
+#include <text/Calendar.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,7 +39,7 @@ TEST(CsvReaderTest, PiecesCutAnywhereReadAsTheWholeText) {
     const CsvReadResult whole = ReadCsvBars(Tricky);
     ASSERT_FALSE(whole.Error) << FormatCsvError("tricky", *whole.Error);
     ASSERT_EQ(whole.Data.Bars.size(), 4u);
-    EXPECT_EQ(whole.Data.Bars[2].Time, DaysFromCivil(2024, 1, 4) * 86400 + 8 * 3600);
+    EXPECT_EQ(whole.Data.Bars[2].Time, text::DaysFromCivil(2024, 1, 4) * 86400 + 8 * 3600);
 
     for (std::size_t cut = 0; cut <= Tricky.size(); ++cut) {
         CsvBarStream stream;
@@ -123,12 +125,12 @@ TEST(IsoTimeTest, DatesAndDateTimesBecomeUtcSeconds) {
         {"2000-02-29", 11016 * day, false},
         {"0000-01-01", -719528 * day, false},
         {"9999-12-31", 2932896 * day, false},
-        {"2024-03-01T09:30", DaysFromCivil(2024, 3, 1) * day + 34200, true},
-        {"2024-03-01 09:30:15", DaysFromCivil(2024, 3, 1) * day + 34215, true},
-        {"2024-03-01T09:30:15.000Z", DaysFromCivil(2024, 3, 1) * day + 34215, true},
-        {"2024-03-01T00:30+01:00", DaysFromCivil(2024, 3, 1) * day - 1800, true},
-        {"2024-02-29T23:30:00-0130", DaysFromCivil(2024, 3, 1) * day + 3600, true},
-        {"2024-03-01T09:30-05", DaysFromCivil(2024, 3, 1) * day + 34200 + 5 * 3600, true},
+        {"2024-03-01T09:30", text::DaysFromCivil(2024, 3, 1) * day + 34200, true},
+        {"2024-03-01 09:30:15", text::DaysFromCivil(2024, 3, 1) * day + 34215, true},
+        {"2024-03-01T09:30:15.000Z", text::DaysFromCivil(2024, 3, 1) * day + 34215, true},
+        {"2024-03-01T00:30+01:00", text::DaysFromCivil(2024, 3, 1) * day - 1800, true},
+        {"2024-02-29T23:30:00-0130", text::DaysFromCivil(2024, 3, 1) * day + 3600, true},
+        {"2024-03-01T09:30-05", text::DaysFromCivil(2024, 3, 1) * day + 34200 + 5 * 3600, true},
     };
     for (const TimeCase& c : cases) {
         const IsoTimeParse parse = ParseIsoTime(c.Text);

@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <text/Calendar.h>
+
 #include "TimeAxis.h"
 #include "ValueAxis.h"
 
 namespace {
 
-using chart::CivilFromDays;
 using chart::ColumnMap;
 using chart::FormatTickValue;
 using chart::MakeTimeAxis;
@@ -90,20 +91,6 @@ TEST(FormatTickValue, ShowsAsManyDecimalsAsTheStepNeeds) {
     }
 }
 
-TEST(CivilFromDays, KnownDates) {
-    struct Case {
-        std::int64_t days, year;
-        int month, day;
-    };
-    for (const Case& c : {Case{0, 1970, 1, 1}, Case{-1, 1969, 12, 31}, Case{11016, 2000, 2, 29},
-                          Case{11017, 2000, 3, 1}, Case{5480, 1985, 1, 2}, Case{-719468, 0, 3, 1}}) {
-        const chart::CivilDate d = CivilFromDays(c.days);
-        EXPECT_EQ(d.Year, c.year) << c.days;
-        EXPECT_EQ(d.Month, c.month) << c.days;
-        EXPECT_EQ(d.Day, c.day) << c.days;
-    }
-}
-
 constexpr std::int64_t Day = 86400;
 
 // Weekday bars at midnight UTC from a day number on, or bars at a fixed step in seconds.
@@ -146,8 +133,8 @@ TEST(MakeTimeAxis, DailyDataOverDecadesIsLabelledByYearAtTheFirstBarOfTheYear) {
     EXPECT_EQ(Labels(axis), (std::vector<std::string>{"1986", "1988", "1990", "1992", "1994", "1996", "1998",
                                                       "2000", "2002", "2004", "2006"}));
     for (const chart::TimeTick& t : axis.Ticks) {
-        const chart::CivilDate before = CivilFromDays(bars[t.Bar - 1].Time / Day);
-        const chart::CivilDate at = CivilFromDays(bars[t.Bar].Time / Day);
+        const text::CivilDate before = text::CivilFromDays(bars[t.Bar - 1].Time / Day);
+        const text::CivilDate at = text::CivilFromDays(bars[t.Bar].Time / Day);
         EXPECT_NE(before.Year, at.Year);
     }
 }
