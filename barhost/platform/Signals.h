@@ -50,4 +50,7 @@ public:
     ~CrashGuard();
     CrashGuard(const CrashGuard&) = delete;
     CrashGuard& operator=(const CrashGuard&) = delete;
+
+private:
+    bool ownStack_;
 };

@@ -154,23 +154,28 @@ void InstallCrashHandlers() {
     (void)installed;
 }
 
-// A stack overflow leaves no stack to run the handler on: each thread gets one of its own.
-void GiveThreadACrashStack() {
-    if (crashStack) {
-        return;
+// A stack overflow leaves no stack to run the handler on: the guarded thread gets one of its own,
+// unless it has one already (a sanitizer's runtime gives every thread one, and frees it itself).
+// Returns whether one was set, to be taken away again by the guard.
+bool GiveThreadACrashStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) {
+        return false;
     }
     const std::size_t size = std::max<std::size_t>(SIGSTKSZ, 64 * 1024);
-    crashStack = std::make_unique<char[]>(size);
+    if (!crashStack) {
+        crashStack = std::make_unique<char[]>(size);
+    }
     stack_t stack{};
     stack.ss_sp = crashStack.get();
     stack.ss_size = size;
-    sigaltstack(&stack, nullptr);
+    return sigaltstack(&stack, nullptr) == 0;
 }
 
 }  // namespace
 
-CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus) {
-    GiveThreadACrashStack();
+CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus)
+    : ownStack_(GiveThreadACrashStack()) {
     InstallCrashHandlers();
     crashText.Before = before;
     crashText.After = after;
@@ -178,4 +183,11 @@ CrashGuard::CrashGuard(const std::string& before, const std::string& after, int 
     crashText.Active = true;
 }
 
-CrashGuard::~CrashGuard() { crashText.Active = false; }
+CrashGuard::~CrashGuard() {
+    crashText.Active = false;
+    if (ownStack_) {
+        stack_t none{};
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr);
+    }
+}
