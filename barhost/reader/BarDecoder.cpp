@@ -42,6 +42,9 @@ BarDecoder::BarDecoder(const CsvReadOptions& options, bool allowFalling)
       tokenizer_(TokenizerOptions(options)) {
     prices_.Decimal = options.DecimalComma ? ',' : '.';
     prices_.Thousands = options.Thousands;
+    if (options.Header) {
+        ReadGivenHeader(*options.Header);
+    }
 }
 
 bool BarDecoder::Fail(std::size_t line, std::size_t column, std::string reason) {
@@ -61,12 +64,38 @@ bool BarDecoder::FailField(const CsvTokenField& field, std::string reason) {
     return Fail(field.Line, field.Column, std::move(reason));
 }
 
-void BarDecoder::NoteSkipped(std::size_t line) {
-    if (!skipped_.empty() && skipped_.back().Last + 1 == line) {
-        skipped_.back().Last = line;
+namespace {
+
+void NoteLine(std::vector<CsvLineRange>& lines, std::size_t line) {
+    if (!lines.empty() && lines.back().Last + 1 == line) {
+        lines.back().Last = line;
     } else {
-        skipped_.push_back({line, line});
+        lines.push_back({line, line});
     }
+}
+
+}  // namespace
+
+void BarDecoder::ReadGivenHeader(const std::string& header) {
+    // A header given apart is read as a line 0 before the text, whose first line stays line 1; its
+    // separator is that of the text.
+    CsvTokenizerOptions options = TokenizerOptions(options_);
+    options.SkipLines = 0;
+    options.Comment = 0;
+    options.FirstLine = 0;
+    CsvTokenizer tokenizer(options);
+    tokenizer.Push(header);
+    tokenizer.Finish();
+    if (tokenizer.Next() != CsvTokenizer::Status::Record) {
+        const CsvTokenError& error = tokenizer.Error();
+        Fail(0, error.Column == 0 ? 1 : error.Column,
+             error.Reason.empty() ? "the header given is empty" : "in the header given: " + error.Reason);
+        return;
+    }
+    CsvTokenizerOptions text = TokenizerOptions(options_);
+    text.Delimiter = tokenizer.Delimiter();
+    tokenizer_ = CsvTokenizer(text);
+    ReadHeader(tokenizer.Fields(), 0, tokenizer);
 }
 
 bool BarDecoder::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
@@ -170,7 +199,7 @@ bool BarDecoder::Decode(std::span<const CsvTokenField> fields, std::vector<BarRe
         return true;
     }
     if (!columns_) {
-        return ReadHeader(fields);
+        return ReadHeader(fields, tokenizer_.RecordLine(), tokenizer_);
     }
     if (footerLine_ != 0) {
         if (fields.size() == columns_->FieldCount && !IsFooter(fields)) {
@@ -214,8 +243,8 @@ bool BarDecoder::IsFooter(std::span<const CsvTokenField> fields) const {
            ParseTime(first, timeRules_).Problem != nullptr;
 }
 
-bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields) {
-    ColumnMapping mapping = MapColumns(fields, tokenizer_.RecordLine(), options_.Columns);
+bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from) {
+    ColumnMapping mapping = MapColumns(fields, line, options_.Columns);
     if (mapping.Error) {
         error_ = std::move(mapping.Error);
         return false;
@@ -224,8 +253,8 @@ bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields) {
     layout_.HasTime = columns_->Time.has_value();
     layout_.TimeHeader = columns_->TimeHeader;
     layout_.TimeOfDayHeader = columns_->TimeOfDayHeader;
-    layout_.Delimiter = tokenizer_.Delimiter();
-    layout_.DelimiterDetected = tokenizer_.DelimiterDetected();
+    layout_.Delimiter = from.Delimiter();
+    layout_.DelimiterDetected = from.DelimiterDetected();
     if (layout_.DelimiterDetected && layout_.Delimiter != ',') {
         notes_.push_back("fields separated by " + SeparatorName(layout_.Delimiter) +
                          "s (picked from the header; --delimiter sets it)");
@@ -234,7 +263,7 @@ bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields) {
         notes_.push_back(std::move(mapping.Warning));
     }
     if (options_.DecimalComma && layout_.Delimiter == ',') {
-        return Fail(tokenizer_.RecordLine(), 1,
+        return Fail(line, 1,
                     "--decimal-comma with fields separated by commas: give --delimiter ';' (or the separator used)");
     }
     return true;
@@ -342,7 +371,7 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, std::vector<BarR
     }
     if (missing < 4) {
         if (options_.SkipInvalid) {
-            NoteSkipped(line);
+            NoteLine(skipped_, line);
             return true;
         }
         const CsvTokenField& field = fields[priceColumns[missing]];
@@ -355,13 +384,21 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, std::vector<BarR
 
     if (columns.Time) {
         const CsvTokenField& field = fields[*columns.Time];
-        if (!CheckOrder(bar.Time, time, field)) {
+        const bool repeat = options_.RepeatUpdatesLast && barCount_ > 0 && bar.Time == last_.Instant;
+        if (repeat) {
+            // The new version of the last bar: its time replaces that bar's.
+            times_.RemoveLast();
+        } else if (!CheckOrder(bar.Time, time, field)) {
             return false;
         }
         times_.Add(time, columns.TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text));
     }
     if (barCount_ >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         return Fail(line, 1, "too many bars: the host counts bars in 32 bits");
+    }
+    if (bar.High < bar.Low || bar.Open < bar.Low || bar.Open > bar.High || bar.Close < bar.Low ||
+        bar.Close > bar.High) {
+        NoteLine(suspicious_, line);
     }
     bars.push_back(bar);
     ++barCount_;

@@ -30,6 +30,7 @@ public:
     const TimeColumn& Times() const { return times_; }
     TimeColumn& Times() { return times_; }
     const std::vector<CsvLineRange>& SkippedLines() const { return skipped_; }
+    const std::vector<CsvLineRange>& SuspiciousLines() const { return suspicious_; }
     const std::vector<std::string>& Notes() const { return notes_; }
     std::size_t BarCount() const { return barCount_; }
     bool Falling() const { return falling_; }
@@ -39,14 +40,14 @@ private:
     bool PushText(std::string_view text, std::vector<BarRecord>& bars);
     bool Drain(std::vector<BarRecord>& bars);
     bool Decode(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars);
-    bool ReadHeader(std::span<const CsvTokenField> fields);
+    bool ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from);
     bool ReadBar(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars);
     bool CheckOrder(std::int64_t instant, const TimeParse& time, const CsvTokenField& field);
     bool IsFooter(std::span<const CsvTokenField> fields) const;
     bool StartFooter(std::span<const CsvTokenField> fields);
     bool FailField(const CsvTokenField& field, std::string reason);
     bool Fail(std::size_t line, std::size_t column, std::string reason);
-    void NoteSkipped(std::size_t line);
+    void ReadGivenHeader(const std::string& header);
 
     CsvReadOptions options_;
     bool allowFalling_;
@@ -78,5 +79,6 @@ private:
     bool falling_ = false;
     std::size_t barCount_ = 0;
     std::vector<CsvLineRange> skipped_;
+    std::vector<CsvLineRange> suspicious_;
     std::string timeText_;                   // a Date + Time pair as one text
 };

@@ -61,6 +61,7 @@ CsvReadResult Complete(BarDecoder& decoder, std::vector<BarRecord>& bars) {
     result.Data.Bars = std::move(bars);
     result.Data.Layout = decoder.Layout();
     result.Data.SkippedLines = decoder.SkippedLines();
+    result.Data.SuspiciousLines = decoder.SuspiciousLines();
     result.Data.Notes = decoder.Notes();
     return result;
 }
@@ -105,5 +106,6 @@ const std::optional<CsvError>& CsvBarStream::Error() const { return decoder_->Er
 const CsvLayout& CsvBarStream::Layout() const { return decoder_->Layout(); }
 const TimeColumn& CsvBarStream::Times() const { return decoder_->Times(); }
 const std::vector<CsvLineRange>& CsvBarStream::SkippedLines() const { return decoder_->SkippedLines(); }
+const std::vector<CsvLineRange>& CsvBarStream::SuspiciousLines() const { return decoder_->SuspiciousLines(); }
 const std::vector<std::string>& CsvBarStream::Notes() const { return decoder_->Notes(); }
 std::size_t CsvBarStream::BarCount() const { return decoder_->BarCount(); }

@@ -44,6 +44,11 @@ struct CsvReadOptions {
     char Comment = 0;         // lines starting with it are skipped; 0 for none
     ColumnNames Columns;
     TimeRules Times;
+    // The header line of a text that has none, read before it as its line 0.
+    std::optional<std::string> Header;
+    // CsvBarStream only: a bar with the time of the one before is its new version (a live feed
+    // re-sends the bar that is still forming), not an error.
+    bool RepeatUpdatesLast = false;
 };
 
 // Lines First to Last, 1-based, both included.
@@ -78,6 +83,9 @@ struct CsvBars {
     bool WasNewestFirst = false;
     // Rows dropped under SkipInvalid.
     std::vector<CsvLineRange> SkippedLines;
+    // Bars whose high is below their low, or whose open or close lies outside [low, high]: read as
+    // they are, for the caller to warn about.
+    std::vector<CsvLineRange> SuspiciousLines;
     // What the reader noticed and the user should know (a separator picked, a footer, no time
     // column), each a sentence without a line end.
     std::vector<std::string> Notes;
@@ -124,6 +132,7 @@ public:
     // The times of the bars appended so far.
     const TimeColumn& Times() const;
     const std::vector<CsvLineRange>& SkippedLines() const;
+    const std::vector<CsvLineRange>& SuspiciousLines() const;
     const std::vector<std::string>& Notes() const;
     // Bars appended so far.
     std::size_t BarCount() const;

@@ -16,6 +16,19 @@ void TimeColumn::Add(const TimeParse& parse, std::string_view text) {
     ++count_;
 }
 
+void TimeColumn::RemoveLast() {
+    if (count_ == 0) {
+        return;
+    }
+    --count_;
+    if (!verbatim_.empty() && verbatim_.back().first == count_) {
+        verbatim_.pop_back();
+    }
+    if (offsets_.size() > count_) {
+        offsets_.resize(count_);
+    }
+}
+
 std::string TimeColumn::OffsetLabel() const {
     if (!style_.HasOffset()) {
         return "";

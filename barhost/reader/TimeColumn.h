@@ -16,13 +16,20 @@ class TimeColumn {
 public:
     // The next bar's time; text as written (for a Date + Time pair: the date, a comma, the time).
     void Add(const TimeParse& parse, std::string_view text);
+    // Forgets the last bar's time (a new version of that bar follows).
+    void RemoveLast();
 
     const TimeStyle& Style() const { return style_; }
     std::size_t Size() const { return count_; }
     // Some bar had a UTC offset other than zero.
     bool HasOffsets() const { return !offsets_.empty(); }
-    // Seconds east of UTC of a bar's clock.
-    std::int32_t Offset(std::size_t index) const { return index < offsets_.size() ? offsets_[index] : 0; }
+    // Seconds east of UTC of a bar's clock; past the last bar, that of the last.
+    std::int32_t Offset(std::size_t index) const {
+        if (index < offsets_.size()) {
+            return offsets_[index];
+        }
+        return index >= count_ && !offsets_.empty() && offsets_.size() == count_ ? offsets_.back() : 0;
+    }
     // "UTC-05:00", "UTC" for times written with Z or UTC, "" for naive times; when the offsets of the
     // bars differ, that of the last bar.
     std::string OffsetLabel() const;

@@ -18,7 +18,7 @@ std::optional<char> Separator(std::string_view text) {
     if (text == "pipe") {
         return '|';
     }
-    if (text.size() == 1 && (text == "," || text == ";" || text == "|")) {
+    if (text == "," || text == ";" || text == "|") {
         return text[0];
     }
     return std::nullopt;
@@ -33,19 +33,19 @@ std::optional<std::string> ReaderOption(std::string_view name, const std::string
         }
         csv.Delimiter = *separator;
     } else if (name == "--thousands") {
-        if (value.size() != 1 || (value != "," && value != "." && value != " " && value != "'")) {
+        if (value != "," && value != "." && value != " " && value != "'") {
             return "--thousands wants , . ' or a space, not '" + value + "'";
         }
         csv.Thousands = value[0];
     } else if (name == "--comment") {
         if (value.size() != 1 || value == "\"" || Separator(value)) {
-            return "--comment wants one character that starts comment lines, such as #, not '" + value + "'";
+            return "--comment wants the one character that starts comment lines, such as #, not '" + value + "'";
         }
         csv.Comment = value[0];
     } else if (name == "--skip-lines") {
         std::size_t lines = 0;
         const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), lines);
-        if (error != std::errc() || end != value.data() + value.size()) {
+        if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
             return "--skip-lines wants a number of lines, not '" + value + "'";
         }
         csv.SkipLines = lines;
@@ -176,15 +176,30 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             return true;
         };
         const std::string name(arg);
+        // A path or text option: once, and not empty.
+        std::optional<std::string> problem;
+        const auto once = [&](std::optional<std::string>& target) {
+            if (target) {
+                problem = name + " given twice (as '" + *target + "' first)";
+                return true;
+            }
+            target = value();
+            if (target && target->empty()) {
+                problem = name + " needs a value that is not empty";
+            }
+            return target.has_value();
+        };
         bool ok = true;
         if (arg == "--plugin") {
-            ok = (options.Plugin = value()).has_value();
+            ok = once(options.Plugin);
         } else if (arg == "-o" || arg == "--output") {
-            ok = (options.Output = value()).has_value();
+            ok = once(options.Output);
         } else if (arg == "--chart") {
-            ok = (options.Chart = value()).has_value();
+            ok = once(options.Chart);
         } else if (arg == "--out-dir") {
-            ok = (options.OutDir = value()).has_value();
+            ok = once(options.OutDir);
+        } else if (arg == "--header") {
+            ok = once(options.Header);
         } else if (arg == "-j" || arg == "--jobs") {
             const auto text = value();
             if (!text) {
@@ -198,11 +213,10 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
                 options.Jobs = jobs;
             }
         } else if (IsReaderOption(arg)) {
-            const auto text = value();
-            if (!text) {
+            if (const auto text = value(); !text) {
                 ok = false;
-            } else if (auto problem = ReaderOption(arg, *text, options.Csv)) {
-                return Wrong(std::move(*problem));
+            } else if (auto wrong = ReaderOption(arg, *text, options.Csv)) {
+                return Wrong(std::move(*wrong));
             }
         } else if (arg == "--decimal-comma") {
             ok = flag(options.Csv.DecimalComma);
@@ -223,6 +237,9 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         } else {
             return Wrong("unknown option " + std::string(args[i]) + " (see barhost --help)");
         }
+        if (problem) {
+            return Wrong(std::move(*problem));
+        }
         if (!ok) {
             return Wrong(attached ? name + " takes no value" : name + " needs a value");
         }
@@ -240,34 +257,38 @@ std::string UsageText() {
 Runs an indicator plug-in (by default the ASI plug-in installed beside barhost) on the price bars of
 CSV files and writes the values it plots, one row per bar, and optionally an SVG chart.
 
-Input: a header row, then a row per bar; plain text or gzip. Columns are found by name, in any case:
-Open, High, Low, Close (or Last, Settle, Price; never Adj Close) and a time column (Date, Time,
-Datetime, Timestamp, Date/Time, Gmt time, <DATE> + <TIME>, ...). Other columns are ignored. Times
-must rise from row to row; a file wholly newest first is read oldest first. Quoted fields, CRLF and
-CR line ends, blank lines and lines of bare separators are fine. Standard input is read for -.
+Input: a header row (or --header), then a row per bar; plain text or gzip. Columns are found by
+name, in any case: Open, High, Low, Close (or Last, Settle, Price; never Adj Close) and a time
+column (Date, Time, Datetime, Timestamp, Date/Time, Gmt time, <DATE> with <TIME>, ...). Other
+columns are ignored. Times must rise from row to row (compared as instants); a file wholly newest
+first is read oldest first. Quoted fields, CRLF and CR line ends, blank lines and lines of bare
+separators are fine. Standard input is read for -.
 
 Reading your data (the option for each layout):
   separators , tab ; |          picked from the header, or --delimiter ';' (tab: --delimiter tab)
   1.234,5 with ; separators     --decimal-comma (with --thousands . for the point)
   1,234.5                       --thousands ,
-  other column names            --columns time=Gmt time,close=Last (time, open, high, low, close)
+  other column names            --columns "time=Gmt time,close=Last" (time, open, high, low, close)
   lines above the header        --skip-lines N
   comment lines                 --comment '#'
-  dates 2024-03-01, 20240301, 2024.03.01, 2024-03-01T09:30[:00][Z|+01:00| UTC]
+  2024-03-01, 20240301, 2024.03.01, 2024-03-01T09:30[:00][Z|+01:00| UTC], 20240301 093000
                                 read as they are
-  dates 03/01/2024, 1.3.2024    picked from a day above 12, or --date-format %m/%d/%Y
-                                (or %d/%m/%Y, %d.%m.%Y; %H:%M[:%S] may follow)
-  UNIX times 1709251200[000]    picked by their size, or --epoch s | --epoch ms
+  03/01/2024, 1.3.2024          picked from a day above 12, or --date-format %m/%d/%Y
+                                (or %d/%m/%Y, %d.%m.%Y ...; %H:%M[:%S] may follow)
+  UNIX times 1709251200[000]    picked by their size, or --epoch s, --epoch ms
   rows with null, N/A, -, NaN   --skip-invalid drops them (a malformed number stays an error)
   a footer after the last bar   ends the data, with a note on stderr
 
-Output: the time column (when the input has one, each time as the input wrote it; a Date + Time
-pair as two columns), then a column per plot name, each value the shortest text that reads back to
-the same double; "nan" for NaN; empty where nothing was plotted.
+Output: the time column (when the input has one), each time as the input wrote it (a Date + Time
+pair as its two columns), then a column per plot name, each value the shortest text that reads
+back to the same double; "nan" for NaN; empty where nothing was plotted.
 
 Options:
-  -o, --output FILE     write the values to FILE (written whole or not at all) instead of
-                        standard output
+  -o, --output FILE     write the values to FILE instead of standard output (- is standard
+                        output). A file is replaced whole or not at all, where a symbolic link
+                        leads, keeping its mode, owner and hard links (one with other links, or
+                        in a folder barhost may not write, is written in place, and stderr says
+                        so); a device or a pipe is written directly. No output may be an input.
       --chart FILE.svg  also draw the bars as candlesticks with the plotted series below
       --plugin PATH     load this plug-in file instead of the default ASI plug-in
       --skip-invalid    drop rows whose prices are missing (empty, null, N/A, #N/A, -, NaN)
@@ -280,9 +301,13 @@ Options:
       --comment C       skip lines that start with C
       --date-format F   the order of dates such as 03/01/2024: %m/%d/%Y, %d/%m/%Y, %d.%m.%Y ...
       --epoch s|ms      times are UNIX seconds or milliseconds (default: picked by their size)
+      --header TEXT     the header row of an input that has none, e.g. "Date,Open,High,Low,Close"
       --follow          read bars as they arrive and write each bar's row at once: the input is
-                        a pipe or - (ends with its end), or a file that is followed as it grows
-                        (ends on Ctrl-C or SIGTERM)
+                        a pipe or - (ends with its end), or a file that is followed as it grows,
+                        also when it is truncated or replaced (ends on Ctrl-C, SIGTERM or SIGHUP).
+                        A row with the time of the last one updates that bar: its row is written
+                        again. An existing -o FILE is emptied when the first rows are ready and
+                        then gets every row as it comes (in place: not all-or-nothing)
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
@@ -295,12 +320,15 @@ Options:
 Examples:
   barhost data/ttrc.csv -o out/ttrc-asi.csv --chart out/ttrc-asi.svg
   barhost --skip-invalid export.csv > asi.csv
-  tail -f prices.csv | barhost --follow -
+  tail -n +1 -f prices.csv | barhost --follow -
+  tail -n 0 -f prices.csv | barhost --follow --header Date,Open,High,Low,Close -
+  barhost --follow prices.csv -o live-asi.csv
   barhost -j 4 --out-dir out --charts data/ttrc.csv data/msft.csv
   barhost --plugin ./MyIndicator.so --timings prices.csv -o values.csv
 
 Exit status: 0 success; 1 an input could not be read or is not valid (with --out-dir: some input
-failed); 2 wrong command line; 3 the plug-in could not be loaded or failed; 4 an output could not be
-written.
+failed); 2 wrong command line; 3 the plug-in could not be loaded, failed or crashed; 4 an output could
+not be written; 128 + N stopped by signal N (SIGINT, SIGTERM, SIGHUP) with no output changed (with
+--follow these end the run: exit 0).
 )";
 }

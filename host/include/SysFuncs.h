@@ -1,23 +1,34 @@
 // The host function library: the whole contract between a host and an indicator plug-in.
 //
-//   BarRecord.h     bars and data streams (host-owned)
-//   CQWBaseData.h   the base-data record handed to Execute
-//   HostObserver.h  watching host operations and acting at the end of each bar
-//   PluginEntry.h   the signature of the exported Execute
-//   PluginModule.h  loading a plug-in file and finding its Execute
-//   this header     the function object through which a plug-in reaches the host
+//   BarRecord.h       bars and data streams (host-owned)
+//   CQWBaseData.h     the base-data record handed to Execute
+//   PrimaryStream.h   the stream whose bars Execute computes
+//   PluginEntry.h     the signature of the exported Execute
+//   SysFuncsExport.h  how the library's classes and a plug-in's entry point are exported
+//   HostObserver.h    watching host operations and acting at the end of each bar
+//   this header       the function object through which a plug-in reaches the host
 //
-// A plug-in exports one function, `extern "C" void Execute(CQWBaseData*)`. Each call builds one
-// CSystemFuncs on the record, calls its operations while it computes, calls BarCheckout after each bar
-// and destroys the object before it returns. Every operation below is defined out of line in the
-// SysFuncs library, so a host links its own build of them.
+// The record holds standard containers that the host and the plug-in both fill and free, and the
+// function object is a C++ class: a host, this library and every plug-in must be built with the same
+// compiler and the same standard library, and share one copy of its run-time library (on Windows, one
+// libstdc++ DLL beside them all). The record's StructSize and InterfaceVersion catch a plug-in built
+// against another layout of the record; nothing catches a different standard library.
+//
+// Loading a plug-in file is the host program's business, not the contract's: see the plug-in loader
+// (PluginModule.h, target SysFuncs::PluginLoader).
+//
+// A plug-in exports one function, `extern "C" void Execute(CQWBaseData*)`. Each call first tests the
+// record's layout (RecordLayoutMatches) and computes nothing on a record of another layout; otherwise
+// it builds one CSystemFuncs on the record, calls its operations while it computes, calls BarCheckout
+// after each bar and destroys the object before it returns. Every operation below is defined out of
+// line in the SysFuncs library, so a host links its own build of them.
 #pragma once
 
 #include "BarRecord.h"
 #include "CQWBaseData.h"
 #include "HostObserver.h"
 #include "PluginEntry.h"
-#include "PluginModule.h"
+#include "PrimaryStream.h"
 #include "SysFuncsExport.h"
 
 #include <cstdint>
@@ -39,6 +50,14 @@ public:
 // The host's function object. A plug-in makes one per Execute call, on its own stack, bound to the
 // host's record; the record must outlive it. Price operations read the bar at the record's CurBar of
 // stream DataIndex of group 0, as those fields stand at the moment of the call.
+//
+// Plug-ins reach it from a CSysFuncBase* by dynamic_cast. Because the class is final, Clang 17 and
+// later compile that cast to one compare of the object's vtable pointer with the address of
+// CSystemFuncs' vtable (GCC calls the C++ runtime's __dynamic_cast). The compare assumes one
+// CSystemFuncs vtable in the process: the host library's, emitted once with the out-of-line
+// destructor and exported. A host must therefore keep the class final, define its virtual members
+// out of line in its library, and never let a plug-in carry a copy of that library linked in; an
+// object with any other vtable makes the cast fail, and the adapters throw std::bad_cast.
 class SYSFUNCS_API CSystemFuncs final : public CSysFuncBase {
 public:
     explicit CSystemFuncs(CQWBaseData* baseData);

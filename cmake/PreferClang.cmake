@@ -1,0 +1,39 @@
+# Toolchain file of the Release and benchmark presets: Clang 17 or later, with its linker lld, where
+# the machine has them; otherwise whatever compiler CMake would pick by itself.
+#
+# The reason is the checked down-cast in every host-call adapter: for a final class Clang 17 and
+# later compile it to one compare of the vtable pointer, where GCC calls the C++ runtime's
+# __dynamic_cast (about 86 instructions, near half of a bar's cost). Results are the same bit for bit
+# (see CompilerFlags.cmake). lld links the plug-in's link-time-optimised static layers into the tests
+# as well, which the system linker cannot without a flag on every link. A compiler chosen explicitly
+# (-DCMAKE_CXX_COMPILER=..., or CXX in the environment) always wins; "release-gcc" chooses GCC so.
+if(DEFINED CMAKE_CXX_COMPILER OR DEFINED ENV{CXX})
+  return()
+endif()
+
+# Versioned names first, newest first, as Debian and Ubuntu install them side by side; then an
+# unversioned clang++, when it is recent enough.
+set(asi_candidates)
+foreach(version RANGE 25 17 -1)
+  list(APPEND asi_candidates clang++-${version})
+endforeach()
+list(APPEND asi_candidates clang++)
+
+foreach(name IN LISTS asi_candidates)
+  find_program(asi_clang NAMES ${name} NO_CACHE)
+  if(NOT asi_clang)
+    continue()
+  endif()
+  execute_process(COMMAND ${asi_clang} -dumpversion OUTPUT_VARIABLE asi_version
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  execute_process(COMMAND ${asi_clang} -print-prog-name=ld.lld OUTPUT_VARIABLE asi_lld
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(asi_version VERSION_GREATER_EQUAL 17 AND IS_ABSOLUTE "${asi_lld}" AND EXISTS "${asi_lld}")
+    set(CMAKE_CXX_COMPILER ${asi_clang})
+    set(CMAKE_EXE_LINKER_FLAGS_INIT -fuse-ld=lld)
+    set(CMAKE_SHARED_LINKER_FLAGS_INIT -fuse-ld=lld)
+    set(CMAKE_MODULE_LINKER_FLAGS_INIT -fuse-ld=lld)
+    break()
+  endif()
+  unset(asi_clang)
+endforeach()
