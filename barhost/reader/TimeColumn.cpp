@@ -29,22 +29,38 @@ void TimeColumn::RemoveLast() {
     }
 }
 
+namespace {
+
+std::string OffsetText(std::int32_t offset) {
+    const std::int32_t size = offset < 0 ? -offset : offset;
+    std::string text = offset < 0 ? "-" : "+";
+    text += static_cast<char>('0' + size / 36000);
+    text += static_cast<char>('0' + size / 3600 % 10);
+    text += ':';
+    text += static_cast<char>('0' + size / 600 % 6);
+    text += static_cast<char>('0' + size / 60 % 10);
+    return text;
+}
+
+}  // namespace
+
 std::string TimeColumn::OffsetLabel() const {
     if (!style_.HasOffset()) {
         return "";
     }
-    const std::int32_t offset = count_ == 0 ? 0 : Offset(count_ - 1);
-    if (offset == 0) {
+    if (offsets_.empty()) {
         return "UTC";
     }
-    const std::int32_t size = offset < 0 ? -offset : offset;
-    std::string label = offset < 0 ? "UTC-" : "UTC+";
-    label += static_cast<char>('0' + size / 36000);
-    label += static_cast<char>('0' + size / 3600 % 10);
-    label += ':';
-    label += static_cast<char>('0' + size / 600 % 6);
-    label += static_cast<char>('0' + size / 60 % 10);
-    return label;
+    std::int32_t low = Offset(0);
+    std::int32_t high = low;
+    for (std::size_t i = 0; i < count_; ++i) {
+        low = std::min(low, Offset(i));
+        high = std::max(high, Offset(i));
+    }
+    if (low == high) {
+        return low == 0 ? "UTC" : "UTC" + OffsetText(low);
+    }
+    return "UTC" + OffsetText(low) + " to " + OffsetText(high);
 }
 
 void TimeColumn::Append(std::string& out, std::size_t index, std::int64_t instant) const {
