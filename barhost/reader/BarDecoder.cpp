@@ -104,13 +104,9 @@ bool BarDecoder::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
     }
     if (kind_ == InputKind::Undecided) {
         head_.append(piece);
-        const InputSniff sniff = SniffInput(head_, false);
-        if (sniff.Kind == InputKind::Undecided) {
+        kind_ = SniffCompression(head_, false).Kind;
+        if (kind_ == InputKind::Undecided) {
             return true;
-        }
-        kind_ = sniff.Kind;
-        if (kind_ == InputKind::Refused) {
-            return Fail(1, 1, sniff.Refusal);
         }
         if (kind_ == InputKind::Gzip) {
             gzip_ = std::make_unique<GzipInflater>();
@@ -124,12 +120,31 @@ bool BarDecoder::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
 
 bool BarDecoder::Route(std::string_view bytes, std::vector<BarRecord>& bars) {
     if (!gzip_) {
-        return PushText(bytes, bars);
+        return TextIn(bytes, false, bars);
     }
-    if (!gzip_->Inflate(bytes, [&](std::string_view text) { return PushText(text, bars); })) {
-        return error_ ? false : Fail(tokenizer_.Line(), 1, gzip_->Error());
+    if (!gzip_->Inflate(bytes, [&](std::string_view text) { return TextIn(text, false, bars); })) {
+        // How far damaged data inflates depends on how it was cut into pieces: no line to give.
+        return error_ ? false : Fail(1, 1, gzip_->Error());
     }
     return true;
+}
+
+bool BarDecoder::TextIn(std::string_view text, bool complete, std::vector<BarRecord>& bars) {
+    if (textKind_ != InputKind::Undecided) {
+        return PushText(text, bars);
+    }
+    textHead_.append(text);
+    const InputSniff sniff = SniffText(textHead_, complete);
+    textKind_ = sniff.Kind;
+    if (textKind_ == InputKind::Undecided) {
+        return true;
+    }
+    if (textKind_ == InputKind::Refused) {
+        return Fail(1, 1, sniff.Refusal);
+    }
+    const std::string head = std::move(textHead_);
+    textHead_.clear();
+    return PushText(head, bars);
 }
 
 bool BarDecoder::PushText(std::string_view text, std::vector<BarRecord>& bars) {
@@ -161,19 +176,18 @@ bool BarDecoder::Finish(std::vector<BarRecord>& bars) {
         return false;
     }
     if (kind_ == InputKind::Undecided) {
-        const InputSniff sniff = SniffInput(head_, true);
-        kind_ = sniff.Kind;
-        if (kind_ == InputKind::Refused) {
-            return Fail(1, 1, sniff.Refusal);
-        }
+        kind_ = InputKind::Text;   // too short to be gzip
         const std::string head = std::move(head_);
         head_.clear();
-        if (!PushText(head, bars)) {
+        if (!Route(head, bars)) {
             return false;
         }
     }
     if (gzip_ && !gzip_->Finish()) {
         return Fail(tokenizer_.Line(), 1, gzip_->Error());
+    }
+    if (!TextIn({}, true, bars)) {
+        return false;
     }
     tokenizer_.Finish();
     if (!Drain(bars)) {

@@ -37,6 +37,7 @@ public:
 
 private:
     bool Route(std::string_view bytes, std::vector<BarRecord>& bars);
+    bool TextIn(std::string_view text, bool complete, std::vector<BarRecord>& bars);
     bool PushText(std::string_view text, std::vector<BarRecord>& bars);
     bool Drain(std::vector<BarRecord>& bars);
     bool Decode(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars);
@@ -56,7 +57,9 @@ private:
     std::optional<CsvError> error_;
 
     InputKind kind_ = InputKind::Undecided;
-    std::string head_;                       // the first bytes, until they say what the input is
+    std::string head_;                       // the first bytes, until they say whether they are gzip
+    InputKind textKind_ = InputKind::Undecided;
+    std::string textHead_;                   // the first bytes of the text, until they say it is text
     std::unique_ptr<GzipInflater> gzip_;
     CsvTokenizer tokenizer_;
 

@@ -211,7 +211,6 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
             }
             if (delimiter_ == 0) {
                 held_.clear();
-                heldStart_ = at_;
                 sniffQuoted_ = false;
                 state_ = State::Sniff;
                 break;

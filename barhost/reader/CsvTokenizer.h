@@ -151,8 +151,6 @@ private:
     std::vector<CsvTokenField> fields_;
 
     std::string held_;               // bytes read ahead (byte order mark, first record), to replay
-    std::size_t heldAt_ = 0;
-    std::uint64_t heldStart_ = 0;    // absolute offset of held_[0]
     bool sniffQuoted_ = false;
     std::string toReplay_;
     std::string replay_;

@@ -2,22 +2,18 @@
 
 #include <zlib.h>
 
-#include <cstring>
+#include <algorithm>
+#include <span>
 
-InputSniff SniffInput(std::string_view head, bool complete) {
-    struct Magic {
-        std::string_view Bytes;
-        InputKind Kind;
-        const char* Refusal;
-    };
-    static constexpr Magic magics[] = {
-        {"\x1F\x8B", InputKind::Gzip, ""},
-        {"PK\x03\x04", InputKind::Refused,
-         "this is a zip archive (a spreadsheet saved as .xlsx is one too), not CSV text: unpack it, or save the "
-         "sheet as CSV"},
-        {"\xFF\xFE", InputKind::Refused, "the text is UTF-16: save it as UTF-8"},
-        {"\xFE\xFF", InputKind::Refused, "the text is UTF-16: save it as UTF-8"},
-    };
+namespace {
+
+struct Magic {
+    std::string_view Bytes;
+    InputKind Kind;
+    const char* Refusal;
+};
+
+InputSniff Sniff(std::span<const Magic> magics, std::string_view head, bool complete) {
     bool maybe = false;
     for (const Magic& magic : magics) {
         const std::size_t common = std::min(head.size(), magic.Bytes.size());
@@ -30,6 +26,24 @@ InputSniff SniffInput(std::string_view head, bool complete) {
         maybe = true;
     }
     return InputSniff{maybe && !complete ? InputKind::Undecided : InputKind::Text, ""};
+}
+
+}  // namespace
+
+InputSniff SniffCompression(std::string_view head, bool complete) {
+    static constexpr Magic magics[] = {{"\x1F\x8B", InputKind::Gzip, ""}};
+    return Sniff(magics, head, complete);
+}
+
+InputSniff SniffText(std::string_view head, bool complete) {
+    static constexpr Magic magics[] = {
+        {"PK\x03\x04", InputKind::Refused,
+         "this is a zip archive (a spreadsheet saved as .xlsx is one too), not CSV text: unpack it, or save the "
+         "sheet as CSV"},
+        {"\xFF\xFE", InputKind::Refused, "the text is UTF-16: save it as UTF-8"},
+        {"\xFE\xFF", InputKind::Refused, "the text is UTF-16: save it as UTF-8"},
+    };
+    return Sniff(magics, head, complete);
 }
 
 struct GzipInflater::Stream {
@@ -66,11 +80,12 @@ bool GzipInflater::Inflate(std::string_view piece, const std::function<bool(std:
         z.avail_out = static_cast<uInt>(out_.size());
         const int status = inflate(&z, Z_NO_FLUSH);
         const std::size_t produced = out_.size() - z.avail_out;
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            error_ = std::string("the gzip data is damaged: ") + (z.msg != nullptr ? z.msg : "inflate failed");
+        // The text before damage first, so that its own faults come first however the input is cut.
+        if (produced > 0 && !sink(std::string_view(out_.data(), produced))) {
             return false;
         }
-        if (produced > 0 && !sink(std::string_view(out_.data(), produced))) {
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            error_ = std::string("the gzip data is damaged: ") + (z.msg != nullptr ? z.msg : "inflate failed");
             return false;
         }
         if (status == Z_STREAM_END) {

@@ -15,9 +15,12 @@ struct InputSniff {
     std::string Refusal;   // for Refused: what the file is and what to do
 };
 
-// Decides from the first bytes (at most four are needed); Undecided while more might change it and
-// the input has not ended (complete).
-InputSniff SniffInput(std::string_view head, bool complete);
+// Decides from the first bytes of the input whether it is gzip; Undecided while more might change
+// that and the input has not ended (complete).
+InputSniff SniffCompression(std::string_view head, bool complete);
+// Decides from the first bytes of the text (at most four are needed) whether it is a binary file
+// that is no CSV text (zip, UTF-16).
+InputSniff SniffText(std::string_view head, bool complete);
 
 // Inflates a gzip stream (also several members one after the other) in pieces.
 class GzipInflater {
