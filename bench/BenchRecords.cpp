@@ -1,5 +1,7 @@
 #include "BenchRecords.h"
 
+#include "PrimaryStream.h"
+
 #include <algorithm>
 
 std::unique_ptr<CQWBaseData> FreshRecord(CStreamGroups& streams) {
@@ -10,7 +12,7 @@ std::unique_ptr<CQWBaseData> FreshRecord(CStreamGroups& streams) {
 
 std::unique_ptr<CQWBaseData> OwnBarsRecord(const CStreamGroups& streams, std::size_t spareBars) {
     auto record = std::make_unique<CQWBaseData>();
-    const std::vector<BarRecord>& source = streams.front().front().Bars;
+    const std::vector<BarRecord>& source = PrimaryStream(&streams)->Bars;
     std::vector<BarRecord> bars;
     bars.reserve(source.size() + spareBars);
     bars.assign(source.begin(), source.end());
@@ -19,7 +21,7 @@ std::unique_ptr<CQWBaseData> OwnBarsRecord(const CStreamGroups& streams, std::si
 }
 
 void TruncateRecord(CQWBaseData& record, std::size_t bars) {
-    std::vector<BarRecord>& own = record.Streams.front().front().Bars;
+    std::vector<BarRecord>& own = PrimaryStream(record)->Bars;
     own.resize(std::min(own.size(), bars));
     for (std::vector<double>& values : record.SeriesData) {
         values.resize(std::min(values.size(), bars));
@@ -46,7 +48,7 @@ void Headroom(std::vector<T>& items, std::size_t count) {
 } // namespace
 
 void GiveLiveHeadroom(CQWBaseData& record, std::size_t bars) {
-    Headroom(record.Streams.front().front().Bars, bars);
+    Headroom(PrimaryStream(record)->Bars, bars);
     for (std::vector<double>& values : record.SeriesData) {
         Headroom(values, bars);
     }

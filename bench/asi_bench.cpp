@@ -7,6 +7,7 @@
 #include "LimitLoop.h"
 #include "PluginModule.h"
 #include "PriceBars.h"
+#include "PrimaryStream.h"
 #include "ResultCheck.h"
 #include "SummaryTable.h"
 
@@ -59,7 +60,7 @@ void Prepare(DataSet& set, const std::vector<BarRecord>& allBars, std::int64_t b
              PluginEntry execute) {
     set.Streams = {CStreamGroup{CStreamRecord{
         std::vector<BarRecord>(allBars.begin(), allBars.begin() + bars)}}};
-    const std::vector<BarRecord>& own = set.Streams.front().front().Bars;
+    const std::vector<BarRecord>& own = PrimaryStream(&set.Streams)->Bars;
     std::vector<LimitSeries> limits(LimitVersions.size(), LimitSeries(own.size()));
     set.Filled = FreshRecord(set.Streams);
     for (const char* pass : {"fresh", "filled"}) {
@@ -92,7 +93,7 @@ void RegisterCases(std::map<std::int64_t, DataSet>& sets, std::map<std::int64_t,
         DataSet& set = sets.at(bars);
         for (const LimitVersion& version : LimitVersions) {
             const auto limit = [&set, bars, pass = version.Pass](benchmark::State& state) {
-                const std::vector<BarRecord>& own = set.Streams.front().front().Bars;
+                const std::vector<BarRecord>& own = PrimaryStream(&set.Streams)->Bars;
                 LimitSeries series(own.size());
                 for (auto _ : state) {
                     pass(own, series);
@@ -140,7 +141,7 @@ void RegisterCases(std::map<std::int64_t, DataSet>& sets, std::map<std::int64_t,
             SetBarCounters(state, 1);
         };
         const auto append = [&one, execute](benchmark::State& state) {
-            std::vector<BarRecord>& own = one.Record->Streams.front().front().Bars;
+            std::vector<BarRecord>& own = PrimaryStream(*one.Record)->Bars;
             std::size_t next = 0;
             for (auto _ : state) {
                 if (next == one.Incoming.size()) {
@@ -172,7 +173,7 @@ LiveSet PrepareLive(const DataSet& set, const std::vector<BarRecord>& allBars, s
     one.Record = OwnBarsRecord(set.Streams, AppendBatch);
     one.Incoming.assign(allBars.begin() + bars, allBars.begin() + bars + AppendBatch);
     execute(one.Record.get());
-    std::vector<BarRecord>& own = one.Record->Streams.front().front().Bars;
+    std::vector<BarRecord>& own = PrimaryStream(*one.Record)->Bars;
     for (const BarRecord& bar : one.Incoming) {
         own.push_back(bar);
         one.Record->CurBar = static_cast<std::int32_t>(own.size() - 1);

@@ -5,6 +5,7 @@
 #include "BenchRecords.h"
 #include "PluginModule.h"
 #include "PriceBars.h"
+#include "PrimaryStream.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
             auto record = OwnBarsRecord(streams, static_cast<std::size_t>(Updates));
             execute(record.get());
             // Let every container grow once, as a long-running host's have, then start over.
-            std::vector<BarRecord>& own = record->Streams.front().front().Bars;
+            std::vector<BarRecord>& own = PrimaryStream(*record)->Bars;
             for (int round = 0; round < 2; ++round) {
                 TruncateRecord(*record, static_cast<std::size_t>(bars));
                 for (std::int64_t i = 0; i < Updates; ++i) {

@@ -9,6 +9,7 @@
 #include "BenchRecords.h"
 #include "PluginModule.h"
 #include "PriceBars.h"
+#include "PrimaryStream.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,7 +45,7 @@ Latencies Run(PluginEntry execute, const std::vector<BarRecord>& allBars, std::s
     if (headroom) {
         GiveLiveHeadroom(record, allBars.size());
     }
-    std::vector<BarRecord>& bars = record.Streams.front().front().Bars;
+    std::vector<BarRecord>& bars = PrimaryStream(record)->Bars;
     result.Live.reserve(allBars.size() - history);
     for (std::size_t next = history; next < allBars.size(); ++next) {
         const Clock::time_point arrived = Clock::now();

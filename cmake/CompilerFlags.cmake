@@ -1,25 +1,33 @@
-# Flags for every target of the project.
+# Compiler flags. Warnings are for our own code only: the interface target asi_warnings, which each of
+# our targets links privately. The floating-point flags are for all code compiled into the build,
+# test frameworks included, since results must not depend on which target computes them.
 
-add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast)
-# GCC 12 reports -Wrestrict for std::string concatenation at -O2 and above, in its own headers (GCC bug
-# 105329, fixed in 13): a false positive that would otherwise fail Release builds.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options(-Wno-restrict)
-endif()
-if(ASI_WERROR)
-  add_compile_options(-Werror)
-endif()
+add_library(asi_warnings INTERFACE)
+target_compile_options(asi_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  # GCC 12 reports -Wrestrict for std::string concatenation at -O2 and above, in its own headers (GCC
+  # bug 105329, fixed in 13): a false positive that would otherwise fail Release builds.
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>
+  $<$<BOOL:${ASI_WERROR}>:-Werror>
+)
 
 # Results must match bit for bit whatever the optimisation level or target CPU: no fused
 # multiply-add contraction (GCC contracts across statements by default), and never -ffast-math or
 # anything else that lets the compiler reassociate or change rounding.
 add_compile_options(-ffp-contract=off -fno-fast-math)
+# 32-bit x86 computes in SSE2 registers, rounded to double at every step, never on the x87 stack
+# with its extended precision.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+  add_compile_options(-msse2 -mfpmath=sse)
+endif()
 
-# Cheaper calls, with no effect on results. The host library's exported functions cannot be replaced
-# by another definition at load time, so the library may inline and call them directly; and calls
-# into shared libraries (the host library, the C++ runtime) go straight through the GOT instead of
-# through a PLT stub.
-add_compile_options(-fno-semantic-interposition -fno-plt)
+# Cheaper calls on ELF systems, with no effect on results. The host library's exported functions
+# cannot be replaced by another definition at load time, so the library may inline and call them
+# directly; and calls into shared libraries (the host library, the C++ runtime) go straight through
+# the GOT instead of through a PLT stub.
+if(NOT WIN32)
+  add_compile_options(-fno-semantic-interposition -fno-plt)
+endif()
 
 if(ASI_SANITIZE)
   add_compile_options(-fsanitize=${ASI_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -1,4 +1,6 @@
 // The plug-in's only entry point.
+#include "plugin/Execute.h"
+
 #include "formulas/ASIBody.h"
 #include "runtime/PrimaryBarCount.h"
 
@@ -11,8 +13,9 @@
 // steered by its own counter and the bar count taken once, so whatever the formula or BarCheckout
 // leaves in CurBar, or appends to the bars, changes neither which bars are computed nor their order.
 // Flattened, so the bar body inlines into the loop and a bar costs no call of its own.
-extern "C" __attribute__((visibility("default"), flatten)) void Execute(CQWBaseData* baseData) {
-    if (baseData == nullptr) {
+PLUGIN_ENTRY __attribute__((flatten)) void Execute(CQWBaseData* baseData) {
+    // A record of another layout than this build's would be misread: it is left as it is.
+    if (baseData == nullptr || !RecordLayoutMatches(*baseData)) {
         return;
     }
     CSystemFuncs funcs(baseData);

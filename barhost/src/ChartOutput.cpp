@@ -1,13 +1,9 @@
 #include "ChartOutput.h"
 
-#include <stdexcept>
-
-#ifdef BARHOST_HAVE_CHART
 #include "SvgChart.h"
 
 #include <sstream>
-
-bool ChartsAvailable() { return true; }
+#include <stdexcept>
 
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
                         const CPlotStore& plots) {
@@ -25,13 +21,3 @@ std::string RenderChart(const std::string& title, std::span<const BarRecord> bar
     }
     return std::move(out).str();
 }
-
-#else
-
-bool ChartsAvailable() { return false; }
-
-std::string RenderChart(const std::string&, std::span<const BarRecord>, bool, const CPlotStore&) {
-    throw std::runtime_error("this barhost was built without the chart library (barhost/chart)");
-}
-
-#endif

@@ -6,9 +6,6 @@
 #include <span>
 #include <string>
 
-// True when this barhost was built with the chart library.
-bool ChartsAvailable();
-
 // Candlesticks of bars with every plotted series of plots in a pane below. Throws
 // std::runtime_error when the chart cannot be drawn.
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,

@@ -1,5 +1,7 @@
 #include "Record.h"
 
+#include "PrimaryStream.h"
+
 std::unique_ptr<CQWBaseData> MakeRecord(std::vector<BarRecord> bars, const std::string& name) {
     auto record = std::make_unique<CQWBaseData>();
     record->Streams.resize(1);
@@ -10,7 +12,7 @@ std::unique_ptr<CQWBaseData> MakeRecord(std::vector<BarRecord> bars, const std::
     return record;
 }
 
-std::vector<BarRecord>& PrimaryBars(CQWBaseData& record) { return record.Streams[0][0].Bars; }
+std::vector<BarRecord>& PrimaryBars(CQWBaseData& record) { return PrimaryStream(record)->Bars; }
 
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar) {
     record.CurBar = firstBar;

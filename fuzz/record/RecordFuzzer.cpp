@@ -2,13 +2,12 @@
 // the plug-in's Execute is linked in so that coverage guides the search. A broken rule aborts, and
 // libFuzzer keeps the input.
 #include "fuzzdriver/RecordRun.h"
+#include "plugin/Execute.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
-extern "C" void Execute(CQWBaseData* baseData);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> findings = RunRecordInput({data, size}, &Execute);

@@ -1,23 +1,34 @@
 // The host function library: the whole contract between a host and an indicator plug-in.
 //
-//   BarRecord.h     bars and data streams (host-owned)
-//   CQWBaseData.h   the base-data record handed to Execute
-//   HostObserver.h  watching host operations and acting at the end of each bar
-//   PluginEntry.h   the signature of the exported Execute
-//   PluginModule.h  loading a plug-in file and finding its Execute
-//   this header     the function object through which a plug-in reaches the host
+//   BarRecord.h       bars and data streams (host-owned)
+//   CQWBaseData.h     the base-data record handed to Execute
+//   PrimaryStream.h   the stream whose bars Execute computes
+//   PluginEntry.h     the signature of the exported Execute
+//   SysFuncsExport.h  how the library's classes and a plug-in's entry point are exported
+//   HostObserver.h    watching host operations and acting at the end of each bar
+//   this header       the function object through which a plug-in reaches the host
 //
-// A plug-in exports one function, `extern "C" void Execute(CQWBaseData*)`. Each call builds one
-// CSystemFuncs on the record, calls its operations while it computes, calls BarCheckout after each bar
-// and destroys the object before it returns. Every operation below is defined out of line in the
-// SysFuncs library, so a host links its own build of them.
+// The record holds standard containers that the host and the plug-in both fill and free, and the
+// function object is a C++ class: a host, this library and every plug-in must be built with the same
+// compiler and the same standard library, and share one copy of its run-time library (on Windows, one
+// libstdc++ DLL beside them all). The record's StructSize and InterfaceVersion catch a plug-in built
+// against another layout of the record; nothing catches a different standard library.
+//
+// Loading a plug-in file is the host program's business, not the contract's: see the plug-in loader
+// (PluginModule.h, target SysFuncs::PluginLoader).
+//
+// A plug-in exports one function, `extern "C" void Execute(CQWBaseData*)`. Each call first tests the
+// record's layout (RecordLayoutMatches) and computes nothing on a record of another layout; otherwise
+// it builds one CSystemFuncs on the record, calls its operations while it computes, calls BarCheckout
+// after each bar and destroys the object before it returns. Every operation below is defined out of
+// line in the SysFuncs library, so a host links its own build of them.
 #pragma once
 
 #include "BarRecord.h"
 #include "CQWBaseData.h"
 #include "HostObserver.h"
 #include "PluginEntry.h"
-#include "PluginModule.h"
+#include "PrimaryStream.h"
 #include "SysFuncsExport.h"
 
 #include <cstdint>

@@ -31,11 +31,8 @@ double FieldOfCurrentBar(const CQWBaseData& data, double BarRecord::*field) {
 }
 
 std::size_t PrimaryBars(const CQWBaseData& data) {
-    const CStreamGroups* groups = data.DataStreams;
-    if (groups == nullptr || groups->empty() || groups->front().empty()) {
-        return 0;
-    }
-    return groups->front().front().Bars.size();
+    const CStreamRecord* stream = PrimaryStream(data);
+    return stream != nullptr ? stream->Bars.size() : 0;
 }
 
 CHostCall CallOf(const CQWBaseData& data, CHostOp op, double result) {

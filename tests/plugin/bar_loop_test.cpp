@@ -184,3 +184,33 @@ TEST(BarLoop, AnExceptionAtBarCheckoutEndsTheCallAndReachesTheHost) {
     EXPECT_EQ(Trace(recorder).Destructions, 1);
     EXPECT_EQ(record->SeriesData[2].size(), 3u);
 }
+
+// A record laid out by another build of the contract is not read beyond its layout fields: no
+// function object, no bar, nothing written.
+TEST(BarLoop, ARecordOfAnotherLayoutComputesNothing) {
+    const struct {
+        const char* Name;
+        std::function<void(CQWBaseData&)> Mismatch;
+    } cases[] = {
+        {"a larger record", [](CQWBaseData& r) { r.StructSize += 8; }},
+        {"a smaller record", [](CQWBaseData& r) { r.StructSize -= 8; }},
+        {"a later interface version", [](CQWBaseData& r) { ++r.InterfaceVersion; }},
+        {"interface version 0", [](CQWBaseData& r) { r.InterfaceVersion = 0; }},
+    };
+    const LoadedPlugin plugin;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto record = MakeRecord(FiveBars);
+        CallRecorder recorder;
+        record->Observer = &recorder;
+        record->CurBar = 1;
+        c.Mismatch(*record);
+        plugin.Execute(record.get());
+        EXPECT_TRUE(recorder.Calls.empty());
+        EXPECT_EQ(record->CurBar, 1);
+        EXPECT_TRUE(record->Plots.empty());
+        EXPECT_TRUE(record->SeriesIndex.empty());
+        EXPECT_TRUE(record->SeriesData.empty());
+        EXPECT_EQ(record->BarsBackDeficit, 0);
+    }
+}

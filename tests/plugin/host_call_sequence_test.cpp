@@ -44,7 +44,7 @@ double PriceOf(const BarRecord& bar, CHostOp op) {
 // The calls of the bar at index `bar`, each preceded by the GetBaseData of its adapter.
 std::vector<CHostCall> ExpectedCalls(const CQWBaseData& record, std::int32_t bar, bool zeroDivisor,
                                      double total) {
-    const std::vector<BarRecord>& bars = record.Streams[0][0].Bars;
+    const std::vector<BarRecord>& bars = PrimaryStream(record)->Bars;
     std::vector<CHostCall> calls;
     auto add = [&](CHostOp op, std::int32_t hostBar, double result) {
         CHostCall call;

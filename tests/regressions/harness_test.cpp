@@ -1,6 +1,7 @@
 // The fuzz harness itself: its reference pass gives the worked example's values, the seed files decode
 // into the cases they were written as, and every rule it checks fails when a plug-in breaks it.
 #include "PluginModule.h"
+#include "PrimaryStream.h"
 #include "fuzzdriver/RecordCase.h"
 #include "fuzzdriver/RecordRun.h"
 #include "fuzzdriver/ReferenceAsi.h"
@@ -59,7 +60,7 @@ RecordCase ThreeCalls() {
     return c;
 }
 
-std::vector<BarRecord>& Bars(CQWBaseData* record) { return (*record->DataStreams)[0][0].Bars; }
+std::vector<BarRecord>& Bars(CQWBaseData* record) { return PrimaryStream(*record)->Bars; }
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "ScriptedHost.h"
 
+#include "PrimaryStream.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -69,11 +71,8 @@ ScriptedHost::ScriptedHost(const RecordCase& recordCase) {
 }
 
 std::vector<BarRecord>* ScriptedHost::PrimaryBars() {
-    CStreamGroups* groups = Data->DataStreams;
-    if (groups == nullptr || groups->empty() || groups->front().empty()) {
-        return nullptr;
-    }
-    return &groups->front().front().Bars;
+    CStreamRecord* stream = PrimaryStream(*Data);
+    return stream != nullptr ? &stream->Bars : nullptr;
 }
 
 std::int32_t ScriptedHost::BarCount() {

@@ -10,9 +10,9 @@
 #include <limits>
 #include <stdexcept>
 
-extern "C" __attribute__((visibility("default"))) void Execute(CQWBaseData* data) {
+PLUGIN_ENTRY void Execute(CQWBaseData* data) {
     CSystemFuncs funcs(data);
-    const auto count = static_cast<std::int32_t>(data->Streams[0][0].Bars.size());
+    const auto count = static_cast<std::int32_t>(PrimaryStream(*data)->Bars.size());
     for (std::int32_t bar = data->CurBar < 0 ? 0 : data->CurBar; bar < count; ++bar) {
         data->CurBar = bar;
         const double close = funcs.Close();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CQWBaseData.h"
+#include "PrimaryStream.h"
 
 #include <initializer_list>
 #include <memory>
@@ -13,9 +14,8 @@ struct Ohlc {
 
 inline BarRecord ToBar(const Ohlc& p) { return BarRecord{p.Open, p.High, p.Low, p.Close, 0}; }
 
-inline std::vector<BarRecord>& PrimaryBars(CQWBaseData& record) {
-    return (*record.DataStreams)[0][0].Bars;
-}
+// The bars of the record's primary stream, which the test has made.
+inline std::vector<BarRecord>& PrimaryBars(CQWBaseData& record) { return PrimaryStream(record)->Bars; }
 
 // A record whose primary stream holds the given bars.
 inline std::unique_ptr<CQWBaseData> MakeRecord(const std::vector<Ohlc>& bars) {

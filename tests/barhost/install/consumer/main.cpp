@@ -1,11 +1,12 @@
-// Loads the plug-in given on the command line, runs it on four bars and prints the ASI of each, with
-// an observer of the host library counting the plot calls.
+// Loads the plug-in given on the command line through the installed loader, runs it on four bars and
+// prints the ASI of each, with an observer of the host library counting the plot calls.
+#include <PluginModule.h>
 #include <SysFuncs>
 
 #include <charconv>
 #include <cstdio>
-
-#include <dlfcn.h>
+#include <exception>
+#include <optional>
 
 namespace {
 
@@ -21,15 +22,14 @@ int main(int argc, char** argv) {
     if (argc != 2) {
         return 2;
     }
-    void* module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        std::fprintf(stderr, "%s\n", dlerror());
+    std::optional<CPluginModule> module;
+    try {
+        module = CPluginModule::Load(argv[1]);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    const auto execute = reinterpret_cast<PluginEntry>(dlsym(module, PluginEntryName));
-    if (execute == nullptr) {
-        return 1;
-    }
+    const PluginEntry execute = module->Entry();
     CQWBaseData record;
     PlotCounter counter;
     record.Observer = &counter;
@@ -47,6 +47,5 @@ int main(int argc, char** argv) {
         *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0';
         std::printf("%s\n", text);
     }
-    dlclose(module);
     return 0;
 }

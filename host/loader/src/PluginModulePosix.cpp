@@ -1,6 +1,6 @@
+// The plug-in loader on POSIX systems: dlopen and dlsym.
 #include "PluginModule.h"
 
-#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -11,9 +11,6 @@ void CPluginModule::Closer::operator()(void* handle) const {
         ::dlclose(handle);
     }
 }
-
-CPluginModule::CPluginModule(std::unique_ptr<void, Closer> handle, PluginEntry entry, std::string path)
-    : Handle(std::move(handle)), EntryPoint(entry), FilePath(std::move(path)) {}
 
 CPluginModule CPluginModule::Load(const std::string& path) {
     // dlopen searches the library path for a bare name; a plug-in given by name means the file.
@@ -39,5 +36,3 @@ CPluginModule CPluginModule::Load(const std::string& path) {
     const auto entry = reinterpret_cast<PluginEntry>(symbol);
     return CPluginModule(std::move(handle), entry, path);
 }
-
-std::string CPluginModule::Name() const { return std::filesystem::path(FilePath).stem().string(); }

@@ -27,6 +27,9 @@ struct CPlotSeries {
 // Plotted series by plot name, as PlotNumeric leaves them; the host reads them back from here.
 using CPlotStore = std::map<std::string, CPlotSeries, std::less<>>;
 
+// Raised whenever the record's fields change in a way that a plug-in built earlier cannot read.
+inline constexpr std::uint32_t CQWBaseDataVersion = 1;
+
 struct CQWBaseData {
     CQWBaseData() = default;
     // DataStreams may point into the record itself, so a record stays where it was made.
@@ -35,9 +38,11 @@ struct CQWBaseData {
 
     // ---- Host part: owned, written and read by the host and its function library only. ----
 
-    // Layout check for hosts that receive records across a boundary of their own.
+    // The record's layout as the host was built with it. A plug-in built with another layout (another
+    // version of this header, another compiler or target) computes nothing on the record: see
+    // RecordLayoutMatches below.
     std::uint32_t StructSize = sizeof(CQWBaseData);
-    std::uint32_t InterfaceVersion = 1;
+    std::uint32_t InterfaceVersion = CQWBaseDataVersion;
 
     // Optional watcher of every host operation (see HostObserver.h). Not owned; may be null.
     CHostObserver* Observer = nullptr;
@@ -80,3 +85,10 @@ struct CQWBaseData {
     std::map<std::string, std::int16_t> SeriesIndex;
     std::vector<std::vector<double>> SeriesData;
 };
+
+// Whether the record was laid out as this build lays it out: the test a plug-in makes before it reads
+// anything else of a record. StructSize and InterfaceVersion come first, so they can be read whatever
+// the rest looks like.
+inline bool RecordLayoutMatches(const CQWBaseData& record) noexcept {
+    return record.StructSize == sizeof(CQWBaseData) && record.InterfaceVersion == CQWBaseDataVersion;
+}
