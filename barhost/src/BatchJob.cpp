@@ -3,109 +3,110 @@
 #include "ChartOutput.h"
 #include "ExitCodes.h"
 #include "FileIo.h"
+#include "PluginCall.h"
 #include "Record.h"
 #include "Stopwatch.h"
 #include "ValueTable.h"
 
 #include <exception>
+#include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
-std::string Line(const std::string& text) { return "barhost: " + text + "\n"; }
-
-}  // namespace
-
-std::string ReaderNotes(const std::string& name, bool wasNewestFirst, const std::vector<CsvLineRange>& skipped) {
-    std::string notes;
-    if (wasNewestFirst) {
-        notes += Line(name + ": the rows run newest first; read them oldest first");
-    }
-    if (!skipped.empty()) {
-        const std::size_t count = CountLines(skipped);
-        notes += Line(name + ": skipped " + std::to_string(count) + (count == 1 ? " row" : " rows") +
-                      " with missing or invalid prices: line" + (count == 1 ? " " : "s ") +
-                      FormatLineRanges(skipped));
-    }
-    return notes;
-}
-
-std::string ChartTitle(const CPluginModule& plugin, const std::string& name) {
-    return plugin.Name() + " \u2014 " + name;
-}
-
-BatchResult RunBatchJob(const BatchJob& job, const CPluginModule& plugin) {
-    BatchResult result;
-    StageTimes times;
-    Stopwatch watch;
-    CsvBars input;
+// Reads the whole input; reports and gives nothing on failure.
+std::optional<CsvBars> ReadInput(const Job& job, Reporter& reporter) {
     try {
         InputFile file(job.Input);
         CsvReadResult read = ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); },
                                          file.SizeHint(), job.Csv);
         if (read.Error) {
-            result.Messages += Line(FormatCsvError(job.Name, *read.Error));
-            result.Exit = ExitBadInput;
-            return result;
+            reporter.Say(FormatCsvError(job.Name, *read.Error));
+            return std::nullopt;
         }
-        input = std::move(read.Data);
+        return std::move(read.Data);
     } catch (const std::exception& error) {
-        result.Messages += Line(error.what());
-        result.Exit = ExitBadInput;
-        return result;
+        reporter.Say(error.what());
+        return std::nullopt;
     }
-    result.Messages += ReaderNotes(job.Name, input.WasNewestFirst, input.SkippedLines);
+}
+
+}  // namespace
+
+int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter) {
+    StageTimes times;
+    Stopwatch watch;
+    std::optional<CsvBars> input = ReadInput(job, reporter);
+    if (!input) {
+        return ExitBadInput;
+    }
+    if (input->WasNewestFirst) {
+        reporter.Reversed(job.Name);
+    }
+    reporter.Skipped(job.Name, input->SkippedLines);
+    reporter.Suspicious(job.Name, input->SuspiciousLines);
     times.Read = watch.Lap();
 
-    const std::size_t barCount = input.Bars.size();
+    const std::size_t barCount = input->Bars.size();
     std::unique_ptr<CQWBaseData> record;
     try {
-        record = MakeRecord(std::move(input.Bars), job.Name);
-        ComputeFrom(plugin.Entry(), *record, 0);
-    } catch (const std::exception& error) {
-        result.Messages += Line("plug-in " + plugin.Path() + " failed on " + job.Name + ": " + error.what());
-        result.Exit = ExitPlugin;
-        return result;
+        record = MakeRecord(std::move(input->Bars), job.Name);
+    } catch (const std::bad_alloc&) {
+        reporter.Say(job.Name + ": out of memory for the record");
+        return ExitPlugin;
     }
+    if (!CallPlugin(plugin, *record, 0, job.Name, "; nothing was written", reporter)) {
+        return ExitPlugin;
+    }
+    WarnIfNothingPlotted(plugin, *record, job.Name, reporter);
     times.Compute = watch.Lap();
 
     const std::vector<BarRecord>& bars = PrimaryBars(*record);
     try {
+        // Everything is drawn and every output opened before any is written, so that a chart or a
+        // folder that fails leaves no values behind; both are published together at the end.
         std::string chart;
-        double chartSeconds = 0.0;
+        std::unique_ptr<OutputFile> chartFile;
         if (job.ChartPath) {
-            // Drawn before anything is written, so that a chart that fails leaves no values behind.
-            Stopwatch chartWatch;
-            chart = RenderChart(ChartTitle(plugin, job.Name), bars, input.Layout.HasTime, record->Plots);
-            chartSeconds = chartWatch.Lap();
+            chart = RenderChart(ChartTitle(plugin, job.Name), bars, input->Layout.HasTime, record->Plots);
+            chartFile = std::make_unique<OutputFile>(*job.ChartPath);
         }
-        OutputFile values(job.ValuesPath);
-        FormatValueTable(input.Layout, bars, record->Plots, [&values](std::string_view piece) { values.Write(piece); });
-        values.Commit();
-        times.Write = watch.Lap() - chartSeconds;
-        if (job.ValuesPath != "-" && !job.Quiet) {
-            result.Messages += Line("wrote the values of " + std::to_string(bars.size()) + " bars to " + job.ValuesPath);
-        }
-        if (job.ChartPath) {
-            WriteOutput(*job.ChartPath, chart);
-            times.Chart = chartSeconds + watch.Lap();
-            times.HasChart = true;
-            if (!job.Quiet) {
-                result.Messages += Line("wrote the chart to " + *job.ChartPath);
+        OutputFile values(job.ValuesPath.value_or("-"));
+        for (const OutputFile* output : {&values, chartFile.get()}) {
+            if (output != nullptr && !output->Note().empty()) {
+                reporter.Say(output->Note());
             }
         }
+        times.Chart = watch.Lap();
+        FormatValueTable(input->Layout, bars, record->Plots, [&values](std::string_view piece) { values.Write(piece); });
+        if (chartFile) {
+            chartFile->Write(chart);
+        }
+        std::vector<OutputFile*> outputs{&values};
+        if (chartFile) {
+            outputs.push_back(chartFile.get());
+        }
+        CommitTogether(outputs);
+        times.Write = watch.Lap();
+        times.HasChart = chartFile != nullptr;
+        if (!job.Quiet && !values.IsStream()) {
+            reporter.Say("wrote the values of " + std::to_string(bars.size()) + " bars to " + values.Path());
+        }
+        if (!job.Quiet && chartFile) {
+            reporter.Say("wrote the chart to " + chartFile->Path());
+        }
     } catch (const std::bad_alloc&) {
-        result.Messages += Line(job.Name + ": out of memory while writing the results");
-        result.Exit = ExitOutput;
-        return result;
+        reporter.Say(job.Name + ": out of memory while writing the results");
+        return ExitOutput;
     } catch (const std::exception& error) {
-        result.Messages += Line(error.what());
-        result.Exit = ExitOutput;
-        return result;
+        reporter.Say(error.what());
+        return ExitOutput;
     }
     if (job.Timings) {
-        result.Messages += FormatTimings(job.Name, barCount, times);
+        reporter.Write(FormatTimings(job.Name, barCount, times));
     }
-    return result;
+    return ExitOk;
 }

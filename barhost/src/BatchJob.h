@@ -1,33 +1,10 @@
 // One input computed as a whole: read, run the plug-in over every bar, write values and chart.
 #pragma once
 
-#include "CsvReader.h"
+#include "Job.h"
 #include "PluginModule.h"
+#include "Reporter.h"
 
-#include <optional>
-#include <string>
-
-struct BatchJob {
-    std::string Input;                     // a file, or "-" for standard input
-    std::string Name;                      // for messages and the chart's title
-    std::string ValuesPath;                // "-" for standard output
-    std::optional<std::string> ChartPath;
-    CsvReadOptions Csv;
-    bool Timings = false;
-    bool Quiet = false;
-};
-
-struct BatchResult {
-    int Exit = 0;
-    std::string Messages;   // for stderr, each line complete
-};
-
-// Never throws: every failure becomes Exit and a message. Nothing is written unless the input was
-// read and computed whole.
-BatchResult RunBatchJob(const BatchJob& job, const CPluginModule& plugin);
-
-// Notes for stderr on what the reader did besides reading bars (order reversed, rows skipped).
-std::string ReaderNotes(const std::string& name, bool wasNewestFirst, const std::vector<CsvLineRange>& skipped);
-
-// The chart's title: "ASI — ttrc.csv".
-std::string ChartTitle(const CPluginModule& plugin, const std::string& name);
+// Returns the exit status; every message goes to reporter. Nothing is written unless the input was
+// read and computed whole, and values and chart are published together or not at all.
+int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter);

@@ -79,6 +79,12 @@ CsvParser::CsvParser(const CsvReadOptions& options, bool allowFalling)
     if (options_.MaxRecordBytes < 2) {
         options_.MaxRecordBytes = 2;
     }
+    // A header given apart is read as a line 0 before the text, whose first line stays line 1.
+    if (options_.Header) {
+        line_ = 0;
+        std::vector<BarRecord> none;
+        Feed(*options_.Header + "\n", none);
+    }
 }
 
 bool CsvParser::Fail(std::size_t line, std::size_t column, std::string reason) {
@@ -86,13 +92,19 @@ bool CsvParser::Fail(std::size_t line, std::size_t column, std::string reason) {
     return false;
 }
 
-void CsvParser::NoteSkipped(std::size_t line) {
-    if (!skipped_.empty() && skipped_.back().Last + 1 == line) {
-        skipped_.back().Last = line;
+namespace {
+
+void NoteLine(std::vector<CsvLineRange>& lines, std::size_t line) {
+    if (!lines.empty() && lines.back().Last + 1 == line) {
+        lines.back().Last = line;
     } else {
-        skipped_.push_back({line, line});
+        lines.push_back({line, line});
     }
 }
+
+}  // namespace
+
+void CsvParser::NoteSkipped(std::size_t line) { NoteLine(skipped_, line); }
 
 std::size_t CsvParser::FindRecordEnd(std::string_view text, std::size_t recordStart, std::size_t from,
                                      std::size_t limit) {
@@ -355,7 +367,8 @@ bool CsvParser::ParseBar(std::string_view record, std::size_t line, bool lastWit
             if (barCount_ == 1 && allowFalling_ && bar.Time < last) {
                 falling_ = true;
             }
-            const bool inOrder = falling_ ? bar.Time < last : bar.Time > last;
+            const bool inOrder = falling_ ? bar.Time < last
+                                          : bar.Time > last || (options_.RepeatUpdatesLast && bar.Time == last);
             if (!inOrder) {
                 const CsvField& field = fields_[*columns.Time];
                 const std::string now = TimeText(bar.Time, timeOfDay);
@@ -383,6 +396,10 @@ bool CsvParser::ParseBar(std::string_view record, std::size_t line, bool lastWit
     }
     if (barCount_ >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         return Fail(line, 1, "too many bars: the host counts bars in 32 bits");
+    }
+    if (bar.High < bar.Low || bar.Open < bar.Low || bar.Open > bar.High || bar.Close < bar.Low ||
+        bar.Close > bar.High) {
+        NoteLine(suspicious_, line);
     }
     bars.push_back(bar);
     ++barCount_;

@@ -24,6 +24,7 @@ public:
     const std::optional<CsvError>& Error() const { return error_; }
     const CsvLayout& Layout() const { return layout_; }
     const std::vector<CsvLineRange>& SkippedLines() const { return skipped_; }
+    const std::vector<CsvLineRange>& SuspiciousLines() const { return suspicious_; }
     std::size_t BarCount() const { return barCount_; }
     bool Falling() const { return falling_; }
 
@@ -55,6 +56,7 @@ private:
     bool falling_ = false;
     std::size_t barCount_ = 0;
     std::vector<CsvLineRange> skipped_;
+    std::vector<CsvLineRange> suspicious_;
 
     std::vector<CsvField> fields_;   // reused from record to record
     std::string scratch_;

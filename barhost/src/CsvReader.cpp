@@ -54,6 +54,7 @@ CsvReadResult Complete(CsvParser& parser, std::vector<BarRecord>& bars) {
     result.Data.Bars = std::move(bars);
     result.Data.Layout = parser.Layout();
     result.Data.SkippedLines = parser.SkippedLines();
+    result.Data.SuspiciousLines = parser.SuspiciousLines();
     return result;
 }
 
@@ -105,4 +106,5 @@ bool CsvBarStream::Finish(std::vector<BarRecord>& bars) { return parser_->Finish
 const std::optional<CsvError>& CsvBarStream::Error() const { return parser_->Error(); }
 const CsvLayout& CsvBarStream::Layout() const { return parser_->Layout(); }
 const std::vector<CsvLineRange>& CsvBarStream::SkippedLines() const { return parser_->SkippedLines(); }
+const std::vector<CsvLineRange>& CsvBarStream::SuspiciousLines() const { return parser_->SuspiciousLines(); }
 std::size_t CsvBarStream::BarCount() const { return parser_->BarCount(); }

@@ -32,6 +32,11 @@ struct CsvReadOptions {
     bool SkipInvalid = false;
     // Longest record accepted, in bytes, its line ending included.
     std::size_t MaxRecordBytes = std::size_t{1} << 20;
+    // The header line of a text that has none, read before it as its line 0.
+    std::optional<std::string> Header;
+    // CsvBarStream only: a bar with the time of the one before is its new version (a live feed
+    // re-sends the bar that is still forming), not an error.
+    bool RepeatUpdatesLast = false;
 };
 
 // What is wrong with the input, and where: 1-based line and byte column.
@@ -73,6 +78,9 @@ struct CsvBars {
     bool WasNewestFirst = false;
     // Rows dropped under SkipInvalid.
     std::vector<CsvLineRange> SkippedLines;
+    // Bars whose high is below their low, or whose open or close lies outside [low, high]: read as
+    // they are, for the caller to warn about.
+    std::vector<CsvLineRange> SuspiciousLines;
 };
 
 struct CsvReadResult {
@@ -112,6 +120,7 @@ public:
     // Final once the header has been read.
     const CsvLayout& Layout() const;
     const std::vector<CsvLineRange>& SkippedLines() const;
+    const std::vector<CsvLineRange>& SuspiciousLines() const;
     // Bars appended so far.
     std::size_t BarCount() const;
 

@@ -1,161 +1,204 @@
 #include "FileIo.h"
 
+#include "Signals.h"
+
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-std::string Reason() { return std::strerror(errno); }
+std::runtime_error FileError(const std::string& doing, const std::string& path, const std::exception& error) {
+    return std::runtime_error(doing + " " + path + ": " + error.what());
+}
 
-std::runtime_error FileError(const std::string& doing, const std::string& path, const std::string& why) {
-    return std::runtime_error(doing + " " + path + ": " + why);
+std::string Reason(const std::system_error& error) { return error.code().message(); }
+
+// Where path leads through symbolic links, hop by hop, so that the file at the end is replaced and
+// the links stay. A hop that names a standard stream ends the walk there.
+std::string FollowLinks(std::string path, const std::string& given) {
+    for (int hop = 0; hop < 40; ++hop) {
+        if (StandardStreamAlias(path)) {
+            return path;
+        }
+        const std::optional<std::string> text = SymbolicLinkText(path);
+        if (!text) {
+            return path;
+        }
+        const std::filesystem::path next(*text);
+        path = next.is_absolute() ? next.string() : (std::filesystem::path(path).parent_path() / next).string();
+    }
+    throw std::runtime_error("cannot write " + given + ": too many symbolic links");
+}
+
+bool FolderRefused(const std::system_error& error) {
+    const int code = error.code().value();
+    return error.code().category() == std::generic_category() &&
+           (code == EACCES || code == EPERM || code == EROFS);
 }
 
 }  // namespace
 
 InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard input" : path) {
     if (path == "-") {
-        fd_ = STDIN_FILENO;
+        handle_ = FileHandle::Standard(0);
         return;
     }
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        throw FileError("cannot open", path, Reason());
+    try {
+        handle_ = FileHandle::OpenForReading(path);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("cannot open " + path + ": " + Reason(error));
     }
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            ::close(fd_);
-            throw FileError("cannot read", path, "it is a folder");
-        }
-        if (S_ISREG(info.st_mode)) {
-            sizeHint_ = static_cast<std::size_t>(info.st_size);
-        }
+    const FileStatus status = handle_.Status();
+    if (status.Kind == FileKind::Directory) {
+        throw std::runtime_error("cannot read " + path + ": it is a folder");
+    }
+    if (status.Kind == FileKind::Regular) {
+        regular_ = true;
+        sizeHint_ = static_cast<std::size_t>(status.Size);
     }
 }
 
-InputFile::~InputFile() {
-    if (fd_ > STDERR_FILENO) {
-        ::close(fd_);
+std::size_t InputFile::ReadSome(std::span<char> buffer) {
+    try {
+        return handle_.ReadSome(buffer);
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("cannot read " + name_ + ": " + Reason(error));
     }
 }
 
 std::size_t InputFile::Read(std::span<char> buffer) {
     std::size_t used = 0;
     while (used < buffer.size()) {
-        const ssize_t got = ::read(fd_, buffer.data() + used, buffer.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError("cannot read", name_, Reason());
-        }
+        const std::size_t got = ReadSome(buffer.subspan(used));
         if (got == 0) {
             break;
         }
-        used += static_cast<std::size_t>(got);
+        used += got;
     }
     return used;
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+std::optional<FileId> IdentityOf(const std::string& path) {
     if (path == "-") {
-        fd_ = STDOUT_FILENO;
-        path_ = "standard output";
+        try {
+            return FileHandle::Standard(0).Status().Id;
+        } catch (const std::system_error&) {
+            return std::nullopt;
+        }
+    }
+    const FileStatus status = StatusOfPath(path);
+    if (status.Kind == FileKind::Missing) {
+        return std::nullopt;
+    }
+    return status.Id;
+}
+
+OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path) {
+    const std::string target = path == "-" ? path : FollowLinks(path, path);
+    if (path == "-" || StandardStreamAlias(target)) {
+        direct_ = FileHandle::Standard(path == "-" ? 1 : *StandardStreamAlias(target));
+        stream_ = true;
         return;
     }
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        if (S_ISDIR(info.st_mode)) {
-            throw FileError("cannot write", path, "it is a folder");
-        }
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd_ < 0) {
-            throw FileError("cannot open", path, Reason());
-        }
-        return;
+    const FileStatus existing = StatusOfPath(target);
+    if (existing.Kind == FileKind::Directory) {
+        throw std::runtime_error("cannot write " + path + ": it is a folder");
     }
-    // A new file beside the target keeps the rename within one file system. O_EXCL with a name of
-    // this process and a counter keeps concurrent writers apart.
-    const std::filesystem::path target(path);
-    for (int attempt = 0; fd_ < 0; ++attempt) {
-        temporary_ = (target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                                              std::to_string(::getpid()) + "-" + std::to_string(attempt)))
-                         .string();
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && (errno != EEXIST || attempt > 1000)) {
-            temporary_.clear();
-            throw FileError("cannot create", path, Reason());
+    try {
+        if (existing.Kind == FileKind::Other) {
+            direct_ = FileHandle::OpenForWriting(target, false);
+            stream_ = true;
+            return;
         }
+        if (mode == OutputMode::Live) {
+            direct_ = FileHandle::OpenForWriting(target, true);
+            inPlace_ = true;
+            return;
+        }
+        if (existing.Kind == FileKind::Regular && existing.Links > 1) {
+            direct_ = FileHandle::OpenForWriting(target, false);
+            inPlace_ = true;
+            note_ = path + " has " + std::to_string(existing.Links) +
+                    " hard links: written in place, so that every link sees the new values; this write is "
+                    "not all-or-nothing";
+            return;
+        }
+        try {
+            replacement_ = std::make_unique<ReplacementFile>(target);
+        } catch (const std::system_error& error) {
+            if (existing.Kind != FileKind::Regular || !FolderRefused(error) || !MayWrite(target)) {
+                throw;
+            }
+            direct_ = FileHandle::OpenForWriting(target, false);
+            inPlace_ = true;
+            note_ = "no new file may be made beside " + path + " (" + Reason(error) +
+                    "): written in place, so this write is not all-or-nothing";
+            return;
+        }
+        if (existing.Kind == FileKind::Regular) {
+            replacement_->KeepAttributes(existing);
+        }
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("cannot create " + path + ": " + Reason(error));
     }
 }
 
-OutputFile::~OutputFile() {
-    if (fd_ > STDERR_FILENO) {
-        ::close(fd_);
+OutputFile::~OutputFile() = default;
+
+void OutputFile::Fail(const std::string& doing, const std::exception& error) const {
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        throw std::runtime_error(doing + " " + given_ + ": " + Reason(*system));
     }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-    }
+    throw FileError(doing, given_, error);
 }
 
 void OutputFile::Write(std::string_view data) {
     try {
-        WriteAll(fd_, data);
-    } catch (const std::system_error& error) {
-        throw FileError("cannot write", path_, error.code().message());
+        if (replacement_) {
+            replacement_->Handle().Write(data);
+            return;
+        }
+        if (inPlace_ && !truncated_) {
+            direct_.Truncate(0);
+            truncated_ = true;
+        }
+        direct_.Write(data);
+    } catch (const std::exception& error) {
+        Fail("cannot write", error);
     }
 }
 
 void OutputFile::Commit() {
-    if (temporary_.empty()) {
-        return;
+    try {
+        if (replacement_) {
+            replacement_->Publish();
+            replacement_.reset();
+            return;
+        }
+        if (inPlace_) {
+            if (!truncated_) {
+                direct_.Truncate(0);
+            }
+            direct_.Sync();
+        }
+        direct_.Close();
+    } catch (const std::exception& error) {
+        Fail("cannot write", error);
     }
-    // The data reaches the disk before the name does, so that a crash leaves the old file or the
-    // new one.
-    const int fd = fd_;
-    fd_ = -1;
-    if (::fsync(fd) != 0) {
-        const std::string why = Reason();
-        ::close(fd);
-        throw FileError("cannot write", path_, why);
+}
+
+void CommitTogether(std::span<OutputFile* const> outputs) {
+    const auto hold = HoldOffStop();
+    for (OutputFile* output : outputs) {
+        output->Commit();
     }
-    if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        throw FileError("cannot write", path_, Reason());
-    }
-    temporary_.clear();
 }
 
 void WriteOutput(const std::string& path, std::string_view data) {
     OutputFile file(path);
     file.Write(data);
-    file.Commit();
-}
-
-void WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t put = ::write(fd, data.data(), data.size());
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category());
-        }
-        data.remove_prefix(static_cast<std::size_t>(put));
-    }
-}
-
-void MakeFolders(const std::string& path) {
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error) {
-        throw FileError("cannot create folder", path, error.message());
-    }
+    OutputFile* const outputs[] = {&file};
+    CommitTogether(outputs);
 }

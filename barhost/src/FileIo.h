@@ -1,7 +1,14 @@
-// Reading inputs piece by piece and writing outputs whole or not at all.
+// Reading inputs and writing outputs, with the rules that keep a user's files whole: an output
+// replaces its file all at once where it can, keeps the file's links, mode and owner, writes devices
+// and pipes directly, and says when a write cannot be all-or-nothing.
 #pragma once
 
+#include "FileHandle.h"
+#include "ReplacementFile.h"
+
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,46 +18,72 @@ class InputFile {
 public:
     // Throws std::runtime_error naming the file and the reason.
     explicit InputFile(const std::string& path);
-    ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
 
     // Fills buffer as far as the input allows; 0 at its end. Throws std::runtime_error.
     std::size_t Read(std::span<char> buffer);
+    // What one read gives, at least a byte unless at the end. Throws std::runtime_error.
+    std::size_t ReadSome(std::span<char> buffer);
     // The size of a regular file when opened, else 0.
     std::size_t SizeHint() const { return sizeHint_; }
+    // A named regular file, which may grow while it is read.
+    bool IsRegularFile() const { return regular_; }
+    FileHandle& Handle() { return handle_; }
 
 private:
     std::string name_;
-    int fd_ = -1;
+    FileHandle handle_;
     std::size_t sizeHint_ = 0;
+    bool regular_ = false;
 };
 
-// Standard output for "-"; otherwise a new file beside path, renamed over path by Commit, so that
-// path holds the old content or the whole new one and never a part. A path that names something other
-// than a regular file (a pipe, /dev/stdout) is written directly. Without Commit the new file is
-// removed. Every failure throws std::runtime_error naming path.
+// The file an input or output path names (through links), to tell when two paths are one file;
+// "-" is standard input. Nothing when there is no such file yet.
+std::optional<FileId> IdentityOf(const std::string& path);
+
+// An output, written by Write and finished by Commit. By what the path names:
+// - "-", or another name of standard output or error ("/dev/stdout"): that stream;
+// - a device, a pipe or a socket: written directly, never renamed over;
+// - a regular file, or none yet: a new file in its folder (where symbolic links lead: the links
+//   stay), moved over it by Commit, with the old file's mode, owner and group;
+// - a file with other hard links, or one in a folder that may not be written: written in place, and
+//   Note says that this write is not all-or-nothing.
+// Without Commit nothing of a new file remains. Every failure throws std::runtime_error naming the
+// path as given.
+//
+// Live (for --follow): the file is written where it is, as the rows come, from empty: its links,
+// mode and owner stay; a missing file is made.
+enum class OutputMode { Whole, Live };
+
 class OutputFile {
 public:
-    explicit OutputFile(const std::string& path);
+    explicit OutputFile(const std::string& path, OutputMode mode = OutputMode::Whole);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     void Write(std::string_view data);
     void Commit();
+    // For stderr before the write, when there is something to say.
+    const std::string& Note() const { return note_; }
+    const std::string& Path() const { return given_; }
+    // Standard output or error, or another stream that is not a file of its own.
+    bool IsStream() const { return stream_; }
 
 private:
-    std::string path_;
-    std::string temporary_;   // empty when writing directly
-    int fd_ = -1;
+    void Fail(const std::string& doing, const std::exception& error) const;
+
+    std::string given_;
+    std::string note_;
+    std::unique_ptr<ReplacementFile> replacement_;
+    FileHandle direct_;
+    bool inPlace_ = false;
+    bool truncated_ = false;
+    bool stream_ = false;
 };
+
+// Commits the outputs of one input, in order, so that a stop signal ends the run before or after
+// them and never between.
+void CommitTogether(std::span<OutputFile* const> outputs);
 
 // All of data to path, as OutputFile does.
 void WriteOutput(const std::string& path, std::string_view data);
-
-// Writes all of data to a file descriptor; throws std::system_error on failure.
-void WriteAll(int fd, std::string_view data);
-
-// Creates a folder and any missing parents; throws std::runtime_error.
-void MakeFolders(const std::string& path);

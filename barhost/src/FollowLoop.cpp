@@ -1,177 +1,255 @@
 #include "FollowLoop.h"
 
-#include "BatchJob.h"
 #include "ChartOutput.h"
 #include "ExitCodes.h"
 #include "FileIo.h"
+#include "PluginCall.h"
 #include "Record.h"
+#include "Signals.h"
 #include "Stopwatch.h"
 #include "ValueTable.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-void Say(const std::string& text) {
-    const std::string line = "barhost: " + text + "\n";
-    std::fputs(line.c_str(), stderr);
+constexpr int PollMs = 200;
+
+CsvReadOptions StreamOptions(const Job& job) {
+    CsvReadOptions options = job.Csv;
+    options.RepeatUpdatesLast = true;
+    return options;
 }
 
-class OwnedFd {
-public:
-    explicit OwnedFd(int fd = -1) : fd_(fd) {}
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() {
-        if (fd_ > STDERR_FILENO) {
-            ::close(fd_);
-        }
-    }
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// SIGINT and SIGTERM, while it lives, arrive as readable data on a descriptor instead of ending the
-// process, so that a followed file can be stopped cleanly (and the chart still drawn).
-class StopSignals {
-public:
-    StopSignals() {
-        sigemptyset(&set_);
-        sigaddset(&set_, SIGINT);
-        sigaddset(&set_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-        fd_ = ::signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-    ~StopSignals() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    int Fd() const { return fd_; }
-    // The signal that arrived, or 0.
-    int Take() const {
-        signalfd_siginfo info{};
-        if (fd_ >= 0 && ::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-            return static_cast<int>(info.ssi_signo);
-        }
-        return 0;
-    }
-
-private:
-    sigset_t set_{};
-    sigset_t previous_{};
-    int fd_ = -1;
-};
-
-// Waits until fd is readable or a stop signal comes; timeoutMs < 0 waits without end. Returns the
-// signal, or 0.
-int Wait(int fd, const StopSignals& signals, int timeoutMs) {
-    pollfd fds[2] = {{signals.Fd(), POLLIN, 0}, {fd, POLLIN, 0}};
-    const nfds_t count = fd >= 0 ? 2 : 1;
-    while (::poll(fds, count, timeoutMs) < 0 && errno == EINTR) {
-    }
-    return (fds[0].revents & POLLIN) != 0 ? signals.Take() : 0;
+bool SameBar(const BarRecord& a, const BarRecord& b) {
+    return a.Time == b.Time && a.Open == b.Open && a.High == b.High && a.Low == b.Low && a.Close == b.Close;
 }
 
 class FollowRun {
 public:
-    FollowRun(const FollowJob& job, const CPluginModule& plugin)
-        : job_(job), plugin_(plugin), stream_(job.Csv), record_(MakeRecord({}, job.Name)) {}
+    FollowRun(const Job& job, const CPluginModule& plugin, Reporter& reporter)
+        : job_(job), plugin_(plugin), reporter_(reporter), stream_(StreamOptions(job)),
+          record_(MakeRecord({}, job.Name)) {}
 
     int Run();
 
 private:
-    int Consume(std::vector<BarRecord>& fresh);
     int AfterRead(bool readOk, std::vector<BarRecord>& fresh);
-    void ReportSkipped();
+    int Consume(std::vector<BarRecord>& fresh);
+    bool Resync(const BarRecord& bar);
+    int WriteRows(std::size_t first);
+    void ReportLines();
+    int Stop(int signal);
+    void Restart(const std::string& why);
+    bool CheckReplaced();
     int Finish(int exit);
 
-    const FollowJob& job_;
+    const Job& job_;
     const CPluginModule& plugin_;
+    Reporter& reporter_;
     CsvBarStream stream_;
     std::unique_ptr<CQWBaseData> record_;
-    int out_ = STDOUT_FILENO;
+    std::optional<InputFile> input_;
+    std::unique_ptr<OutputFile> values_;
     bool headerWritten_ = false;
     ValueColumns columns_;
     bool warnedNewPlot_ = false;
-    std::string row_;
-    std::size_t reportedLast_ = 0;    // last skipped line reported
+    bool reserved_ = false;
+    std::string rows_;
+    std::size_t reportedSkipped_ = 0;       // skipped and suspicious lines reported so far
+    std::size_t reportedSuspicious_ = 0;
+    // After the followed file was truncated or replaced: its bars are checked against those seen
+    // until one comes that is not older than the last; these are the ones checked.
+    bool resyncing_ = false;
+    std::vector<BarRecord> resyncBars_;
+    FileId followed_;
+    std::uint64_t offset_ = 0;
+    bool saidGone_ = false;
     StageTimes times_;
 };
 
-// Computes and writes the bars that arrived; the exit status of a failure, or ExitOk.
+// Says which lines were skipped or look wrong since the last report.
+void FollowRun::ReportLines() {
+    const auto fresh = [](const std::vector<CsvLineRange>& lines, std::size_t& reported) {
+        std::vector<CsvLineRange> result;
+        for (const CsvLineRange& range : lines) {
+            if (range.Last > reported) {
+                result.push_back({std::max(range.First, reported + 1), range.Last});
+            }
+        }
+        if (!result.empty()) {
+            reported = result.back().Last;
+        }
+        return result;
+    };
+    reporter_.Skipped(job_.Name, fresh(stream_.SkippedLines(), reportedSkipped_));
+    reporter_.Suspicious(job_.Name, fresh(stream_.SuspiciousLines(), reportedSuspicious_));
+}
+
+// A bar of a file read again from its start: true while it is one already seen.
+bool FollowRun::Resync(const BarRecord& bar) {
+    const std::vector<BarRecord>& bars = PrimaryBars(*record_);
+    if (!resyncing_ || bars.empty()) {
+        resyncing_ = false;
+        return false;
+    }
+    if (stream_.Layout().HasTime) {
+        if (bar.Time >= bars.back().Time) {
+            // The first bar past those seen (or the forming one again): the file continues them.
+            resyncing_ = false;
+            resyncBars_.clear();
+            return false;
+        }
+        const auto seen = std::lower_bound(bars.begin(), bars.end(), bar.Time,
+                                           [](const BarRecord& b, std::int64_t time) { return b.Time < time; });
+        if (seen != bars.end() && SameBar(*seen, bar)) {
+            resyncBars_.push_back(bar);
+            return true;
+        }
+    }
+    // Not the bars seen: the file is new, and its bars so far start the record afresh.
+    reporter_.Say(job_.Name + ": the new contents do not continue the " + std::to_string(bars.size()) +
+                  " bars seen: starting afresh from its first bar");
+    std::vector<BarRecord> start = std::move(resyncBars_);
+    resyncBars_.clear();
+    resyncing_ = false;
+    record_ = MakeRecord(std::move(start), job_.Name);
+    headerWritten_ = false;
+    reserved_ = false;
+    return false;
+}
+
+// Computes and writes the bars that one read brought.
 int FollowRun::Consume(std::vector<BarRecord>& fresh) {
-    std::vector<BarRecord>& bars = PrimaryBars(*record_);
+    if (fresh.empty()) {
+        return ExitOk;
+    }
+    Stopwatch watch;
+    std::size_t first = PrimaryBars(*record_).size();
     for (const BarRecord& bar : fresh) {
-        Stopwatch watch;
-        bars.push_back(bar);
-        const auto index = bars.size() - 1;
-        try {
-            ComputeFrom(plugin_.Entry(), *record_, static_cast<std::int32_t>(index));
-        } catch (const std::exception& error) {
-            Say("plug-in " + plugin_.Path() + " failed on " + job_.Name + ": " + error.what());
-            return ExitPlugin;
+        if (Resync(bar)) {
+            continue;
         }
-        times_.Compute += watch.Lap();
-        row_.clear();
-        if (!headerWritten_) {
-            columns_ = ColumnsOf(record_->Plots);
-            AppendValueHeader(row_, stream_.Layout(), columns_);
-            headerWritten_ = true;
-        } else if (record_->Plots.size() != columns_.Series.size() && !warnedNewPlot_) {
-            Say(job_.Name + ": the plug-in plotted a new name after the first bar; it has no column");
-            warnedNewPlot_ = true;
+        std::vector<BarRecord>& bars = PrimaryBars(*record_);
+        first = std::min(first, bars.size());
+        if (stream_.Layout().HasTime && !bars.empty() && bar.Time == bars.back().Time) {
+            // The forming bar again: its new version is computed again.
+            bars.back() = bar;
+            first = std::min(first, bars.size() - 1);
+        } else {
+            bars.push_back(bar);
         }
-        AppendValueRow(row_, stream_.Layout(), columns_, index, bar.Time);
-        try {
-            WriteAll(out_, row_);
-        } catch (const std::system_error& error) {
-            Say("cannot write the values: " + error.code().message());
-            return ExitOutput;
-        }
-        times_.Write += watch.Lap();
     }
     fresh.clear();
+    if (first >= PrimaryBars(*record_).size()) {
+        return ExitOk;
+    }
+    if (!CallPlugin(plugin_, *record_, static_cast<std::int32_t>(first), job_.Name,
+                    "; the rows before it were written, nothing more", reporter_)) {
+        return ExitPlugin;
+    }
+    times_.Compute += watch.Lap();
+    const int exit = WriteRows(first);
+    times_.Write += watch.Lap();
+    return exit;
+}
+
+int FollowRun::WriteRows(std::size_t first) {
+    const std::vector<BarRecord>& bars = PrimaryBars(*record_);
+    rows_.clear();
+    if (!headerWritten_) {
+        WarnIfNothingPlotted(plugin_, *record_, job_.Name, reporter_);
+        columns_ = ColumnsOf(record_->Plots);
+        AppendValueHeader(rows_, stream_.Layout(), columns_);
+        headerWritten_ = true;
+        first = 0;
+    } else if (record_->Plots.size() != columns_.Series.size() && !warnedNewPlot_) {
+        reporter_.Say(job_.Name + ": the plug-in plotted a new name after the first bar; it has no column");
+        warnedNewPlot_ = true;
+    }
+    for (std::size_t i = first; i < bars.size(); ++i) {
+        AppendValueRow(rows_, stream_.Layout(), columns_, i, bars[i].Time);
+    }
+    try {
+        values_->Write(rows_);
+    } catch (const std::exception& error) {
+        reporter_.Say(error.what());
+        return ExitOutput;
+    }
     return ExitOk;
 }
 
-// Says which lines were skipped since the last report.
-void FollowRun::ReportSkipped() {
-    const std::vector<CsvLineRange>& skipped = stream_.SkippedLines();
-    std::size_t i = skipped.size();
-    while (i > 0 && skipped[i - 1].Last > reportedLast_) {
-        --i;
+// A fresh read of the followed file from its start.
+void FollowRun::Restart(const std::string& why) {
+    reporter_.Say(job_.Name + ": " + why + "; reading it again from its start");
+    stream_ = CsvBarStream(StreamOptions(job_));
+    reportedSkipped_ = 0;
+    reportedSuspicious_ = 0;
+    offset_ = 0;
+    resyncing_ = !PrimaryBars(*record_).empty();
+    resyncBars_.clear();
+}
+
+// At the end of what the followed file holds: notices, as tail -F does, a file that was truncated
+// or replaced by a new one. True when reading starts again.
+bool FollowRun::CheckReplaced() {
+    const FileStatus now = StatusOfPath(job_.Input);
+    if (now.Kind == FileKind::Missing) {
+        if (!saidGone_) {
+            reporter_.Say(job_.Name + ": the file is gone; waiting for a new one of that name");
+            saidGone_ = true;
+        }
+        return false;
     }
-    std::vector<CsvLineRange> fresh;
-    for (; i < skipped.size(); ++i) {
-        fresh.push_back({std::max(skipped[i].First, reportedLast_ + 1), skipped[i].Last});
+    if (now.Id != followed_) {
+        try {
+            InputFile replacement(job_.Input);
+            input_.reset();
+            input_.emplace(std::move(replacement));
+        } catch (const std::exception&) {
+            return false;   // not there yet: try again at the next poll
+        }
+        followed_ = now.Id;
+        saidGone_ = false;
+        Restart("the file was replaced by a new one");
+        return true;
     }
-    if (fresh.empty()) {
-        return;
+    if (input_->Handle().Status().Size < offset_) {
+        input_->Handle().Rewind();
+        Restart("the file was truncated");
+        return true;
     }
-    Say(job_.Name + ": skipped line" + (CountLines(fresh) == 1 ? " " : "s ") + FormatLineRanges(fresh) +
-        ": missing or invalid prices");
-    reportedLast_ = fresh.back().Last;
+    return false;
+}
+
+// Stopped by a signal: a complete last row without its line end is still computed.
+int FollowRun::Stop(int signal) {
+    std::vector<BarRecord> fresh;
+    const bool finished = stream_.Finish(fresh);
+    ReportLines();
+    int exit = Consume(fresh);
+    if (!finished && PrimaryBars(*record_).size() > 0 && stream_.Error()->Reason.rfind("no bars", 0) != 0) {
+        reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()) + "; that line was not computed");
+    }
+    reporter_.Say("stopped by " + SignalName(signal) + " after " + std::to_string(PrimaryBars(*record_).size()) +
+                  " bars");
+    return Finish(exit);
 }
 
 int FollowRun::Finish(int exit) {
+    if (values_) {
+        try {
+            values_->Commit();
+        } catch (const std::exception& error) {
+            reporter_.Say(error.what());
+            exit = std::max<int>(exit, ExitOutput);
+        }
+    }
     const std::vector<BarRecord>& bars = PrimaryBars(*record_);
     if (exit == ExitOk && job_.ChartPath && !bars.empty()) {
         try {
@@ -181,81 +259,78 @@ int FollowRun::Finish(int exit) {
             times_.Chart = watch.Lap();
             times_.HasChart = true;
             if (!job_.Quiet) {
-                Say("wrote the chart to " + *job_.ChartPath);
+                reporter_.Say("wrote the chart to " + *job_.ChartPath);
             }
         } catch (const std::exception& error) {
-            Say(error.what());
+            reporter_.Say(error.what());
             exit = ExitOutput;
         }
     }
-    if (exit == ExitOk && !job_.Quiet && job_.ValuesPath && *job_.ValuesPath != "-") {
-        Say("wrote the values of " + std::to_string(bars.size()) + " bars to " + *job_.ValuesPath);
+    if (exit == ExitOk && !job_.Quiet && values_ && !values_->IsStream()) {
+        reporter_.Say("wrote the values of " + std::to_string(bars.size()) + " bars to " + values_->Path());
     }
     if (job_.Timings) {
-        std::fputs(FormatTimings(job_.Name, bars.size(), times_).c_str(), stderr);
+        reporter_.Write(FormatTimings(job_.Name, bars.size(), times_));
     }
     return exit;
 }
 
 int FollowRun::Run() {
-    OwnedFd input(job_.Input == "-" ? STDIN_FILENO : ::open(job_.Input.c_str(), O_RDONLY | O_CLOEXEC));
-    if (input.Get() < 0) {
-        Say("cannot open " + job_.Input + ": " + std::strerror(errno));
-        return ExitBadInput;
+    try {
+        input_.emplace(job_.Input);
+        values_ = std::make_unique<OutputFile>(job_.ValuesPath.value_or("-"), OutputMode::Live);
+    } catch (const std::exception& error) {
+        reporter_.Say(error.what());
+        return input_ ? ExitOutput : ExitBadInput;
     }
-    struct stat info {};
-    const bool named = job_.Input != "-" && ::fstat(input.Get(), &info) == 0;
-    if (named && S_ISDIR(info.st_mode)) {
-        Say("cannot read " + job_.Input + ": it is a folder");
-        return ExitBadInput;
+    // A named regular file is followed as it grows, like tail -F; anything else is read to its end.
+    const bool growing = job_.Input != "-" && input_->IsRegularFile();
+    if (growing) {
+        followed_ = input_->Handle().Status().Id;
     }
-    // A named regular file is followed as it grows, like tail -f; anything else is read to its end.
-    const bool growing = named && S_ISREG(info.st_mode);
-    OwnedFd output(job_.ValuesPath && *job_.ValuesPath != "-"
-                       ? ::open(job_.ValuesPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                       : STDOUT_FILENO);
-    if (output.Get() < 0) {
-        Say("cannot create " + *job_.ValuesPath + ": " + std::strerror(errno));
-        return ExitOutput;
-    }
-    out_ = output.Get();
     const StopSignals signals;
 
-    std::vector<char> buffer(std::size_t{1} << 16);
+    std::vector<char> buffer(std::size_t{1} << 20);
     std::vector<BarRecord> fresh;
     Stopwatch watch;
     while (true) {
         if (!growing) {
-            if (const int signal = Wait(input.Get(), signals, -1); signal != 0) {
-                Say("stopped by " + std::string(strsignal(signal)) + " after " +
-                    std::to_string(stream_.BarCount()) + " bars");
-                return Finish(ExitOk);
+            if (const int signal = signals.Wait(input_->Handle().Native(), -1); signal != 0) {
+                return Stop(signal);
             }
         }
-        const ssize_t got = ::read(input.Get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                continue;
-            }
-            Say("cannot read " + job_.Name + ": " + std::strerror(errno));
+        std::size_t got = 0;
+        try {
+            got = input_->ReadSome(buffer);
+        } catch (const std::exception& error) {
+            reporter_.Say(error.what());
             return Finish(ExitBadInput);
         }
         if (got == 0) {
             if (!growing) {
                 break;
             }
-            if (const int signal = Wait(-1, signals, 200); signal != 0) {
-                Say("stopped by " + std::string(strsignal(signal)) + " after " +
-                    std::to_string(stream_.BarCount()) + " bars");
-                return Finish(ExitOk);
+            if (CheckReplaced()) {
+                continue;
+            }
+            if (const int signal = signals.Wait(-1, PollMs); signal != 0) {
+                return Stop(signal);
             }
             continue;
         }
+        offset_ += got;
         watch.Lap();
-        const bool fed = stream_.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)), fresh);
+        const bool fed = stream_.Feed(std::string_view(buffer.data(), got), fresh);
         times_.Read += watch.Lap();
         if (const int exit = AfterRead(fed, fresh); exit != ExitOk) {
             return Finish(exit);
+        }
+        if (!reserved_ && got < buffer.size() && !PrimaryBars(*record_).empty()) {
+            // No more is waiting: the history is in, and from here bars come one by one, each of
+            // which would otherwise regrow the record's containers, all at once, at some live bar.
+            // The host owns them, so it makes room.
+            ReserveHeadroom(*record_);
+            reserved_ = true;
         }
     }
     const bool finished = stream_.Finish(fresh);
@@ -265,12 +340,12 @@ int FollowRun::Run() {
 // After a piece of input was read: reports skipped rows, computes and writes the bars that arrived
 // (those before a reader error included), then reports the error, if any.
 int FollowRun::AfterRead(bool readOk, std::vector<BarRecord>& fresh) {
-    ReportSkipped();
+    ReportLines();
     if (const int exit = Consume(fresh); exit != ExitOk) {
         return exit;
     }
     if (!readOk) {
-        Say(FormatCsvError(job_.Name, *stream_.Error()));
+        reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()));
         return ExitBadInput;
     }
     return ExitOk;
@@ -278,7 +353,7 @@ int FollowRun::AfterRead(bool readOk, std::vector<BarRecord>& fresh) {
 
 }  // namespace
 
-int RunFollow(const FollowJob& job, const CPluginModule& plugin) {
-    FollowRun run(job, plugin);
+int RunFollow(const Job& job, const CPluginModule& plugin, Reporter& reporter) {
+    FollowRun run(job, plugin, reporter);
     return run.Run();
 }

@@ -1,24 +1,15 @@
-// --follow: bars computed and written one by one as they arrive.
+// --follow: bars computed and written as they arrive.
 #pragma once
 
-#include "CsvReader.h"
+#include "Job.h"
 #include "PluginModule.h"
+#include "Reporter.h"
 
-#include <optional>
-#include <string>
-
-struct FollowJob {
-    std::string Input;    // "-" or a pipe: read to its end; a regular file: followed as it grows
-    std::string Name;
-    std::optional<std::string> ValuesPath;   // written row by row; standard output when absent or "-"
-    std::optional<std::string> ChartPath;    // drawn once the input ends
-    CsvReadOptions Csv;
-    bool Timings = false;
-    bool Quiet = false;
-};
-
-// For each bar, as soon as its line has arrived: appends it to the record, calls Execute with CurBar
-// at that bar, and writes that bar's row. The rows are the same as those of a batch run on the same
-// bars. Ends at the end of the input, or on SIGINT or SIGTERM; returns the exit status. Messages go to
-// stderr as they happen.
-int RunFollow(const FollowJob& job, const CPluginModule& plugin);
+// Reads the input as it arrives: "-" or a pipe to its end, a regular file as it grows (like tail -F:
+// a file truncated or replaced by a new one is noticed, and read again from its start). All the bars
+// that one read brought are computed in one Execute call, with CurBar at the first of them, and
+// their rows written at once; a bar with the time of the last one replaces it and is computed again,
+// and its row written again. The last version of each row equals the row of a batch run over the
+// last version of every bar. Ends at the end of the input, or on SIGINT, SIGTERM or SIGHUP; returns
+// the exit status.
+int RunFollow(const Job& job, const CPluginModule& plugin, Reporter& reporter);

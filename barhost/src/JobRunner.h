@@ -1,10 +1,10 @@
 // Several inputs at once, one record per thread.
 #pragma once
 
-#include "BatchJob.h"
+#include "Job.h"
 
 #include <vector>
 
-// Runs every job on up to threads threads (0: one per core) and returns their results in job order.
-std::vector<BatchResult> RunBatchJobs(const std::vector<BatchJob>& jobs, const CPluginModule& plugin,
-                                      unsigned threads);
+// Runs every job on up to threads threads (0: one per core); their messages come out whole and in
+// job order. Returns the exit status of each job.
+std::vector<int> RunBatchJobs(const std::vector<Job>& jobs, const CPluginModule& plugin, unsigned threads);

@@ -95,15 +95,30 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
             return true;
         };
         const std::string name(arg);
+        // A path or text option: once, and not empty.
+        std::optional<std::string> problem;
+        const auto once = [&](std::optional<std::string>& target) {
+            if (target) {
+                problem = name + " given twice (as '" + *target + "' first)";
+                return true;
+            }
+            target = value();
+            if (target && target->empty()) {
+                problem = name + " needs a value that is not empty";
+            }
+            return target.has_value();
+        };
         bool ok = true;
         if (arg == "--plugin") {
-            ok = (options.Plugin = value()).has_value();
+            ok = once(options.Plugin);
         } else if (arg == "-o" || arg == "--output") {
-            ok = (options.Output = value()).has_value();
+            ok = once(options.Output);
         } else if (arg == "--chart") {
-            ok = (options.Chart = value()).has_value();
+            ok = once(options.Chart);
         } else if (arg == "--out-dir") {
-            ok = (options.OutDir = value()).has_value();
+            ok = once(options.OutDir);
+        } else if (arg == "--header") {
+            ok = once(options.Header);
         } else if (arg == "-j" || arg == "--jobs") {
             const auto text = value();
             if (!text) {
@@ -133,6 +148,9 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
         } else {
             return Wrong("unknown option " + std::string(args[i]) + " (see barhost --help)");
         }
+        if (problem) {
+            return Wrong(std::move(*problem));
+        }
         if (!ok) {
             return Wrong(attached ? name + " takes no value" : name + " needs a value");
         }
@@ -150,7 +168,7 @@ std::string UsageText() {
 Runs an indicator plug-in (by default the ASI plug-in installed beside barhost) on the price bars of
 CSV files and writes the values it plots, one row per bar, and optionally an SVG chart.
 
-Input: a header row, then a row per bar. Columns are found by name, in any case: Open, High, Low,
+Input: a header row (or --header), then a row per bar. Columns are found by name, in any case: Open, High, Low,
 Close (required) and a time column Date, Time, Datetime or Timestamp (optional; ISO dates such as
 2024-03-01 or date-times such as 2024-03-01T09:30:00Z). Other columns are ignored. Times must rise
 from row to row; a file wholly newest first is read oldest first. Quoted fields (RFC 4180) and CRLF
@@ -160,15 +178,22 @@ Output: the time column (when the input has one), then a column per plot name, e
 shortest text that reads back to the same double; "nan" for NaN; empty where nothing was plotted.
 
 Options:
-  -o, --output FILE     write the values to FILE (written whole or not at all) instead of
-                        standard output
+  -o, --output FILE     write the values to FILE instead of standard output (- is standard
+                        output). A file is replaced whole or not at all, where a symbolic link
+                        leads, keeping its mode, owner and hard links (one with other links, or
+                        in a folder barhost may not write, is written in place, and stderr says
+                        so); a device or a pipe is written directly. No output may be an input.
       --chart FILE.svg  also draw the bars as candlesticks with the plotted series below
       --plugin PATH     load this plug-in file instead of the default ASI plug-in
       --skip-invalid    drop rows whose prices are missing or not numbers ("null", "N/A")
                         instead of failing; stderr tells how many and which lines
+      --header TEXT     the header row of an input that has none, e.g. "Date,Open,High,Low,Close"
       --follow          read bars as they arrive and write each bar's row at once: the input is
-                        a pipe or - (ends with its end), or a file that is followed as it grows
-                        (ends on Ctrl-C or SIGTERM)
+                        a pipe or - (ends with its end), or a file that is followed as it grows,
+                        also when it is truncated or replaced (ends on Ctrl-C, SIGTERM or SIGHUP).
+                        A row with the time of the last one updates that bar: its row is written
+                        again. An existing -o FILE is emptied when the first rows are ready and
+                        then gets every row as it comes (in place: not all-or-nothing)
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
@@ -181,12 +206,15 @@ Options:
 Examples:
   barhost data/ttrc.csv -o out/ttrc-asi.csv --chart out/ttrc-asi.svg
   barhost --skip-invalid export.csv > asi.csv
-  tail -f prices.csv | barhost --follow -
+  tail -n +1 -f prices.csv | barhost --follow -
+  tail -n 0 -f prices.csv | barhost --follow --header Date,Open,High,Low,Close -
+  barhost --follow prices.csv -o live-asi.csv
   barhost -j 4 --out-dir out --charts data/ttrc.csv data/msft.csv
   barhost --plugin ./MyIndicator.so --timings prices.csv -o values.csv
 
 Exit status: 0 success; 1 an input could not be read or is not valid (with --out-dir: some input
-failed); 2 wrong command line; 3 the plug-in could not be loaded or failed; 4 an output could not be
-written.
+failed); 2 wrong command line; 3 the plug-in could not be loaded, failed or crashed; 4 an output could
+not be written; 128 + N stopped by signal N (SIGINT, SIGTERM, SIGHUP) with no output changed (with
+--follow these end the run: exit 0).
 )";
 }

@@ -13,6 +13,7 @@ struct Options {
     std::optional<std::string> Output;   // -o; standard output when absent
     std::optional<std::string> Chart;    // --chart
     std::optional<std::string> OutDir;   // --out-dir
+    std::optional<std::string> Header;   // --header: the header line of a feed without one
     bool Charts = false;                 // --charts: a chart per input in the out-dir
     bool Follow = false;
     bool SkipInvalid = false;

@@ -19,3 +19,15 @@ void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar
     record.DataIndex = 0;
     execute(&record);
 }
+
+void ReserveHeadroom(CQWBaseData& record) {
+    const auto roomy = [](auto& values) { values.reserve(values.size() + values.size() / 8 + 65536); };
+    roomy(PrimaryBars(record));
+    for (std::vector<double>& series : record.SeriesData) {
+        roomy(series);
+    }
+    for (auto& [name, plot] : record.Plots) {
+        roomy(plot.Values);
+        roomy(plot.Plotted);
+    }
+}

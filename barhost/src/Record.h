@@ -15,5 +15,9 @@ std::unique_ptr<CQWBaseData> MakeRecord(std::vector<BarRecord> bars, const std::
 
 std::vector<BarRecord>& PrimaryBars(CQWBaseData& record);
 
+// Room for a good many more bars in every container of the record that grows by a bar (the bars, the
+// series, the plots), so that appending live bars one by one does not regrow them all at one bar.
+void ReserveHeadroom(CQWBaseData& record);
+
 // One Execute call computing the bars from firstBar to the last.
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar);

@@ -119,7 +119,7 @@ TEST(ValuesTest, HelpListsEveryOptionWithExamplesAndVersionPrintsIt) {
     EXPECT_EQ(help.Exit, 0);
     for (const std::string option : {"--output", "-o,", "--chart", "--plugin", "--skip-invalid", "--follow",
                                      "--out-dir", "--charts", "--jobs", "-j,", "--timings", "--quiet", "--help",
-                                     "--version", "Examples:", "tail -f prices.csv | barhost --follow -",
+                                     "--version", "Examples:", "--header",
                                      "Exit status:"}) {
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     }

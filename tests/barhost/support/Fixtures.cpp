@@ -39,12 +39,24 @@ std::string ReadFile(const std::string& path) {
     return content.str();
 }
 
+std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        names.insert(entry.path().lexically_relative(folder).string());
+    }
+    return names;
+}
+
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::string BarhostPath() { return BARHOST_EXE; }
 std::string SourcePath(const std::string& relative) { return std::string(ASI_SOURCE_DIR) + "/" + relative; }
 std::string TestPluginPath() { return BARHOST_TEST_PLUGIN; }
 std::string NoExecutePluginPath() { return BARHOST_NO_EXECUTE_PLUGIN; }
+std::string CrashingPluginPath() { return BARHOST_CRASHING_PLUGIN; }
+std::string ThrowsIntPluginPath() { return BARHOST_THROWS_INT_PLUGIN; }
+std::string PlotsNothingPluginPath() { return BARHOST_PLOTS_NOTHING_PLUGIN; }
+std::string SleepyPluginPath() { return BARHOST_SLEEPY_PLUGIN; }
 
 ProcessResult Barhost(const std::vector<std::string>& args, std::string_view input) {
     return RunProcess(BarhostPath(), args, input);

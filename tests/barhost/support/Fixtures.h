@@ -4,6 +4,7 @@
 #include "Process.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ private:
 };
 
 std::string ReadFile(const std::string& path);
+// Every name in a folder and below it, relative to it; links are not followed.
+std::set<std::string> FolderEntries(const std::filesystem::path& folder);
 bool FileExists(const std::string& path);
 
 // Runs the built barhost.
@@ -34,6 +37,10 @@ std::string BarhostPath();
 std::string SourcePath(const std::string& relative);   // a file of the source tree
 std::string TestPluginPath();                          // a plug-in with gaps, NaN and two plots
 std::string NoExecutePluginPath();                     // a shared object without Execute
+std::string CrashingPluginPath();      // crashes on a close of 101 to 105 (see plugins/Crashing.cpp)
+std::string ThrowsIntPluginPath();     // throws an int
+std::string PlotsNothingPluginPath();
+std::string SleepyPluginPath();        // says "computing" on stderr, then sleeps a minute
 
 // The rows of a values file without its header.
 std::vector<std::string> DataRows(const std::string& values);

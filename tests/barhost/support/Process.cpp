@@ -186,11 +186,20 @@ void ChildProcess::Pump(int timeoutMs) {
 }
 
 bool ChildProcess::ReadUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout) {
+    return PumpUntil(result_.Out, done, timeout);
+}
+
+bool ChildProcess::ReadErrUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout) {
+    return PumpUntil(result_.Err, done, timeout);
+}
+
+bool ChildProcess::PumpUntil(const std::string& watched, const std::function<bool(const std::string&)>& done,
+                             std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done(result_.Out)) {
+    while (!done(watched)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || (out_ < 0 && err_ < 0)) {
-            return done(result_.Out);
+            return done(watched);
         }
         // In short steps, so that a condition on something other than stdout is seen in time.
         Pump(static_cast<int>(std::min<long>(left.count(), 20)));

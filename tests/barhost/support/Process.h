@@ -31,6 +31,8 @@ public:
     // Reads stdout until done(all stdout so far) holds or the timeout passes; returns done's last value.
     // done is checked at least every 20 ms.
     bool ReadUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout);
+    // The same for stderr.
+    bool ReadErrUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout);
     void Signal(int signal);
     // Waits for the exit and collects the rest of the output.
     ProcessResult Wait();
@@ -38,6 +40,8 @@ public:
 
 private:
     void Pump(int timeoutMs);
+    bool PumpUntil(const std::string& watched, const std::function<bool(const std::string&)>& done,
+                   std::chrono::milliseconds timeout);
 
     int pid_ = -1;
     int in_ = -1;

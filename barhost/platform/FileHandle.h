@@ -1,0 +1,46 @@
+// An open file of the operating system, closed when the handle goes. Every failure throws
+// std::system_error with the system's reason; the caller adds which file it was.
+#pragma once
+
+#include "FileSystem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+class FileHandle {
+public:
+    FileHandle() = default;
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+
+    // Standard input (0), output (1) or error (2); never closed by the handle.
+    static FileHandle Standard(int stream);
+    static FileHandle OpenForReading(const std::string& path);
+    // An existing file or device written where it is; create makes a missing file (its mode as the
+    // process's file mode creation mask allows). Nothing is truncated.
+    static FileHandle OpenForWriting(const std::string& path, bool create);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // What one read gives: at least one byte, or 0 at the end.
+    std::size_t ReadSome(std::span<char> buffer);
+    void Write(std::string_view data);
+    FileStatus Status() const;
+    void Truncate(std::uint64_t size);
+    void Rewind();
+    void Sync();
+    // Closes now and says whether the last writes failed; a later close is a no-op.
+    void Close();
+    // Descriptor for the platform layer's own waiting.
+    int Native() const { return fd_; }
+
+private:
+    FileHandle(int fd, bool owned) : fd_(fd), owned_(owned) {}
+    friend class ReplacementFile;
+
+    int fd_ = -1;
+    bool owned_ = false;
+};

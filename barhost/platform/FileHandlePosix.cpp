@@ -1,0 +1,113 @@
+#include "FileHandle.h"
+#include "StatPosix.h"
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void Fail() { throw std::system_error(errno, std::generic_category()); }
+
+}  // namespace
+
+FileHandle::~FileHandle() {
+    if (owned_ && fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+FileHandle::FileHandle(FileHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (owned_ && fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+        owned_ = std::exchange(other.owned_, false);
+    }
+    return *this;
+}
+
+FileHandle FileHandle::Standard(int stream) { return FileHandle(stream, false); }
+
+FileHandle FileHandle::OpenForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail();
+    }
+    return FileHandle(fd, true);
+}
+
+FileHandle FileHandle::OpenForWriting(const std::string& path, bool create) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    if (fd < 0) {
+        Fail();
+    }
+    return FileHandle(fd, true);
+}
+
+std::size_t FileHandle::ReadSome(std::span<char> buffer) {
+    while (true) {
+        const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            Fail();
+        }
+    }
+}
+
+void FileHandle::Write(std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t put = ::write(fd_, data.data(), data.size());
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail();
+        }
+        data.remove_prefix(static_cast<std::size_t>(put));
+    }
+}
+
+FileStatus FileHandle::Status() const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        Fail();
+    }
+    return StatusFromStat(info);
+}
+
+void FileHandle::Truncate(std::uint64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+        Fail();
+    }
+}
+
+void FileHandle::Rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) < 0) {
+        Fail();
+    }
+}
+
+void FileHandle::Sync() {
+    // A device or a pipe has nothing to sync.
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        Fail();
+    }
+}
+
+void FileHandle::Close() {
+    const int fd = std::exchange(fd_, -1);
+    if (std::exchange(owned_, false) && fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
+        Fail();
+    }
+}

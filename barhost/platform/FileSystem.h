@@ -1,0 +1,42 @@
+// What barhost asks of the file system about a path or an open file, apart from the operating
+// system's calls (FileSystemPosix.cpp; a Windows counterpart sits beside it).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Names one file however many paths and links lead to it.
+struct FileId {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+enum class FileKind { Missing, Regular, Directory, Other };
+
+struct FileStatus {
+    FileKind Kind = FileKind::Missing;
+    FileId Id;
+    std::uint32_t Mode = 0;     // permission bits
+    std::uint32_t Owner = 0;
+    std::uint32_t Group = 0;
+    std::uint64_t Links = 0;    // hard links to the file
+    std::uint64_t Size = 0;
+};
+
+// The file a path leads to, through symbolic links; Kind is Missing when there is none.
+FileStatus StatusOfPath(const std::string& path);
+
+// The text of a symbolic link, or nothing when path is not one.
+std::optional<std::string> SymbolicLinkText(const std::string& path);
+
+// Whether this process may write the file or folder at path.
+bool MayWrite(const std::string& path);
+
+// The standard stream (1 or 2) that a path is another name for ("/dev/stdout", "/proc/self/fd/1"),
+// to be written through its descriptor rather than opened again.
+std::optional<int> StandardStreamAlias(const std::string& path);
+
+// Creates a folder and any missing parents; throws std::runtime_error naming path.
+void MakeFolders(const std::string& path);

@@ -1,0 +1,33 @@
+// A new file made in the folder of a target and moved over it in one step, so that the target holds
+// the old content or the whole new one and never a part. Where the file system allows, the new file
+// has no name until it is published and cannot outlive the process; otherwise its hidden name is
+// registered with TemporaryNames, so that a signal that ends the process removes it.
+#pragma once
+
+#include "FileHandle.h"
+#include "TemporaryNames.h"
+
+#include <optional>
+#include <string>
+
+class ReplacementFile {
+public:
+    // Throws std::system_error when the folder allows no new file.
+    explicit ReplacementFile(const std::string& target);
+    // Without Publish the new file goes.
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    FileHandle& Handle() { return handle_; }
+    // Gives the new file the mode of the one it replaces, and its owner and group as far as the
+    // process may set them.
+    void KeepAttributes(const FileStatus& old);
+    // Synced to the disk, then moved over the target. Throws std::system_error.
+    void Publish();
+
+private:
+    std::string target_;
+    FileHandle handle_;
+    std::optional<TemporaryName> name_;   // none while the file is unnamed
+};

@@ -1,0 +1,107 @@
+#include "ReplacementFile.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void Fail() { throw std::system_error(errno, std::generic_category()); }
+
+std::string FolderOf(const std::string& target) {
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+// A hidden name beside the target, of this process, not yet taken.
+std::string HiddenName(const std::string& target, int attempt) {
+    const std::filesystem::path path(target);
+    return (path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(attempt)))
+        .string();
+}
+
+// /proc/self/fd gives an unnamed file a name (linkat follows it); without /proc the file needs a
+// name from the start.
+bool CanNameUnnamedFiles() { return ::access("/proc/self/fd", X_OK) == 0; }
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
+#ifdef O_TMPFILE
+    if (CanNameUnnamedFiles()) {
+        const int fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            handle_ = FileHandle(fd, true);
+            return;
+        }
+        // Not every file system has unnamed files; any other failure is the folder's.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            Fail();
+        }
+    }
+#endif
+    for (int attempt = 0;; ++attempt) {
+        std::string name = HiddenName(target, attempt);
+        // Registered before it exists, so that no signal can leave it behind.
+        name_.emplace(name);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            handle_ = FileHandle(fd, true);
+            return;
+        }
+        const int why = errno;
+        name_->Keep();   // not ours: leave it alone
+        name_.reset();
+        if (why != EEXIST || attempt > 1000) {
+            throw std::system_error(why, std::generic_category());
+        }
+    }
+}
+
+ReplacementFile::~ReplacementFile() {
+    // The handle closes first; the name, if any, goes with name_.
+    handle_ = FileHandle();
+}
+
+void ReplacementFile::KeepAttributes(const FileStatus& old) {
+    const int fd = handle_.Native();
+    // Only a privileged process may give a file away; anyone may pick a group of their own. What
+    // cannot be set stays the process's own, as with any new file.
+    if (::fchown(fd, old.Owner, old.Group) != 0) {
+        [[maybe_unused]] const int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), old.Group);
+    }
+    // After the owner, whose change clears the set-user-ID and set-group-ID bits.
+    ::fchmod(fd, static_cast<mode_t>(old.Mode));
+}
+
+void ReplacementFile::Publish() {
+    handle_.Sync();
+    if (!name_) {
+        // Linked under a hidden name, then moved over the target: linkat cannot replace a file.
+        const std::string link = "/proc/self/fd/" + std::to_string(handle_.Native());
+        for (int attempt = 0; !name_; ++attempt) {
+            const std::string name = HiddenName(target_, attempt);
+            name_.emplace(name);
+            if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                break;
+            }
+            const int why = errno;
+            name_->Keep();
+            name_.reset();
+            if (why != EEXIST || attempt > 1000) {
+                throw std::system_error(why, std::generic_category());
+            }
+        }
+    }
+    handle_.Close();
+    if (::rename(name_->Path().c_str(), target_.c_str()) != 0) {
+        Fail();
+    }
+    name_->Keep();
+    name_.reset();
+}

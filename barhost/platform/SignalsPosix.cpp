@@ -1,0 +1,193 @@
+#include "Signals.h"
+
+#include "TemporaryNames.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace {
+
+sigset_t StopSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+// One for the process: publishing threads and the stop watcher meet here.
+std::mutex& PublishMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void WriteAll(const char* text, std::size_t size) noexcept {
+    while (size > 0) {
+        const ssize_t put = ::write(STDERR_FILENO, text, size);
+        if (put <= 0) {
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        text += put;
+        size -= static_cast<std::size_t>(put);
+    }
+}
+
+}  // namespace
+
+StopOnSignal::StopOnSignal() {
+    const sigset_t set = StopSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // Ends the process from its own thread: nothing else runs on after it.
+    std::thread([set] {
+        int signal = 0;
+        while (sigwait(&set, &signal) != 0) {
+        }
+        PublishMutex().lock();   // never unlocked: nothing is published after this
+        RemoveTemporaries();
+        ::_exit(128 + signal);
+    }).detach();
+}
+
+StopOnSignal::~StopOnSignal() = default;
+
+std::unique_lock<std::mutex> HoldOffStop() { return std::unique_lock<std::mutex>(PublishMutex()); }
+
+struct StopSignals::Masks {
+    sigset_t Previous;
+};
+
+StopSignals::StopSignals() : masks_(std::make_unique<Masks>()) {
+    const sigset_t set = StopSet();
+    pthread_sigmask(SIG_BLOCK, &set, &masks_->Previous);
+    fd_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+StopSignals::~StopSignals() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    pthread_sigmask(SIG_SETMASK, &masks_->Previous, nullptr);
+}
+
+int StopSignals::Wait(int fd, int timeoutMs) const {
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {fd, POLLIN, 0}};
+    const nfds_t count = fd >= 0 ? 2 : 1;
+    while (::poll(fds, count, timeoutMs) < 0 && errno == EINTR) {
+    }
+    if ((fds[0].revents & POLLIN) == 0) {
+        return 0;
+    }
+    signalfd_siginfo info{};
+    if (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        return static_cast<int>(info.ssi_signo);
+    }
+    return 0;
+}
+
+std::string SignalName(int signal) { return strsignal(signal); }
+
+namespace {
+
+// What the handler writes for the crashing thread; empty outside a guard.
+struct CrashText {
+    std::string Before;
+    std::string After;
+    int Exit = 0;
+    bool Active = false;
+};
+
+thread_local CrashText crashText;
+thread_local std::unique_ptr<char[]> crashStack;
+
+const char* CrashCause(int signal) noexcept {
+    switch (signal) {
+    case SIGSEGV: return "segmentation fault: a bad memory access";
+    case SIGBUS: return "bus error: a bad memory access";
+    case SIGFPE: return "arithmetic fault, such as an integer division by zero";
+    case SIGILL: return "illegal instruction";
+    default: return "fatal signal";
+    }
+}
+
+void OnCrash(int signal) noexcept {
+    const CrashText& text = crashText;
+    if (!text.Active) {
+        // Not in a guarded call: the default action, on return to the faulting instruction.
+        ::signal(signal, SIG_DFL);
+        return;
+    }
+    const char* cause = CrashCause(signal);
+    WriteAll(text.Before.data(), text.Before.size());
+    WriteAll(" (", 2);
+    WriteAll(cause, std::strlen(cause));
+    WriteAll(")", 1);
+    WriteAll(text.After.data(), text.After.size());
+    WriteAll("\n", 1);
+    RemoveTemporaries();
+    ::_exit(text.Exit);
+}
+
+void InstallCrashHandlers() {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_handler = OnCrash;
+        action.sa_flags = SA_ONSTACK | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+            sigaction(signal, &action, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+// A stack overflow leaves no stack to run the handler on: the guarded thread gets one of its own,
+// unless it has one already (a sanitizer's runtime gives every thread one, and frees it itself).
+// Returns whether one was set, to be taken away again by the guard.
+bool GiveThreadACrashStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) {
+        return false;
+    }
+    const std::size_t size = std::max<std::size_t>(SIGSTKSZ, 64 * 1024);
+    if (!crashStack) {
+        crashStack = std::make_unique<char[]>(size);
+    }
+    stack_t stack{};
+    stack.ss_sp = crashStack.get();
+    stack.ss_size = size;
+    return sigaltstack(&stack, nullptr) == 0;
+}
+
+}  // namespace
+
+CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus)
+    : ownStack_(GiveThreadACrashStack()) {
+    InstallCrashHandlers();
+    crashText.Before = before;
+    crashText.After = after;
+    crashText.Exit = exitStatus;
+    crashText.Active = true;
+}
+
+CrashGuard::~CrashGuard() {
+    crashText.Active = false;
+    if (ownStack_) {
+        stack_t none{};
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr);
+    }
+}

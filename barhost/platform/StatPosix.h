@@ -1,0 +1,8 @@
+// Shared by the POSIX files of the platform layer.
+#pragma once
+
+#include "FileSystem.h"
+
+#include <sys/stat.h>
+
+FileStatus StatusFromStat(const struct stat& info);

@@ -1,0 +1,60 @@
+#include "TemporaryNames.h"
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <stdexcept>
+
+#include <unistd.h>
+
+namespace {
+
+// Fixed slots, since a signal handler may neither allocate nor lock. A slot is claimed by a
+// compare-and-swap, filled, then marked ready; the handler removes only ready slots.
+enum SlotState : int { Free, Claimed, Ready };
+
+struct Slot {
+    std::atomic<int> State{Free};
+    char Path[PATH_MAX];
+};
+
+// Process-wide by nature: a signal handler has no other way to find the files.
+std::array<Slot, 256>& Slots() {
+    static std::array<Slot, 256> slots;
+    return slots;
+}
+
+}  // namespace
+
+TemporaryName::TemporaryName(const std::string& path) : path_(path), slot_(Slots().size()) {
+    if (path.size() >= PATH_MAX) {
+        throw std::runtime_error("path too long for a temporary file: " + path);
+    }
+    for (std::size_t i = 0; i < Slots().size(); ++i) {
+        int expected = Free;
+        if (Slots()[i].State.compare_exchange_strong(expected, Claimed)) {
+            path.copy(Slots()[i].Path, path.size());
+            Slots()[i].Path[path.size()] = '\0';
+            Slots()[i].State.store(Ready);
+            slot_ = i;
+            return;
+        }
+    }
+    throw std::runtime_error("too many temporary files at once");
+}
+
+TemporaryName::~TemporaryName() {
+    // Removed before the slot is freed, so that no signal finds the file unregistered.
+    if (!kept_) {
+        ::unlink(path_.c_str());
+    }
+    Slots()[slot_].State.store(Free);
+}
+
+void RemoveTemporaries() noexcept {
+    for (Slot& slot : Slots()) {
+        if (slot.State.load() == Ready) {
+            ::unlink(slot.Path);
+        }
+    }
+}

@@ -1,0 +1,105 @@
+#include "Job.h"
+
+#include "FileIo.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+std::string DisplayName(const std::string& input) {
+    return input == "-" ? std::string("stdin") : std::filesystem::path(input).filename().string();
+}
+
+std::string LowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+}
+
+Job BaseJob(const Options& options, const std::string& input) {
+    Job job;
+    job.Input = input;
+    job.Name = DisplayName(input);
+    job.Csv.SkipInvalid = options.SkipInvalid;
+    job.Header = options.Header;
+    job.Timings = options.Timings;
+    job.Quiet = options.Quiet;
+    return job;
+}
+
+// An output that is one of the inputs (or another output), however it is named, would destroy it.
+bool SameFiles(const std::vector<Job>& jobs, Reporter& reporter) {
+    std::vector<std::pair<FileId, std::string>> inputs;
+    for (const Job& job : jobs) {
+        if (const auto id = IdentityOf(job.Input)) {
+            inputs.emplace_back(*id, job.Input == "-" ? std::string("standard input") : job.Input);
+        }
+    }
+    std::vector<std::pair<FileId, std::string>> outputs;
+    for (const Job& job : jobs) {
+        for (const auto& path : {job.ValuesPath, job.ChartPath}) {
+            if (!path || *path == "-") {
+                continue;
+            }
+            const auto id = IdentityOf(*path);
+            if (!id) {
+                continue;
+            }
+            for (const auto& [inputId, input] : inputs) {
+                if (*id == inputId) {
+                    reporter.Say("the output " + *path + " is the input " + input +
+                                 " (the same file): it would be overwritten; write the results elsewhere");
+                    return true;
+                }
+            }
+            for (const auto& [outputId, output] : outputs) {
+                if (*id == outputId) {
+                    reporter.Say("the outputs " + output + " and " + *path + " are the same file");
+                    return true;
+                }
+            }
+            outputs.emplace_back(*id, *path);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginModule& plugin, Reporter& reporter) {
+    std::vector<Job> jobs;
+    if (!options.OutDir) {
+        Job job = BaseJob(options, options.Inputs.front());
+        job.ValuesPath = options.Output;
+        job.ChartPath = options.Chart;
+        jobs.push_back(std::move(job));
+    } else {
+        std::map<std::string, std::string> taken;
+        const std::filesystem::path folder(*options.OutDir);
+        const std::string suffix = "-" + LowerCase(plugin.Name());
+        for (const std::string& input : options.Inputs) {
+            const std::string stem = input == "-" ? "stdin" : std::filesystem::path(input).stem().string();
+            if (const auto [place, fresh] = taken.emplace(stem, input); !fresh) {
+                reporter.Say("inputs " + place->second + " and " + input + " would both write " +
+                             (folder / (stem + suffix + ".csv")).string() + "; rename one");
+                return std::nullopt;
+            }
+            Job job = BaseJob(options, input);
+            job.ValuesPath = (folder / (stem + suffix + ".csv")).string();
+            if (options.Charts) {
+                job.ChartPath = (folder / (stem + suffix + ".svg")).string();
+            }
+            jobs.push_back(std::move(job));
+        }
+    }
+    if (SameFiles(jobs, reporter)) {
+        return std::nullopt;
+    }
+    return jobs;
+}
+
+std::string ChartTitle(const CPluginModule& plugin, const std::string& name) {
+    return plugin.Name() + " \u2014 " + name;
+}

@@ -1,0 +1,30 @@
+// One input and what to make of it, the same in batch and in follow mode.
+#pragma once
+
+#include "CsvReader.h"
+#include "Options.h"
+#include "PluginModule.h"
+#include "Reporter.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Job {
+    std::string Input;                       // a file, or "-" for standard input
+    std::string Name;                        // for messages and the chart's title
+    std::optional<std::string> ValuesPath;   // standard output when absent
+    std::optional<std::string> ChartPath;
+    CsvReadOptions Csv;
+    std::optional<std::string> Header;       // the header line of a feed that has none
+    bool Timings = false;
+    bool Quiet = false;
+};
+
+// The jobs of a command line: one, or with --out-dir one per input, as DIR/NAME-asi.csv (and .svg).
+// A problem (two inputs that would write one file, an output that is an input) is a usage error,
+// reported before anything is opened for writing; then there are no jobs.
+std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginModule& plugin, Reporter& reporter);
+
+// The chart's title: "ASI — ttrc.csv".
+std::string ChartTitle(const CPluginModule& plugin, const std::string& name);

@@ -1,0 +1,20 @@
+// Running the plug-in on a record, whatever it does: returns, throws anything, or crashes.
+#pragma once
+
+#include "CQWBaseData.h"
+#include "PluginModule.h"
+#include "Reporter.h"
+
+#include <cstdint>
+#include <string>
+
+// One Execute call computing the bars from firstBar to the last. An exception of any type is
+// reported, naming the plug-in and the input, and gives false. A crash (a bad memory access, an
+// illegal instruction, ...) ends the process with ExitPlugin after a line on stderr that names them
+// and ends with afterCrash, with every temporary removed.
+bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar, const std::string& name,
+                const std::string& afterCrash, Reporter& reporter);
+
+// A plug-in that plotted nothing gives values of no use: say so.
+void WarnIfNothingPlotted(const CPluginModule& plugin, const CQWBaseData& record, const std::string& name,
+                          Reporter& reporter);

@@ -1,0 +1,43 @@
+#include "Reporter.h"
+
+#include <cstdio>
+
+void Reporter::Write(const std::string& text) {
+    if (collect_) {
+        kept_ += text;
+        return;
+    }
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void Reporter::Say(const std::string& text) { Write("barhost: " + text + "\n"); }
+
+void Reporter::Skipped(const std::string& name, const std::vector<CsvLineRange>& lines) {
+    if (lines.empty()) {
+        return;
+    }
+    const std::size_t count = CountLines(lines);
+    Say(name + ": skipped " + std::to_string(count) + (count == 1 ? " row" : " rows") +
+        " with missing or invalid prices: line" + (count == 1 ? " " : "s ") + FormatLineRanges(lines));
+}
+
+void Reporter::Suspicious(const std::string& name, const std::vector<CsvLineRange>& lines) {
+    if (lines.empty()) {
+        return;
+    }
+    const std::size_t count = CountLines(lines);
+    Say(name + ": " + std::to_string(count) + (count == 1 ? " bar has" : " bars have") +
+        " a high below the low, or an open or close outside them (computed as they are): line" +
+        (count == 1 ? " " : "s ") + FormatLineRanges(lines, 5));
+}
+
+void Reporter::Reversed(const std::string& name) {
+    Say(name + ": the rows run newest first; read them oldest first");
+}
+
+void Reporter::Flush() {
+    std::fputs(kept_.c_str(), stderr);
+    std::fflush(stderr);
+    kept_.clear();
+}

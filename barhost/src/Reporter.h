@@ -1,0 +1,35 @@
+// Every message barhost gives on stderr goes through a Reporter: one prefix, one wording for what the
+// reader did besides reading bars. A run of several inputs gives each its own collecting reporter, so
+// that their messages come out whole and in input order.
+#pragma once
+
+#include "CsvReader.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class Reporter {
+public:
+    // collect: kept until Flush; otherwise written at once.
+    explicit Reporter(bool collect = false) : collect_(collect) {}
+
+    // "barhost: text" as a line.
+    void Say(const std::string& text);
+    // Text as it is (a block of lines such as the timings).
+    void Write(const std::string& text);
+
+    // The rows of name that the reader dropped (--skip-invalid).
+    void Skipped(const std::string& name, const std::vector<CsvLineRange>& lines);
+    // Bars whose prices contradict each other (high below low, open or close outside them).
+    void Suspicious(const std::string& name, const std::vector<CsvLineRange>& lines);
+    // The rows ran newest first and were read oldest first.
+    void Reversed(const std::string& name);
+
+    // Writes what was collected.
+    void Flush();
+
+private:
+    bool collect_;
+    std::string kept_;
+};
