@@ -16,6 +16,7 @@ constexpr std::string_view DownColour = "#d73027";
 // Grey wicks keep the bodies' colours apart from the wicks even where columns are one pixel wide.
 constexpr std::string_view WickColour = "#707070";
 constexpr std::string_view GridColour = "#e6e6e6";
+constexpr std::string_view DayColour = "#b8b8b8";
 constexpr std::array<std::string_view, 4> Palette{"#2166ac", "#e08214", "#762a83", "#35978f"};
 
 // Ticks this close to a pane's edge would put their labels into the next pane or the time labels.
@@ -101,10 +102,8 @@ void DrawValueAxis(SvgWriter& svg, const Frame& frame, const ValueScale& scale, 
 
 void DrawTimeAxis(SvgWriter& svg, const TimeAxis& axis, const ColumnMap& columns, double columnWidth,
                   const Frame& top, const Frame& bottom, double canvasWidth) {
-    // Grid lines in each pane, none across the gap between them where the legend is.
-    svg << "<path fill=\"none\" stroke=\"" << GridColour << "\" stroke-width=\"1\" d=\"";
-    for (const TimeTick& tick : axis.Ticks) {
-        const double x = XOfColumn(top, columnWidth, columns.ColumnOf(tick.Bar));
+    // Vertical lines in each pane, none across the gap between them where the legend is.
+    const auto lineAt = [&](double x) {
         svg << 'M';
         svg.Point(x, top.Top);
         svg << 'V' << top.Bottom();
@@ -113,6 +112,19 @@ void DrawTimeAxis(SvgWriter& svg, const TimeAxis& axis, const ColumnMap& columns
             svg.Point(x, bottom.Top);
             svg << 'V' << bottom.Bottom();
         }
+    };
+    if (!axis.DayStarts.empty()) {
+        // Between the last bar of a day and the first of the next.
+        svg << "<path class=\"day\" fill=\"none\" stroke=\"" << DayColour
+            << "\" stroke-width=\"1\" stroke-dasharray=\"4,3\" d=\"";
+        for (std::size_t bar : axis.DayStarts) {
+            lineAt(top.Left + static_cast<double>(columns.ColumnOf(bar)) * columnWidth);
+        }
+        svg << "\"/>\n";
+    }
+    svg << "<path fill=\"none\" stroke=\"" << GridColour << "\" stroke-width=\"1\" d=\"";
+    for (const TimeTick& tick : axis.Ticks) {
+        lineAt(XOfColumn(top, columnWidth, columns.ColumnOf(tick.Bar)));
     }
     svg << "\"/>\n<g fill=\"#333\">\n";
     // A label at the very edge of the panes is moved in just far enough to stay on the canvas.

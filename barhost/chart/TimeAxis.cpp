@@ -24,7 +24,7 @@ constexpr std::array<const char*, 12> MonthNames{"Jan", "Feb", "Mar", "Apr", "Ma
 std::size_t NextStep(std::size_t step, bool hasTime) {
     static constexpr std::array<std::size_t, 11> clockSteps{1, 2, 3, 5, 6, 10, 12, 15, 20, 30, 60};
     if (hasTime) {
-        const auto* next = std::upper_bound(clockSteps.begin(), clockSteps.end(), step);
+        const auto next = std::upper_bound(clockSteps.begin(), clockSteps.end(), step);
         if (next != clockSteps.end()) {
             return *next;
         }
@@ -136,6 +136,24 @@ bool LabelsApart(const std::vector<TimeTick>& ticks, double spacing) {
     return apart(&TimeTick::Label) && apart(&TimeTick::SubLabel);
 }
 
+std::vector<std::size_t> DayStarts(const BarTimes& times, double pixelsPerBar) {
+    std::vector<std::size_t> starts;
+    std::size_t previousStart = 0;
+    std::int64_t previousDay = text::SplitDays(times.At(0)).Days;
+    for (std::size_t bar = 1; bar < times.Bars.size(); ++bar) {
+        const std::int64_t day = text::SplitDays(times.At(bar)).Days;
+        if (day == previousDay) {
+            continue;
+        }
+        previousDay = day;
+        if (static_cast<double>(bar - previousStart) * pixelsPerBar >= MinDaySpacing) {
+            starts.push_back(bar);
+            previousStart = bar;
+        }
+    }
+    return starts;
+}
+
 }  // namespace
 
 TimeAxis MakeTimeAxis(const BarTimes& times, double pixelsPerBar, double minSpacing) {
@@ -170,6 +188,7 @@ TimeAxis MakeTimeAxis(const BarTimes& times, double pixelsPerBar, double minSpac
         axis.Title = "date";
     } else {
         axis.Title = times.ClockName.empty() ? "time" : "time (" + std::string(times.ClockName) + ")";
+        axis.DayStarts = DayStarts(times, pixelsPerBar);
     }
     return axis;
 }

@@ -41,10 +41,15 @@ struct TimeAxis {
     std::string Title;  // "date", "time (UTC-05:00)", "time" or "bar"
     std::size_t Step = 1;  // bars from one tick to the next
     std::vector<TimeTick> Ticks;
+    // On an axis of times of day, the first bar of each new day, where a separator shows the day
+    // change that evenly spaced ticks do not mark; none closer than MinDaySpacing pixels to the one
+    // before.
+    std::vector<std::size_t> DayStarts;
 };
 
 // The least gap between two tick labels.
 inline constexpr double TimeLabelGap = 12;
+inline constexpr double MinDaySpacing = 20;
 
 // Ticks for bars drawn pixelsPerBar apart (a fraction of a pixel once bars share columns), at least
 // minSpacing pixels apart and never closer than their labels' widths and TimeLabelGap allow.

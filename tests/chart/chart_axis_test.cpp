@@ -229,6 +229,33 @@ TEST(MakeTimeAxis, EveryKthBarFromTheFirstWithTheDateOrTimeAndItsContextWhereItC
     }
 }
 
+TEST(MakeTimeAxis, IntradayAxesMarkWhereEachNewDayStarts) {
+    const std::int64_t monday = 11386;
+    std::vector<BarRecord> shortDay = SessionBars(monday, 1);  // 78 bars, 2 bars, 78 bars
+    shortDay.push_back({1, 1, 1, 1, (monday + 1) * Day + 15 * Hour});
+    shortDay.push_back({1, 1, 1, 1, (monday + 1) * Day + 16 * Hour});
+    for (const BarRecord& bar : SessionBars(monday + 2, 1)) {
+        shortDay.push_back(bar);
+    }
+    struct Case {
+        const char* what;
+        std::vector<BarRecord> bars;
+        std::vector<std::size_t> starts;
+    };
+    const Case cases[] = {
+        {"one session", SessionBars(monday, 1), {}},
+        {"three sessions", SessionBars(monday, 3), {78, 156}},
+        {"across midnight", SteppedBars(monday * Day - 30, 1, 60), {30}},
+        {"daily data", WeekdayBars(monday, 10), {}},                                // dates say it already
+        // The third day starts two bars after the second, too close for a separator of its own.
+        {"a short day between sessions", shortDay, {78}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AxisOf(c.bars, true).DayStarts, c.starts);
+    }
+}
+
 TEST(MakeTimeAxis, ManyBarsStayEvenAndApart) {
     struct Case {
         const char* what;
