@@ -73,7 +73,7 @@ private:
     StageTimes times_;
 };
 
-// Says which lines were skipped or look wrong since the last report.
+// Says which lines were skipped since the last report, and which look wrong.
 void FollowRun::ReportLines() {
     const auto fresh = [](const std::vector<CsvLineRange>& lines, std::size_t& reported) {
         std::vector<CsvLineRange> result;
@@ -88,7 +88,10 @@ void FollowRun::ReportLines() {
         return result;
     };
     reporter_.Skipped(job_.Name, fresh(stream_.SkippedLines(), reportedSkipped_));
-    reporter_.Suspicious(job_.Name, fresh(stream_.SuspiciousLines(), reportedSuspicious_));
+    // Suspicious bars get one warning, at the first read that has any, as in a batch run.
+    if (reportedSuspicious_ == 0) {
+        reporter_.Suspicious(job_.Name, fresh(stream_.SuspiciousLines(), reportedSuspicious_));
+    }
 }
 
 // A bar of a file read again from its start: true while it is one already seen. When the file turns
