@@ -5,6 +5,7 @@
 #include <string>
 
 #include "SvgText.h"
+#include "TextMetrics.h"
 
 namespace chart {
 
@@ -15,6 +16,7 @@ constexpr std::string_view DownColour = "#d73027";
 // Grey wicks keep the bodies' colours apart from the wicks even where columns are one pixel wide.
 constexpr std::string_view WickColour = "#707070";
 constexpr std::string_view GridColour = "#e6e6e6";
+constexpr std::string_view DayColour = "#b8b8b8";
 constexpr std::array<std::string_view, 4> Palette{"#2166ac", "#e08214", "#762a83", "#35978f"};
 
 // Ticks this close to a pane's edge would put their labels into the next pane or the time labels.
@@ -28,10 +30,10 @@ double XOfColumn(const Frame& frame, double columnWidth, std::size_t column) {
     return frame.Left + (static_cast<double>(column) + 0.5) * columnWidth;
 }
 
-// Room for one legend entry: the swatch and the name at about 7.5 pixels a character.
-double LegendEntryWidth(const ChartSeries& series) {
-    return 34 + 7.5 * static_cast<double>(series.Name.size());
-}
+// A legend entry: the swatch, the gap after it, and the gap before the next entry.
+constexpr double SwatchWidth = 16;
+constexpr double SwatchGap = 4;
+constexpr double EntryGap = 14;
 
 }  // namespace
 
@@ -45,6 +47,19 @@ void DrawMessage(SvgWriter& svg, const Frame& frame, std::string_view text) {
 void DrawPaneBorder(SvgWriter& svg, const Frame& frame) {
     svg << "<rect x=\"" << frame.Left << "\" y=\"" << frame.Top << "\" width=\"" << frame.Width
         << "\" height=\"" << frame.Height << "\" fill=\"none\" stroke=\"#999\" stroke-width=\"1\"/>\n";
+}
+
+double WidestValueLabel(const ValueScale& scale) {
+    double widest = 0;
+    for (double tick : scale.Ticks) {
+        widest = std::max(widest, TextWidth(FormatTickValue(tick, scale.Step), LabelFontSize));
+    }
+    return widest;
+}
+
+double LeftMarginFor(double widestValueLabel) {
+    // The turned name's descent reaches right of its baseline.
+    return AxisNameBaseline + Descent * AxisNameFontSize + LabelGap + widestValueLabel + LabelGap;
 }
 
 void DrawValueAxis(SvgWriter& svg, const Frame& frame, const ValueScale& scale, std::string_view name) {
@@ -69,26 +84,26 @@ void DrawValueAxis(SvgWriter& svg, const Frame& frame, const ValueScale& scale, 
     }
     svg << "<g fill=\"#333\">\n";
     for (double tick : ticks) {
-        svg.Label(frame.Left - 6, YOf(frame, scale, tick) + 4, "end", FormatTickValue(tick, scale.Step));
+        svg.Label(frame.Left - LabelGap, YOf(frame, scale, tick) + 4, "end", FormatTickValue(tick, scale.Step));
     }
     svg << "</g>\n";
 
-    const double x = 16;
+    const double x = AxisNameBaseline;
     const double y = frame.Top + frame.Height / 2;
-    std::string turned = "fill=\"#333\" font-size=\"13\" transform=\"rotate(-90 ";
+    std::string turned = "fill=\"#333\" font-size=\"";
+    AppendNumber(turned, AxisNameFontSize);
+    turned += "\" transform=\"rotate(-90 ";
     AppendNumber(turned, x);
     turned += ' ';
     AppendNumber(turned, y);
     turned += ")\"";
-    svg.Label(x, y, "middle", name, turned);
+    svg.Label(x, y, "middle", FitText(name, frame.Height, AxisNameFontSize), turned);
 }
 
 void DrawTimeAxis(SvgWriter& svg, const TimeAxis& axis, const ColumnMap& columns, double columnWidth,
-                  const Frame& top, const Frame& bottom) {
-    // Grid lines in each pane, none across the gap between them where the legend is.
-    svg << "<path fill=\"none\" stroke=\"" << GridColour << "\" stroke-width=\"1\" d=\"";
-    for (const TimeTick& tick : axis.Ticks) {
-        const double x = XOfColumn(top, columnWidth, columns.ColumnOf(tick.Bar));
+                  const Frame& top, const Frame& bottom, double canvasWidth) {
+    // Vertical lines in each pane, none across the gap between them where the legend is.
+    const auto lineAt = [&](double x) {
         svg << 'M';
         svg.Point(x, top.Top);
         svg << 'V' << top.Bottom();
@@ -97,18 +112,37 @@ void DrawTimeAxis(SvgWriter& svg, const TimeAxis& axis, const ColumnMap& columns
             svg.Point(x, bottom.Top);
             svg << 'V' << bottom.Bottom();
         }
+    };
+    if (!axis.DayStarts.empty()) {
+        // Between the last bar of a day and the first of the next.
+        svg << "<path class=\"day\" fill=\"none\" stroke=\"" << DayColour
+            << "\" stroke-width=\"1\" stroke-dasharray=\"4,3\" d=\"";
+        for (std::size_t bar : axis.DayStarts) {
+            lineAt(top.Left + static_cast<double>(columns.ColumnOf(bar)) * columnWidth);
+        }
+        svg << "\"/>\n";
+    }
+    svg << "<path fill=\"none\" stroke=\"" << GridColour << "\" stroke-width=\"1\" d=\"";
+    for (const TimeTick& tick : axis.Ticks) {
+        lineAt(XOfColumn(top, columnWidth, columns.ColumnOf(tick.Bar)));
     }
     svg << "\"/>\n<g fill=\"#333\">\n";
-    const double y = bottom.Bottom() + 17;
+    // A label at the very edge of the panes is moved in just far enough to stay on the canvas.
+    const auto centre = [&](double x, std::string_view text) {
+        const double half = TextWidth(text, LabelFontSize) / 2;
+        return std::clamp(x, LabelGap + half, std::max(LabelGap + half, canvasWidth - LabelGap - half));
+    };
     for (const TimeTick& tick : axis.Ticks) {
         const double x = XOfColumn(top, columnWidth, columns.ColumnOf(tick.Bar));
-        svg.Label(x, y, "middle", tick.Label);
+        svg.Label(centre(x, tick.Label), bottom.Bottom() + TimeLabelDrop, "middle", tick.Label);
         if (!tick.SubLabel.empty()) {
-            svg.Label(x, y + 15, "middle", tick.SubLabel, "fill=\"#666\"");
+            svg.Label(centre(x, tick.SubLabel), bottom.Bottom() + TimeSubLabelDrop, "middle", tick.SubLabel,
+                      "fill=\"#666\"");
         }
     }
     svg << "</g>\n";
-    svg.Label(top.Left - 6, y, "end", axis.Title, "fill=\"#666\" font-style=\"italic\"");
+    svg.Label(bottom.Left + bottom.Width / 2, bottom.Bottom() + TimeTitleDrop, "middle",
+              FitText(axis.Title, bottom.Width, LabelFontSize), "fill=\"#666\" font-style=\"italic\"");
 }
 
 void DrawCandles(SvgWriter& svg, const Frame& frame, const ValueScale& scale,
@@ -149,29 +183,53 @@ void DrawCandles(SvgWriter& svg, const Frame& frame, const ValueScale& scale,
 
 void DrawSeriesLine(SvgWriter& svg, const Frame& frame, const ValueScale& scale,
                     const std::vector<LinePoint>& points, double columnWidth, std::string_view colour) {
+    const auto alone = [&](std::size_t i) {
+        return points[i].StartsPiece && (i + 1 == points.size() || points[i + 1].StartsPiece);
+    };
     svg << "<path fill=\"none\" stroke=\"" << colour
         << "\" stroke-width=\"1.3\" stroke-linejoin=\"round\" stroke-linecap=\"round\" d=\"";
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const LinePoint& p = points[i];
-        svg << (p.StartsPiece ? 'M' : 'L');
-        svg.Point(XOfColumn(frame, columnWidth, p.Column), YOf(frame, scale, p.Value));
-        const bool alone = p.StartsPiece && (i + 1 == points.size() || points[i + 1].StartsPiece);
-        if (alone) {
-            svg << "h0";  // a value between gaps shows as a dot
+        if (!alone(i)) {
+            svg << (points[i].StartsPiece ? 'M' : 'L');
+            svg.Point(XOfColumn(frame, columnWidth, points[i].Column), YOf(frame, scale, points[i].Value));
         }
     }
     svg << "\"/>\n";
+    // The markers: round caps of zero-length strokes, all in one path.
+    bool any = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (!alone(i)) {
+            continue;
+        }
+        if (!any) {
+            svg << "<path class=\"marker\" fill=\"none\" stroke=\"" << colour << "\" stroke-width=\""
+                << 2 * MarkerRadius << "\" stroke-linecap=\"round\" d=\"";
+            any = true;
+        }
+        svg << 'M';
+        svg.Point(XOfColumn(frame, columnWidth, points[i].Column), YOf(frame, scale, points[i].Value));
+        svg << "h0";
+    }
+    if (any) {
+        svg << "\"/>\n";
+    }
 }
 
 void DrawLegend(SvgWriter& svg, const Frame& frame, const std::vector<ChartSeries>& series) {
     double x = frame.Left + 2;
     const double y = frame.Top - 6;
     for (std::size_t i = 0; i < series.size(); ++i) {
+        // Names are shortened to the room left across the pane; entries with no room left are not drawn.
+        const double room = frame.Right() - x - SwatchWidth - SwatchGap;
+        if (room < TextWidth("M\u2026", LabelFontSize)) {
+            break;
+        }
+        const std::string name = FitText(series[i].Name, room, LabelFontSize);
         svg << "<path stroke=\"" << SeriesColour(i) << "\" stroke-width=\"2\" d=\"M";
         svg.Point(x, y - 4);
-        svg << "h16\"/>\n";
-        svg.Label(x + 20, y, "start", series[i].Name, "fill=\"#222\"");
-        x += LegendEntryWidth(series[i]);
+        svg << 'h' << SwatchWidth << "\"/>\n";
+        svg.Label(x + SwatchWidth + SwatchGap, y, "start", name, "fill=\"#222\"");
+        x += SwatchWidth + SwatchGap + TextWidth(name, LabelFontSize) + EntryGap;
     }
 }
 

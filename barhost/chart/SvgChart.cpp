@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "ColumnAggregation.h"
 #include "PaneDrawing.h"
+#include "SvgText.h"
 #include "SvgWriter.h"
+#include "TextMetrics.h"
 #include "TimeAxis.h"
 #include "ValueAxis.h"
 
@@ -20,38 +23,33 @@ using namespace chart;
 
 constexpr double CanvasWidth = 1200;
 constexpr double CanvasHeight = 800;
-constexpr double MarginLeft = 80;    // value labels and the turned axis names
-constexpr double MarginRight = 40;   // the last time label
-constexpr double MarginTop = 44;     // the title
-constexpr double MarginBottom = 62;  // two lines of time labels
-constexpr double PaneGap = 24;       // the legend of the series
+constexpr double MinMarginLeft = 80;  // value labels and the turned axis names; wider for wide labels
+constexpr double MarginRight = 40;    // the last time label
+constexpr double MarginTop = 44;      // the title
+constexpr double MarginBottom = 66;   // two lines of time labels and the axis title
+constexpr double PaneGap = 24;        // the legend of the series
 constexpr double SeriesPaneHeight = 200;
 constexpr double PixelsPerValueTick = 45;
 constexpr double MinTimeLabelSpacing = 75;
-constexpr std::size_t MaxTitleBytes = 120;  // what fits across the canvas in the title's font
-
-// The visible title cut to what fits across the chart; the document's <title> keeps it whole.
-std::string Shortened(const std::string& title) {
-    if (title.size() <= MaxTitleBytes) {
-        return title;
-    }
-    std::size_t cut = MaxTitleBytes;
-    while (cut > 0 && (static_cast<unsigned char>(title[cut]) & 0xC0u) == 0x80u) {
-        --cut;  // not inside a UTF-8 sequence
-    }
-    return title.substr(0, cut) + "\u2026";
-}
+constexpr double TitleFontSize = 16;
+constexpr double TitleBaseline = 28;
+constexpr double TitleSideRoom = 20;
 
 void BeginDocument(SvgWriter& svg, const std::string& title) {
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << CanvasWidth
         << "\" height=\"" << CanvasHeight << "\" viewBox=\"0 0 " << CanvasWidth << ' ' << CanvasHeight
-        << "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"12\">\n<title>";
+        << "\" font-family=\"DejaVu Sans, Arial, Helvetica, sans-serif\" font-size=\"" << LabelFontSize
+        << "\">\n<title>";
     svg.Escaped(title);
     svg << "</title>\n<rect width=\"" << CanvasWidth << "\" height=\"" << CanvasHeight
         << "\" fill=\"#ffffff\"/>\n";
-    svg.Label(CanvasWidth / 2, 28, "middle", Shortened(title),
-              "font-size=\"16\" font-weight=\"bold\" fill=\"#222\"");
+    // The whole title stays in <title>; the one shown is shortened to the canvas.
+    std::string attributes = "font-size=\"";
+    AppendNumber(attributes, TitleFontSize);
+    attributes += "\" font-weight=\"bold\" fill=\"#222\"";
+    svg.Label(CanvasWidth / 2, TitleBaseline, "middle",
+              FitText(title, CanvasWidth - 2 * TitleSideRoom, TitleFontSize, true), attributes);
 }
 
 struct Range {
@@ -64,62 +62,92 @@ struct Range {
     }
 };
 
-int TicksFor(const Frame& frame) { return std::max(2, static_cast<int>(frame.Height / PixelsPerValueTick)); }
+// Candles and series lines gathered into the columns of a plot this wide.
+struct Aggregated {
+    ColumnMap Columns;
+    double ColumnWidth;
+    std::vector<CandleColumn> Candles;
+    std::vector<std::vector<LinePoint>> Lines;
+};
+
+Aggregated Aggregate(const ChartData& data, double plotWidth) {
+    // One column per pixel at most; with fewer bars each bar gets a wider column of its own.
+    ColumnMap columns(data.Bars.size(), static_cast<std::size_t>(plotWidth));
+    Aggregated a{columns, plotWidth / static_cast<double>(columns.Columns()), AggregateCandles(data.Bars, columns),
+                 {}};
+    for (const ChartSeries& series : data.Series) {
+        a.Lines.push_back(AggregateSeries(series, columns));
+    }
+    return a;
+}
 
 void DrawChart(SvgWriter& svg, const ChartData& data) {
-    const double plotWidth = CanvasWidth - MarginLeft - MarginRight;
     const double plotHeight = CanvasHeight - MarginTop - MarginBottom;
     if (data.Bars.empty()) {
-        DrawMessage(svg, Frame{MarginLeft, MarginTop, plotWidth, plotHeight}, "No data: the input has no bars");
+        DrawMessage(svg, Frame{MinMarginLeft, MarginTop, CanvasWidth - MinMarginLeft - MarginRight, plotHeight},
+                    "No data: the input has no bars");
         return;
     }
     const bool hasSeriesPane = !data.Series.empty();
-    const Frame prices{MarginLeft, MarginTop, plotWidth,
-                       hasSeriesPane ? plotHeight - PaneGap - SeriesPaneHeight : plotHeight};
-    const Frame values{MarginLeft, prices.Bottom() + PaneGap, plotWidth, SeriesPaneHeight};
+    const double pricesHeight = hasSeriesPane ? plotHeight - PaneGap - SeriesPaneHeight : plotHeight;
 
-    // One column per pixel at most; with fewer bars each bar gets a wider column of its own.
-    const ColumnMap columns(data.Bars.size(), static_cast<std::size_t>(plotWidth));
-    const double columnWidth = plotWidth / static_cast<double>(columns.Columns());
-
-    const std::vector<CandleColumn> candles = AggregateCandles(data.Bars, columns);
+    // Aggregation keeps every column's extremes, so the ranges do not depend on the plot's width,
+    // which the value labels' width decides.
+    Aggregated a = Aggregate(data, CanvasWidth - MinMarginLeft - MarginRight);
     Range priceRange;
-    for (const CandleColumn& candle : candles) {
+    for (const CandleColumn& candle : a.Candles) {
         if (candle.Valid) {
             priceRange.Add(std::min({candle.Low, candle.Open, candle.Close}));
             priceRange.Add(std::max({candle.High, candle.Open, candle.Close}));
         }
     }
-    std::vector<std::vector<LinePoint>> lines;
     Range valueRange;
-    for (const ChartSeries& series : data.Series) {
-        lines.push_back(AggregateSeries(series, columns));
-        for (const LinePoint& p : lines.back()) {
+    for (const std::vector<LinePoint>& line : a.Lines) {
+        for (const LinePoint& p : line) {
             valueRange.Add(p.Value);
         }
     }
+    const auto scaleFor = [](const Range& range, double height) {
+        return range.Empty() ? std::optional<ValueScale>()
+                             : MakeValueScale(range.Low, range.High,
+                                              std::max(2, static_cast<int>(height / PixelsPerValueTick)));
+    };
+    const std::optional<ValueScale> priceScale = scaleFor(priceRange, pricesHeight);
+    const std::optional<ValueScale> valueScale = hasSeriesPane ? scaleFor(valueRange, SeriesPaneHeight)
+                                                               : std::nullopt;
+    double widest = 0;
+    for (const std::optional<ValueScale>& scale : {priceScale, valueScale}) {
+        widest = std::max(widest, scale ? WidestValueLabel(*scale) : 0.0);
+    }
+    const double marginLeft = std::max(MinMarginLeft, LeftMarginFor(widest));
+    const double plotWidth = CanvasWidth - marginLeft - MarginRight;
+    if (marginLeft != MinMarginLeft) {
+        a = Aggregate(data, plotWidth);
+    }
+    const Frame prices{marginLeft, MarginTop, plotWidth, pricesHeight};
+    const Frame values{marginLeft, prices.Bottom() + PaneGap, plotWidth, SeriesPaneHeight};
 
     // Grids first, the data over them, the borders last.
-    const TimeAxis time = MakeTimeAxis(data.Bars, data.HasTime, columns, columnWidth, MinTimeLabelSpacing);
-    DrawTimeAxis(svg, time, columns, columnWidth, prices, hasSeriesPane ? values : prices);
+    const BarTimes times{data.Bars, data.HasTime, data.ClockTimes, data.ClockName};
+    const double pixelsPerBar = plotWidth / static_cast<double>(data.Bars.size());
+    const TimeAxis time = MakeTimeAxis(times, pixelsPerBar, MinTimeLabelSpacing);
+    DrawTimeAxis(svg, time, a.Columns, a.ColumnWidth, prices, hasSeriesPane ? values : prices, CanvasWidth);
 
-    if (priceRange.Empty()) {
+    if (!priceScale) {
         DrawMessage(svg, prices, "No valid prices");
     } else {
-        const ValueScale scale = MakeValueScale(priceRange.Low, priceRange.High, TicksFor(prices));
-        DrawValueAxis(svg, prices, scale, "price");
-        DrawCandles(svg, prices, scale, candles, columnWidth);
+        DrawValueAxis(svg, prices, *priceScale, "price");
+        DrawCandles(svg, prices, *priceScale, a.Candles, a.ColumnWidth);
     }
     DrawPaneBorder(svg, prices);
 
     if (hasSeriesPane) {
-        if (valueRange.Empty()) {
+        if (!valueScale) {
             DrawMessage(svg, values, "No plotted values");
         } else {
-            const ValueScale scale = MakeValueScale(valueRange.Low, valueRange.High, TicksFor(values));
-            DrawValueAxis(svg, values, scale, data.Series.size() == 1 ? data.Series.front().Name : "value");
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                DrawSeriesLine(svg, values, scale, lines[i], columnWidth, SeriesColour(i));
+            DrawValueAxis(svg, values, *valueScale, data.Series.size() == 1 ? data.Series.front().Name : "value");
+            for (std::size_t i = 0; i < a.Lines.size(); ++i) {
+                DrawSeriesLine(svg, values, *valueScale, a.Lines[i], a.ColumnWidth, SeriesColour(i));
             }
         }
         DrawLegend(svg, values, data.Series);
@@ -130,6 +158,9 @@ void DrawChart(SvgWriter& svg, const ChartData& data) {
 }  // namespace
 
 void WriteSvgChart(std::ostream& out, const ChartData& data) {
+    if (!data.ClockTimes.empty() && data.ClockTimes.size() != data.Bars.size()) {
+        throw std::invalid_argument("the chart needs one clock time per bar");
+    }
     // The whole document is built first (its size is bounded by the canvas, not by the bars), so
     // nothing but the stream can fail once writing has begun, and that failure is reported.
     SvgWriter svg;

@@ -27,8 +27,15 @@ struct ChartData {
     std::span<const BarRecord> Bars;
     // Bars[i].Time is seconds since 1970-01-01 00:00 UTC; without it the time axis shows bar numbers.
     bool HasTime = false;
+    // The time axis shows the input's own clock (an exchange's, say): ClockTimes[i] is bar i's UTC
+    // instant plus its UTC offset, in seconds, one per bar. Empty: Bars[i].Time, shown as it is.
+    std::span<const std::int64_t> ClockTimes;
+    // That clock's name in the axis title: "UTC", an offset such as "UTC-05:00", or empty for naive
+    // times that name no clock.
+    std::string ClockName = "UTC";
     std::vector<ChartSeries> Series;
 };
 
-// Writes the whole chart to out. Throws std::runtime_error when it cannot be written.
+// Writes the whole chart to out. Throws std::runtime_error when it cannot be written, and
+// std::invalid_argument when ClockTimes is neither empty nor one per bar.
 void WriteSvgChart(std::ostream& out, const ChartData& data);

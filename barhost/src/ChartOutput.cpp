@@ -6,11 +6,13 @@
 #include <stdexcept>
 
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
-                        const CPlotStore& plots) {
+                        const CPlotStore& plots, const ChartClock& clock) {
     ChartData data;
     data.Title = title;
     data.Bars = bars;
     data.HasTime = hasTime;
+    data.ClockTimes = clock.Times;
+    data.ClockName = clock.Name;
     for (const auto& [name, series] : plots) {
         data.Series.push_back(ChartSeries{name, series.Values, series.Plotted});
     }

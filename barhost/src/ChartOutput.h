@@ -3,10 +3,19 @@
 
 #include "CQWBaseData.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
+
+// The clock the chart's time axis shows: the input's own. Times[i] is bar i's UTC instant plus its
+// UTC offset in seconds, one per bar, or empty to show the bars' times as they are; Name goes into
+// the axis title ("UTC", "UTC-05:00"; empty for naive times).
+struct ChartClock {
+    std::span<const std::int64_t> Times;
+    std::string Name = "UTC";
+};
 
 // Candlesticks of bars with every plotted series of plots in a pane below. Throws
 // std::runtime_error when the chart cannot be drawn.
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
-                        const CPlotStore& plots);
+                        const CPlotStore& plots, const ChartClock& clock = {});

@@ -2,19 +2,21 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <text/Calendar.h>
 
+#include "TextMetrics.h"
 #include "TimeAxis.h"
 #include "ValueAxis.h"
 
 namespace {
 
-using chart::ColumnMap;
 using chart::FormatTickValue;
 using chart::MakeTimeAxis;
 using chart::MakeValueScale;
@@ -92,13 +94,13 @@ TEST(FormatTickValue, ShowsAsManyDecimalsAsTheStepNeeds) {
 }
 
 constexpr std::int64_t Day = 86400;
+constexpr std::int64_t Hour = 3600;
 
-// Weekday bars at midnight UTC from a day number on, or bars at a fixed step in seconds.
+// Weekday bars at midnight from a day number on, or bars at a fixed step in seconds.
 std::vector<BarRecord> WeekdayBars(std::int64_t firstDay, std::size_t count) {
     std::vector<BarRecord> bars;
     for (std::int64_t day = firstDay; bars.size() < count; ++day) {
-        const std::int64_t weekday = ((day % 7) + 7 + 3) % 7;  // 0 = Monday
-        if (weekday < 5) {
+        if (text::WeekdayFromDays(day) < 5) {
             bars.push_back({1, 1, 1, 1, day * Day});
         }
     }
@@ -113,6 +115,17 @@ std::vector<BarRecord> SteppedBars(std::int64_t start, std::int64_t step, std::s
     return bars;
 }
 
+// Sessions of 5-minute bars from 09:30 to 15:55 on consecutive days from a day number on.
+std::vector<BarRecord> SessionBars(std::int64_t firstDay, int days) {
+    std::vector<BarRecord> bars;
+    for (int d = 0; d < days; ++d) {
+        for (const BarRecord& bar : SteppedBars((firstDay + d) * Day + 9 * Hour + 1800, 300, 78)) {
+            bars.push_back(bar);
+        }
+    }
+    return bars;
+}
+
 std::vector<std::string> Labels(const TimeAxis& axis) {
     std::vector<std::string> out;
     for (const chart::TimeTick& t : axis.Ticks) {
@@ -121,74 +134,157 @@ std::vector<std::string> Labels(const TimeAxis& axis) {
     return out;
 }
 
-TimeAxis AxisOf(const std::vector<BarRecord>& bars, bool hasTime) {
-    const ColumnMap columns(bars.size(), 1090);
-    return MakeTimeAxis(bars, hasTime, columns, 1090.0 / static_cast<double>(columns.Columns()), 75);
+constexpr double PlotWidth = 1090;
+constexpr double MinSpacing = 75;
+
+TimeAxis AxisOf(const std::vector<BarRecord>& bars, bool hasTime, std::span<const std::int64_t> clock = {},
+                std::string_view clockName = "UTC") {
+    return MakeTimeAxis({bars, hasTime, clock, clockName}, PlotWidth / static_cast<double>(bars.size()),
+                        MinSpacing);
 }
 
-TEST(MakeTimeAxis, DailyDataOverDecadesIsLabelledByYearAtTheFirstBarOfTheYear) {
-    const std::vector<BarRecord> bars = WeekdayBars(5480, 5550);  // 1985-01-02 onwards, about 21 years
-    const TimeAxis axis = AxisOf(bars, true);
-    EXPECT_EQ(axis.Title, "date");
-    EXPECT_EQ(Labels(axis), (std::vector<std::string>{"1986", "1988", "1990", "1992", "1994", "1996", "1998",
-                                                      "2000", "2002", "2004", "2006"}));
-    for (const chart::TimeTick& t : axis.Ticks) {
-        const text::CivilDate before = text::CivilFromDays(bars[t.Bar - 1].Time / Day);
-        const text::CivilDate at = text::CivilFromDays(bars[t.Bar].Time / Day);
-        EXPECT_NE(before.Year, at.Year);
+// What every axis must be: the first bar labelled, ticks evenly spaced, labels apart.
+void ExpectEvenAndApart(const TimeAxis& axis, std::size_t bars) {
+    ASSERT_FALSE(axis.Ticks.empty());
+    EXPECT_EQ(axis.Ticks.front().Bar, 0u);
+    for (std::size_t i = 1; i < axis.Ticks.size(); ++i) {
+        EXPECT_EQ(axis.Ticks[i].Bar - axis.Ticks[i - 1].Bar, axis.Step) << i;
+    }
+    EXPECT_GT(axis.Ticks.back().Bar + axis.Step, bars - 1);  // none left out at the end
+    if (axis.Ticks.size() > 1) {
+        const double spacing = static_cast<double>(axis.Step) * PlotWidth / static_cast<double>(bars);
+        EXPECT_GE(spacing, MinSpacing);
+        // Neighbours on each line, centred spacing apart, do not touch.
+        for (const bool sub : {false, true}) {
+            double lastRight = -1e300;
+            for (std::size_t i = 0; i < axis.Ticks.size(); ++i) {
+                const std::string& label = sub ? axis.Ticks[i].SubLabel : axis.Ticks[i].Label;
+                if (label.empty()) {
+                    continue;
+                }
+                const double half = chart::TextWidth(label, chart::LabelFontSize) / 2;
+                const double x = static_cast<double>(i) * spacing;
+                EXPECT_GE(x - half, lastRight + chart::TimeLabelGap) << label;
+                lastRight = x + half;
+            }
+        }
     }
 }
 
-TEST(MakeTimeAxis, ShorterSpansGetMonthsDaysOrTimesWithTheirContextWhereItChanges) {
+TEST(MakeTimeAxis, EveryKthBarFromTheFirstWithTheDateOrTimeAndItsContextWhereItChanges) {
+    const std::int64_t monday = 11386;  // 2001-03-05
+    const std::vector<BarRecord> minutes = SteppedBars(monday * Day + 14 * Hour + 1800, 60, 390);
+    std::vector<std::int64_t> eastern;  // the same minutes on a clock five hours behind UTC
+    for (const BarRecord& bar : minutes) {
+        eastern.push_back(bar.Time - 5 * Hour);
+    }
     struct Case {
         const char* what;
         std::vector<BarRecord> bars;
+        std::span<const std::int64_t> clock;
+        std::string_view clockName;
         const char* title;
         std::vector<std::string> labels;
     };
     const Case cases[] = {
-        // 2000-09-27 onwards, a year of trading days: every other month counted from January, the
-        // year under the first tick and under January.
-        {"a year of days", WeekdayBars(11227, 250), "date",
-         {"Nov/2000", "Jan/2001", "Mar", "May", "Jul", "Sep"}},
-        // Two weeks of trading days from Monday 2001-03-05: every day, weekends take no room.
-        {"ten days", WeekdayBars(11386, 10), "date",
+        {"one daily bar", WeekdayBars(monday, 1), {}, "UTC", "date", {"Mar 5/2001"}},
+        {"one intraday bar", SteppedBars(monday * Day + 14 * Hour + 1800, 60, 1), {}, "UTC", "time (UTC)",
+         {"14:30/2001-03-05"}},
+        // Weekends take no room: every bar gets its label.
+        {"ten days", WeekdayBars(monday, 10), {}, "UTC", "date",
          {"Mar 5/2001", "Mar 6", "Mar 7", "Mar 8", "Mar 9", "Mar 12", "Mar 13", "Mar 14", "Mar 15", "Mar 16"}},
-        // A session of minute bars from 2001-03-05 09:30 UTC: full hours, the date under the first.
-        {"minutes", SteppedBars(11386 * Day + 9 * 3600 + 1800, 60, 390), "time (UTC)",
-         {"10:00/2001-03-05", "11:00", "12:00", "13:00", "14:00", "15:00"}},
-        // Seconds across midnight: the new date shows under the first tick of the new day.
-        {"seconds", SteppedBars(11386 * Day - 30, 1, 60), "time (UTC)",
-         {"23:59:30/2001-03-04", "23:59:40", "23:59:50", "00:00:00/2001-03-05", "00:00:10", "00:00:20"}},
+        // Four trading weeks apart; the year under the first tick and where it changes.
+        {"a year of days", WeekdayBars(11227, 250), {}, "UTC", "date",
+         {"Sep 27/2000", "Oct 25", "Nov 22", "Dec 20", "Jan 17/2001", "Feb 14", "Mar 14", "Apr 11", "May 9",
+          "Jun 6", "Jul 4", "Aug 1", "Aug 29"}},
+        // A session of minute bars, half an hour apart.
+        {"minutes in UTC", minutes, {}, "UTC", "time (UTC)",
+         {"14:30/2001-03-05", "15:00", "15:30", "16:00", "16:30", "17:00", "17:30", "18:00", "18:30", "19:00",
+          "19:30", "20:00", "20:30"}},
+        // The same bars on the input's own clock, which the title names.
+        {"minutes on an exchange's clock", minutes, eastern, "UTC-05:00", "time (UTC-05:00)",
+         {"09:30/2001-03-05", "10:00", "10:30", "11:00", "11:30", "12:00", "12:30", "13:00", "13:30", "14:00",
+          "14:30", "15:00", "15:30"}},
+        {"naive times", minutes, eastern, "", "time",
+         {"09:30/2001-03-05", "10:00", "10:30", "11:00", "11:30", "12:00", "12:30", "13:00", "13:30", "14:00",
+          "14:30", "15:00", "15:30"}},
+        // Two sessions of 5-minute bars: hourly, and the new date under the first tick of its day.
+        {"two sessions", SessionBars(monday, 2), {}, "UTC", "time (UTC)",
+         {"09:30/2001-03-05", "10:30", "11:30", "12:30", "13:30", "14:30", "15:30", "10:00/2001-03-06", "11:00",
+          "12:00", "13:00", "14:00", "15:00"}},
+        // Seconds across midnight.
+        {"seconds", SteppedBars(monday * Day - 30, 1, 60), {}, "UTC", "time (UTC)",
+         {"23:59:30/2001-03-04", "23:59:35", "23:59:40", "23:59:45", "23:59:50", "23:59:55",
+          "00:00:00/2001-03-05", "00:00:05", "00:00:10", "00:00:15", "00:00:20", "00:00:25"}},
+        // Daily bars stamped at the close: ticks days apart still say dates.
+        {"daily bars at 16:00", SteppedBars(monday * Day + 16 * Hour, Day, 30), {}, "UTC", "date",
+         {"Mar 5/2001", "Mar 8", "Mar 11", "Mar 14", "Mar 17", "Mar 20", "Mar 23", "Mar 26", "Mar 29", "Apr 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const TimeAxis axis = AxisOf(c.bars, true);
+        const TimeAxis axis = AxisOf(c.bars, true, c.clock, c.clockName);
         EXPECT_EQ(axis.Title, c.title);
         EXPECT_EQ(Labels(axis), c.labels);
+        ExpectEvenAndApart(axis, c.bars.size());
     }
 }
 
-TEST(MakeTimeAxis, WithoutTimesTicksCountBarsInNiceSteps) {
-    const std::vector<BarRecord> bars(5550, BarRecord{1, 1, 1, 1, 0});
-    const TimeAxis axis = AxisOf(bars, false);
-    EXPECT_EQ(axis.Title, "bar");
-    EXPECT_EQ(Labels(axis), (std::vector<std::string>{"0", "1000", "2000", "3000", "4000", "5000"}));
+TEST(MakeTimeAxis, IntradayAxesMarkWhereEachNewDayStarts) {
+    const std::int64_t monday = 11386;
+    std::vector<BarRecord> shortDay = SessionBars(monday, 1);  // 78 bars, 2 bars, 78 bars
+    shortDay.push_back({1, 1, 1, 1, (monday + 1) * Day + 15 * Hour});
+    shortDay.push_back({1, 1, 1, 1, (monday + 1) * Day + 16 * Hour});
+    for (const BarRecord& bar : SessionBars(monday + 2, 1)) {
+        shortDay.push_back(bar);
+    }
+    struct Case {
+        const char* what;
+        std::vector<BarRecord> bars;
+        std::vector<std::size_t> starts;
+    };
+    const Case cases[] = {
+        {"one session", SessionBars(monday, 1), {}},
+        {"three sessions", SessionBars(monday, 3), {78, 156}},
+        {"across midnight", SteppedBars(monday * Day - 30, 1, 60), {30}},
+        {"daily data", WeekdayBars(monday, 10), {}},                                // dates say it already
+        // The third day starts two bars after the second, too close for a separator of its own.
+        {"a short day between sessions", shortDay, {78}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AxisOf(c.bars, true).DayStarts, c.starts);
+    }
 }
 
-TEST(MakeTimeAxis, LabelsStayApartEvenWhenTimesJumpAround) {
-    // Times out of order make a period change at nearly every bar; labels must still not crowd.
-    std::vector<BarRecord> bars;
+TEST(MakeTimeAxis, ManyBarsStayEvenAndApart) {
+    struct Case {
+        const char* what;
+        std::vector<BarRecord> bars;
+        bool hasTime;
+        std::size_t step;
+    };
+    std::vector<BarRecord> jumping;  // out of order: a different day at nearly every bar
     for (std::int64_t i = 0; i < 100'000; ++i) {
-        bars.push_back({1, 1, 1, 1, (i % 2 == 0 ? i : 100'000 - i) * Day});
+        jumping.push_back({1, 1, 1, 1, (i % 2 == 0 ? i : 100'000 - i) * Day});
     }
-    const ColumnMap columns(bars.size(), 1090);
-    const TimeAxis axis = MakeTimeAxis(bars, true, columns, 1.0, 90);
-    ASSERT_GE(axis.Ticks.size(), 2u);
-    EXPECT_LE(axis.Ticks.size(), 1090u / 90 + 1);
-    for (std::size_t i = 1; i < axis.Ticks.size(); ++i) {
-        EXPECT_GE(columns.ColumnOf(axis.Ticks[i].Bar) - columns.ColumnOf(axis.Ticks[i - 1].Bar), 90u);
+    const Case cases[] = {
+        {"decades of days", WeekdayBars(5480, 5550), true, 500},
+        {"a million minutes", SteppedBars(10957 * Day, 60, 1'000'000), true, 100'000},
+        {"times out of order", jumping, true, 10'000},
+        {"bar numbers", std::vector<BarRecord>(5550, BarRecord{1, 1, 1, 1, 0}), false, 500},
+        {"extreme times", SteppedBars(std::numeric_limits<std::int64_t>::min(), 1'000'000'000'000'000, 18), true,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TimeAxis axis = AxisOf(c.bars, c.hasTime);
+        EXPECT_EQ(axis.Step, c.step);
+        ExpectEvenAndApart(axis, c.bars.size());
     }
+    const TimeAxis numbers = AxisOf(std::vector<BarRecord>(5550, BarRecord{1, 1, 1, 1, 0}), false);
+    EXPECT_EQ(numbers.Title, "bar");
+    EXPECT_EQ(Labels(numbers), (std::vector<std::string>{"0", "500", "1000", "1500", "2000", "2500", "3000",
+                                                         "3500", "4000", "4500", "5000", "5500"}));
 }
 
 }  // namespace

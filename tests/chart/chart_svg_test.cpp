@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <limits>
+#include <utility>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "SvgChart.h"
 #include "SvgText.h"
+#include "TextMetrics.h"
 
 namespace {
 
@@ -102,7 +105,10 @@ struct ChartFixture {
     std::vector<double> values;
     std::vector<std::uint8_t> plotted;
     std::string title = "ttrc.csv";
+    std::string name = "ASI";
     bool hasTime = true;
+    std::vector<std::int64_t> clock;
+    std::string clockName = "UTC";
 
     // A random-walk of count daily bars from 1985-01-02.
     explicit ChartFixture(std::size_t count) {
@@ -130,7 +136,9 @@ struct ChartFixture {
         data.Title = title;
         data.Bars = bars;
         data.HasTime = hasTime;
-        data.Series.push_back({"ASI", values, plotted});
+        data.ClockTimes = clock;
+        data.ClockName = clockName;
+        data.Series.push_back({name, values, plotted});
         return data;
     }
 };
@@ -201,17 +209,181 @@ TEST(WriteSvgChart, TitleIsEscapedIntoTheDocument) {
     EXPECT_EQ(svg.find("a<b>"), std::string::npos);
 }
 
-TEST(WriteSvgChart, LongTitleIsCutBetweenCharactersOnTheChartOnly) {
+// The text elements of a document with the boxes they take by the chart's own text widths.
+struct TextBox {
+    std::string text;
+    double left, top, right, bottom;
+};
+
+std::string Unescaped(std::string text) {
+    for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"},
+                                    {"&amp;", "&"}}) {
+        for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+            text.replace(at, std::strlen(entity), c);
+        }
+    }
+    return text;
+}
+
+// The value of an attribute in the markup of one element, or "" when it has none.
+std::string Attribute(const std::string& element, const std::string& name) {
+    const std::size_t at = element.find(" " + name + "=\"");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const std::size_t begin = at + name.size() + 3;
+    return element.substr(begin, element.find('"', begin) - begin);
+}
+
+std::vector<TextBox> TextBoxes(const std::string& svg) {
+    std::vector<TextBox> boxes;
+    for (std::size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) {
+        const std::size_t close = svg.find('>', at);
+        const std::string element = svg.substr(at, close - at);
+        const std::string text = Unescaped(svg.substr(close + 1, svg.find("</text>", close) - close - 1));
+        const double x = std::stod(Attribute(element, "x"));
+        const double y = std::stod(Attribute(element, "y"));
+        const std::string anchor = Attribute(element, "text-anchor");
+        const std::string size = Attribute(element, "font-size");
+        const double font = size.empty() ? chart::LabelFontSize : std::stod(size);
+        const double width = chart::TextWidth(text, font, Attribute(element, "font-weight") == "bold");
+        const double start = anchor == "middle" ? -width / 2 : anchor == "end" ? -width : 0;
+        if (Attribute(element, "transform").starts_with("rotate(-90")) {  // turned about (x, y), reading upwards
+            boxes.push_back({text, x - chart::Ascent * font, y - start - width, x + chart::Descent * font, y - start});
+        } else {
+            boxes.push_back({text, x + start, y - chart::Ascent * font, x + start + width, y + chart::Descent * font});
+        }
+    }
+    return boxes;
+}
+
+TEST(WriteSvgChart, NoTextOverlapsOtherTextOrLeavesTheCanvas) {
+    struct Case {
+        const char* what;
+        std::size_t bars;
+        void (*change)(ChartFixture&);
+    };
+    const Case cases[] = {
+        {"one bar", 1, [](ChartFixture&) {}},
+        {"ten bars", 10, [](ChartFixture&) {}},
+        {"a hundred thousand bars", 100'000, [](ChartFixture&) {}},
+        {"intraday on an exchange's clock", 390,
+         [](ChartFixture& f) {
+             for (std::size_t i = 0; i < f.bars.size(); ++i) {
+                 f.bars[i].Time = 11386 * 86400 + 14 * 3600 + 1800 + static_cast<std::int64_t>(i) * 60;
+                 f.clock.push_back(f.bars[i].Time - 5 * 3600);
+             }
+             f.clockName = "UTC-05:00";
+         }},
+        {"seconds", 200,
+         [](ChartFixture& f) {
+             for (std::size_t i = 0; i < f.bars.size(); ++i) {
+                 f.bars[i].Time = 11386 * 86400 - 100 + static_cast<std::int64_t>(i);
+             }
+         }},
+        {"wide value labels", 50,
+         [](ChartFixture& f) {
+             for (BarRecord& b : f.bars) {
+                 b.Open *= 3.3e11;
+                 b.High *= 3.3e11;
+                 b.Low *= 3.3e11;
+                 b.Close *= 3.3e11;
+             }
+             for (double& v : f.values) {
+                 v = v * 12345.678 - 1e6;
+             }
+         }},
+        {"long title and series name", 30,
+         [](ChartFixture& f) {
+             f.title = std::string(300, 'W');
+             f.name = "A series with a name far longer than the pane it is drawn in is high, " + std::string(80, 'M');
+         }},
+        {"no times", 5000, [](ChartFixture& f) { f.hasTime = false; }},
+        {"every price missing", 20,
+         [](ChartFixture& f) {
+             for (BarRecord& b : f.bars) {
+                 b.Open = b.High = b.Low = b.Close = NaN;
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartFixture f(c.bars);
+        c.change(f);
+        const std::vector<TextBox> boxes = TextBoxes(Render(f.Data()));
+        ASSERT_GT(boxes.size(), 5u);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const TextBox& a = boxes[i];
+            EXPECT_TRUE(a.left >= 0 && a.right <= 1200 && a.top >= 0 && a.bottom <= 800) << "'" << a.text << "'";
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const TextBox& b = boxes[j];
+                const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+                EXPECT_FALSE(overlap) << "'" << a.text << "' and '" << b.text << "'";
+            }
+        }
+    }
+}
+
+TEST(WriteSvgChart, LongTitlesAreShortenedWithAnEllipsisBetweenCharacters) {
     ChartFixture f(10);
     f.title = "x";  // so that a cut at an even byte count would split a character
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 300; ++i) {
         f.title += "\xC3\xA9";  // "é", two bytes each
     }
     const std::string svg = Render(f.Data());
     EXPECT_NE(svg.find("<title>" + f.title + "</title>"), std::string::npos);
-    const std::string shown = ">" + f.title.substr(0, 119) + "\u2026</text>";
-    EXPECT_NE(svg.find(shown), std::string::npos);
+    const std::vector<TextBox> boxes = TextBoxes(svg);
+    ASSERT_FALSE(boxes.empty());
+    const std::string& shown = boxes.front().text;
+    const std::string ellipsis = "\u2026";
+    ASSERT_GT(shown.size(), 100u);
+    ASSERT_LT(shown.size(), f.title.size());
+    EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
+    EXPECT_EQ(f.title.compare(0, shown.size() - ellipsis.size(), shown, 0, shown.size() - ellipsis.size()), 0);
+    EXPECT_EQ((shown.size() - ellipsis.size()) % 2, 1u);  // "x" and whole "é"s
     EXPECT_WELL_FORMED(svg);
+    // A title that fits is shown whole.
+    f.title = "ASI \xE2\x80\x94 ttrc.csv";
+    EXPECT_EQ(TextBoxes(Render(f.Data())).front().text, f.title);
+}
+
+// The marker path's vertices.
+std::size_t Markers(const std::string& svg) {
+    const std::size_t at = svg.find("class=\"marker\"");
+    if (at == std::string::npos) {
+        return 0;
+    }
+    const std::size_t d = svg.find(" d=\"", at);
+    return Count(svg.substr(d, svg.find('"', d + 4) - d), "M");
+}
+
+TEST(WriteSvgChart, ValuesWithoutNeighboursGetAMarker) {
+    struct Case {
+        const char* what;
+        std::size_t bars;
+        std::vector<std::size_t> unplotted;
+        std::size_t markers;
+    };
+    const Case cases[] = {
+        {"one bar", 1, {}, 1},
+        {"ten bars", 10, {}, 0},
+        {"lone values between gaps and at the ends", 10, {1, 3, 4, 7, 8}, 3},  // 0, 2, 9 alone; 5, 6 a line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChartFixture f(c.bars);
+        for (std::size_t bar : c.unplotted) {
+            f.plotted[bar] = 0;
+        }
+        EXPECT_EQ(Markers(Render(f.Data())), c.markers);
+    }
+}
+
+TEST(WriteSvgChart, ClockTimesMustBeOnePerBar) {
+    ChartFixture f(10);
+    f.clock.assign(9, 0);
+    std::ostringstream out;
+    EXPECT_THROW(WriteSvgChart(out, f.Data()), std::invalid_argument);
 }
 
 TEST(WriteSvgChart, NoBarsSaysSo) {
