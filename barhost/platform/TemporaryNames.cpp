@@ -1,11 +1,10 @@
 #include "TemporaryNames.h"
 
+#include "RemoveFile.h"
+
 #include <array>
 #include <atomic>
-#include <climits>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace {
 
@@ -13,9 +12,12 @@ namespace {
 // compare-and-swap, filled, then marked ready; the handler removes only ready slots.
 enum SlotState : int { Free, Claimed, Ready };
 
+// Room for the longest path of a POSIX system (PATH_MAX), and for long paths on Windows.
+constexpr std::size_t MaxPath = 4096;
+
 struct Slot {
     std::atomic<int> State{Free};
-    char Path[PATH_MAX];
+    char Path[MaxPath];
 };
 
 // Process-wide by nature: a signal handler has no other way to find the files.
@@ -27,7 +29,7 @@ std::array<Slot, 256>& Slots() {
 }  // namespace
 
 TemporaryName::TemporaryName(const std::string& path) : path_(path), slot_(Slots().size()) {
-    if (path.size() >= PATH_MAX) {
+    if (path.size() >= MaxPath) {
         throw std::runtime_error("path too long for a temporary file: " + path);
     }
     for (std::size_t i = 0; i < Slots().size(); ++i) {
@@ -46,7 +48,7 @@ TemporaryName::TemporaryName(const std::string& path) : path_(path), slot_(Slots
 TemporaryName::~TemporaryName() {
     // Removed before the slot is freed, so that no signal finds the file unregistered.
     if (!kept_) {
-        ::unlink(path_.c_str());
+        RemoveFileNow(path_.c_str());
     }
     Slots()[slot_].State.store(Free);
 }
@@ -54,7 +56,7 @@ TemporaryName::~TemporaryName() {
 void RemoveTemporaries() noexcept {
     for (Slot& slot : Slots()) {
         if (slot.State.load() == Ready) {
-            ::unlink(slot.Path);
+            RemoveFileNow(slot.Path);
         }
     }
 }
