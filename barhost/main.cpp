@@ -7,6 +7,7 @@
 #include "Options.h"
 #include "DefaultPlugin.h"
 #include "PluginModule.h"
+#include "Program.h"
 #include "Reporter.h"
 #include "Signals.h"
 
@@ -61,7 +62,8 @@ int Run(const Options& options, Reporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    const std::vector<std::string_view> args(arguments.begin(), arguments.end());
     const OptionsParse parse = ParseOptions(args);
     Reporter reporter;
     if (parse.Error) {

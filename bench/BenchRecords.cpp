@@ -31,3 +31,29 @@ void TruncateRecord(CQWBaseData& record, std::size_t bars) {
         plot.Plotted.resize(std::min(plot.Plotted.size(), bars));
     }
 }
+
+namespace {
+
+// Room for `items` elements, touched once by filling it and shrinking back, so that no live bar
+// meets a first-touch page fault in the new room either. Capacity stays; the elements are as before.
+template <class T>
+void Headroom(std::vector<T>& items, std::size_t count) {
+    const std::size_t size = items.size();
+    if (count > size) {
+        items.resize(count);
+        items.resize(size);
+    }
+}
+
+} // namespace
+
+void GiveLiveHeadroom(CQWBaseData& record, std::size_t bars) {
+    Headroom(PrimaryStream(record)->Bars, bars);
+    for (std::vector<double>& values : record.SeriesData) {
+        Headroom(values, bars);
+    }
+    for (auto& [name, plot] : record.Plots) {
+        Headroom(plot.Values, bars);
+        Headroom(plot.Plotted, bars);
+    }
+}

@@ -17,3 +17,10 @@ std::unique_ptr<CQWBaseData> OwnBarsRecord(const CStreamGroups& streams, std::si
 // Puts a record that computed its own bars back to its first `bars` bars, as if the later ones had
 // never been appended or computed. Capacities stay, so a later append allocates nothing.
 void TruncateRecord(CQWBaseData& record, std::size_t bars);
+
+// What a host does once after computing its history, before the first live bar: room for `bars`
+// bars in its own bars, the record's series and its plots, touched once, so that no live bar moves
+// the history or faults in a fresh page.
+// The plug-in reserves each series at exactly the bar count it sees, as it must; the headroom for
+// bars still to come is the host's to give.
+void GiveLiveHeadroom(CQWBaseData& record, std::size_t bars);

@@ -1,5 +1,14 @@
-// The floor for the plug-in: the formula's arithmetic and comparisons, in the same order and
-// grouping, straight over the bars, with no host calls, no registry and no adapters.
+// The floors for the plug-in: the formula's arithmetic and comparisons, in the same order and
+// grouping, straight over the bars, with no host calls, no registry and no adapters. Three versions
+// of the same doubles, each checked bit for bit against the plug-in before anything is timed:
+//
+//   LimitPass            branches on the tolerant comparisons, as the formula reads (the limit the
+//                        benchmark has always had)
+//   LimitBranchFreePass  every comparison evaluated and the divisor and swing index chosen by bit
+//                        masks, so unpredictable bars cost no mispredicted branch
+//   LimitVectorPass      the per-bar arithmetic of four bars at once in vector registers, then the
+//                        carried swing index and the running total bar by bar, which must stay in
+//                        order to give the same sums
 #pragma once
 
 #include "BarRecord.h"
@@ -18,5 +27,7 @@ struct LimitSeries {
     std::size_t Stored = 0;
 };
 
-// Computes every bar of `bars` into `series` (sized for them), from bar 0.
+// Each computes every bar of `bars` into `series` (sized for them), from bar 0.
 void LimitPass(const std::vector<BarRecord>& bars, LimitSeries& series);
+void LimitBranchFreePass(const std::vector<BarRecord>& bars, LimitSeries& series);
+void LimitVectorPass(const std::vector<BarRecord>& bars, LimitSeries& series);

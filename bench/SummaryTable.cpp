@@ -76,10 +76,10 @@ void SummaryReporter::PrintSummary() const {
     out << "\nPer-bar cost (real time) over the repetitions; the ratios are of the fastest "
            "repetitions of this run:\n\n";
     out << "| case | bars | ns per bar, fastest | ns per bar, median | x limit |"
-           " x full recompute (filled) |\n";
-    out << "|---|---:|---:|---:|---:|---:|\n";
-    for (const std::string_view name :
-         {CaseLimit, CaseFullFresh, CaseFullFilled, CaseLastBar, CaseAppend}) {
+           " x branch-free limit | x vectorised limit | x full recompute (filled) |\n";
+    out << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const std::string_view name : {CaseLimit, CaseLimitBranchFree, CaseLimitVector,
+                                        CaseFullFresh, CaseFullFilled, CaseLastBar, CaseAppend}) {
         for (const std::int64_t bars : BarCounts) {
             const double ns = Fastest(name, bars);
             if (ns < 0) {
@@ -87,9 +87,11 @@ void SummaryReporter::PrintSummary() const {
             }
             const bool perBarUpdate = name == CaseLastBar || name == CaseAppend;
             out << "| " << name << " | " << bars << " | " << Format("%.2f", ns) << " | "
-                << Format("%.2f", Median(name, bars)) << " | "
-                << Ratio(ns, Fastest(CaseLimit, bars)) << " | "
-                << (perBarUpdate ? Ratio(ns, Fastest(CaseFullFilled, bars)) : "") << " |\n";
+                << Format("%.2f", Median(name, bars)) << " |";
+            for (const LimitVersion& limit : LimitVersions) {
+                out << ' ' << Ratio(ns, Fastest(limit.Case, bars)) << " |";
+            }
+            out << ' ' << (perBarUpdate ? Ratio(ns, Fastest(CaseFullFilled, bars)) : "") << " |\n";
         }
     }
     out << "\nTargets, from the fastest repetitions:\n";
@@ -102,18 +104,21 @@ void SummaryReporter::PrintTargets(std::ostream& out, bool fastest) const {
     const auto ns = [&](std::string_view name, std::int64_t bars) {
         return fastest ? Fastest(name, bars) : Median(name, bars);
     };
-    double worstRatio = -1.0;
-    for (const std::string_view name : {CaseFullFresh, CaseFullFilled}) {
-        for (const std::int64_t bars : BarCounts) {
-            const double plugin = ns(name, bars);
-            const double limit = ns(CaseLimit, bars);
-            if (bars >= 100000 && plugin > 0 && limit > 0) {
-                worstRatio = std::max(worstRatio, plugin / limit);
+    for (const LimitVersion& limit : LimitVersions) {
+        double worstRatio = -1.0;
+        for (const std::string_view name : {CaseFullFresh, CaseFullFilled}) {
+            for (const std::int64_t bars : BarCounts) {
+                const double plugin = ns(name, bars);
+                const double floor = ns(limit.Case, bars);
+                if (bars >= 100000 && plugin > 0 && floor > 0) {
+                    worstRatio = std::max(worstRatio, plugin / floor);
+                }
             }
         }
+        out << "  full recompute on 1e5 bars and more, worst x " << limit.Case << ": "
+            << (worstRatio > 0 ? Format("%.2f", worstRatio) : "-")
+            << (limit.Case == CaseLimit ? " (target <= 14)\n" : "\n");
     }
-    out << "  full recompute on 1e5 bars and more, worst x limit: "
-        << (worstRatio > 0 ? Format("%.2f", worstRatio) : "-") << " (target <= 22)\n";
     for (const std::string_view name : {CaseFullFresh, CaseFullFilled}) {
         double lowest = 0.0;
         double highest = 0.0;

@@ -1,6 +1,7 @@
-// Benchmarks of the ASI plug-in, loaded as a host loads it, against the limit: the same arithmetic
-// straight over the bars. Before anything is timed, the plug-in's and the limit's results are
-// compared bit for bit on every bar count; after the runs a table of ns per bar and ratios follows.
+// Benchmarks of the ASI plug-in, loaded as a host loads it, against three limits: the same arithmetic
+// straight over the bars, branching, branch-free and vectorised. Before anything is timed, the
+// plug-in's and every limit's results are compared bit for bit on every bar count; after the runs a
+// table of ns per bar and ratios follows.
 #include "BenchCases.h"
 #include "BenchRecords.h"
 #include "LimitLoop.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,28 +45,31 @@ struct LiveSet {
     std::size_t History = 0;
 };
 
-void Check(const CQWBaseData& record, const LimitSeries& limit, std::int64_t bars,
-           const char* pass) {
+void Check(const CQWBaseData& record, const LimitSeries& limit, std::string_view name,
+           std::int64_t bars, const char* pass) {
     const std::string difference = CompareWithLimit(record, limit);
     if (!difference.empty()) {
-        throw std::runtime_error("plug-in and limit differ on " + std::to_string(bars) + " bars (" +
-                                 pass + " record): " + difference);
+        throw std::runtime_error("plug-in and " + std::string(name) + " differ on " +
+                                 std::to_string(bars) + " bars (" + pass + " record): " + difference);
     }
 }
 
-// Builds the bars and the filled record of one bar count, and checks both passes against the limit.
+// Builds the bars and the filled record of one bar count, and checks both passes against every
+// limit.
 void Prepare(DataSet& set, const std::vector<BarRecord>& allBars, std::int64_t bars,
              PluginEntry execute) {
     set.Streams = {CStreamGroup{CStreamRecord{
         std::vector<BarRecord>(allBars.begin(), allBars.begin() + bars)}}};
     const std::vector<BarRecord>& own = PrimaryStream(&set.Streams)->Bars;
-    LimitSeries limit(own.size());
+    std::vector<LimitSeries> limits(LimitVersions.size(), LimitSeries(own.size()));
     set.Filled = FreshRecord(set.Streams);
     for (const char* pass : {"fresh", "filled"}) {
         set.Filled->CurBar = 0;
         execute(set.Filled.get());
-        LimitPass(own, limit);
-        Check(*set.Filled, limit, bars, pass);
+        for (std::size_t version = 0; version < LimitVersions.size(); ++version) {
+            LimitVersions[version].Pass(own, limits[version]);
+            Check(*set.Filled, limits[version], LimitVersions[version].Case, bars, pass);
+        }
     }
 }
 
@@ -86,16 +91,20 @@ void RegisterCases(std::map<std::int64_t, DataSet>& sets, std::map<std::int64_t,
                    PluginEntry execute) {
     for (const std::int64_t bars : BarCounts) {
         DataSet& set = sets.at(bars);
-        const auto limit = [&set, bars](benchmark::State& state) {
-            const std::vector<BarRecord>& own = PrimaryStream(&set.Streams)->Bars;
-            LimitSeries series(own.size());
-            for (auto _ : state) {
-                LimitPass(own, series);
-                benchmark::DoNotOptimize(series.Total.data());
-                benchmark::ClobberMemory();
-            }
-            SetBarCounters(state, bars);
-        };
+        for (const LimitVersion& version : LimitVersions) {
+            const auto limit = [&set, bars, pass = version.Pass](benchmark::State& state) {
+                const std::vector<BarRecord>& own = PrimaryStream(&set.Streams)->Bars;
+                LimitSeries series(own.size());
+                for (auto _ : state) {
+                    pass(own, series);
+                    benchmark::DoNotOptimize(series.Total.data());
+                    benchmark::ClobberMemory();
+                }
+                SetBarCounters(state, bars);
+            };
+            Configure(benchmark::RegisterBenchmark(std::string(version.Case).c_str(), limit), bars,
+                      benchmark::kMicrosecond);
+        }
         const auto fresh = [&set, bars, execute](benchmark::State& state) {
             std::unique_ptr<CQWBaseData> record;
             for (auto _ : state) {
@@ -115,8 +124,6 @@ void RegisterCases(std::map<std::int64_t, DataSet>& sets, std::map<std::int64_t,
             }
             SetBarCounters(state, bars);
         };
-        Configure(benchmark::RegisterBenchmark(std::string(CaseLimit).c_str(), limit), bars,
-                  benchmark::kMicrosecond);
         Configure(benchmark::RegisterBenchmark(std::string(CaseFullFresh).c_str(), fresh), bars,
                   benchmark::kMicrosecond);
         Configure(benchmark::RegisterBenchmark(std::string(CaseFullFilled).c_str(), filled), bars,
@@ -203,8 +210,8 @@ int main(int argc, char** argv) {
         for (const std::int64_t bars : BarCounts) {
             Prepare(sets[bars], allBars, bars, execute);
         }
-        std::cout << "checked: the plug-in's series and plot equal the limit's bit for bit on "
-                     "fresh and filled records of every bar count\n";
+        std::cout << "checked: the plug-in's series and plot equal those of every limit bit for bit "
+                     "on fresh and filled records of every bar count\n";
         std::map<std::int64_t, LiveSet> live;
         for (const std::int64_t bars : LastBarCounts) {
             live.emplace(bars, PrepareLive(sets.at(bars), allBars, bars, execute));

@@ -16,4 +16,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   flock "$WINEPREFIX" sh -c '[ -f "$WINEPREFIX/system.reg" ] || "$0" wineboot --init' "$loader" \
     </dev/null >/dev/null 2>&1
 fi
+# Wine's server and its service processes start apart from this program, with no output of theirs:
+# started by the program, they would hold its output pipes open for as long as they linger, and
+# keep whoever reads the output waiting. With them running, this is quick.
+WINESERVER_PERSIST=${WINESERVER_PERSIST:-10}
+"$(dirname "$loader")/wineserver" -p"$WINESERVER_PERSIST" </dev/null >/dev/null 2>&1 || true
+"$loader" wineboot </dev/null >/dev/null 2>&1 || true
 exec "$loader" "$@"

@@ -24,7 +24,7 @@ constexpr std::array<const char*, 12> MonthNames{"Jan", "Feb", "Mar", "Apr", "Ma
 std::size_t NextStep(std::size_t step, bool hasTime) {
     static constexpr std::array<std::size_t, 11> clockSteps{1, 2, 3, 5, 6, 10, 12, 15, 20, 30, 60};
     if (hasTime) {
-        const auto* next = std::upper_bound(clockSteps.begin(), clockSteps.end(), step);
+        const auto next = std::upper_bound(clockSteps.begin(), clockSteps.end(), step);
         if (next != clockSteps.end()) {
             return *next;
         }

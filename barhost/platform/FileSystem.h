@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,11 @@ struct FileStatus {
     std::uint64_t Links = 0;    // hard links to the file
     std::uint64_t Size = 0;
 };
+
+// A path given as UTF-8 text, and the UTF-8 text of a path: on Windows std::filesystem would read and
+// write narrow strings in the ANSI code page.
+std::filesystem::path PathOf(const std::string& text);
+std::string TextOf(const std::filesystem::path& path);
 
 // The file a path leads to, through symbolic links; Kind is Missing when there is none.
 FileStatus StatusOfPath(const std::string& path);

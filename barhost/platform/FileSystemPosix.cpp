@@ -23,6 +23,10 @@ FileStatus StatusFromStat(const struct stat& info) {
     return status;
 }
 
+std::filesystem::path PathOf(const std::string& text) { return std::filesystem::path(text); }
+
+std::string TextOf(const std::filesystem::path& path) { return path.string(); }
+
 FileStatus StatusOfPath(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {

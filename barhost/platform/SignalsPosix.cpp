@@ -1,5 +1,7 @@
 #include "Signals.h"
 
+#include "CrashText.h"
+
 #include "TemporaryNames.h"
 
 #include <cerrno>
@@ -100,14 +102,6 @@ int StopSignals::Wait(int fd, int timeoutMs) const {
 std::string SignalName(int signal) { return strsignal(signal); }
 
 namespace {
-
-// What the handler writes for the crashing thread; empty outside a guard.
-struct CrashText {
-    std::string Before;
-    std::string After;
-    int Exit = 0;
-    bool Active = false;
-};
 
 thread_local CrashText crashText;
 thread_local std::unique_ptr<char[]> crashStack;

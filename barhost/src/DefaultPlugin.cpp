@@ -1,6 +1,11 @@
 #include "DefaultPlugin.h"
 
+#include "FileSystem.h"
+#include "Program.h"
+
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,15 +22,17 @@
 #endif
 
 std::vector<std::string> DefaultPluginCandidates() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
+    const std::optional<std::string> executable = ExecutablePath();
+    if (!executable) {
         return {};
     }
-    const std::filesystem::path folder = executable.parent_path();
+    const std::filesystem::path folder = PathOf(*executable).parent_path();
     std::vector<std::string> candidates;
     for (const char* relative : {BARHOST_PLUGIN_FILE, BARHOST_INSTALLED_PLUGIN, BARHOST_BUILD_TREE_PLUGIN}) {
-        candidates.push_back((folder / relative).lexically_normal().string());
+        const std::string candidate = TextOf((folder / PathOf(relative)).lexically_normal());
+        if (std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
+            candidates.push_back(candidate);
+        }
     }
     return candidates;
 }
@@ -35,14 +42,14 @@ std::string FindDefaultPlugin() {
     std::string searched;
     for (const std::string& candidate : candidates) {
         std::error_code error;
-        if (std::filesystem::is_regular_file(candidate, error)) {
+        if (std::filesystem::is_regular_file(PathOf(candidate), error)) {
             return candidate;
         }
         searched += (searched.empty() ? "" : ", ") + candidate;
     }
     if (candidates.empty()) {
         throw std::runtime_error("cannot find the default plug-in: the location of barhost is unknown "
-                                 "(no /proc/self/exe); give one with --plugin PATH");
+                                 "to the system; give one with --plugin PATH");
     }
     throw std::runtime_error("cannot find the default plug-in " + std::string(BARHOST_PLUGIN_FILE) +
                              " (searched " + searched + "); give one with --plugin PATH");

@@ -1,5 +1,6 @@
 #include "FileIo.h"
 
+#include "FileSystem.h"
 #include "Signals.h"
 
 #include <cerrno>
@@ -26,8 +27,8 @@ std::string FollowLinks(std::string path, const std::string& given) {
         if (!text) {
             return path;
         }
-        const std::filesystem::path next(*text);
-        path = next.is_absolute() ? next.string() : (std::filesystem::path(path).parent_path() / next).string();
+        const std::filesystem::path next = PathOf(*text);
+        path = next.is_absolute() ? TextOf(next) : TextOf(PathOf(path).parent_path() / next);
     }
     throw std::runtime_error("cannot write " + given + ": too many symbolic links");
 }

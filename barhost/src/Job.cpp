@@ -1,6 +1,7 @@
 #include "Job.h"
 
 #include "FileIo.h"
+#include "FileSystem.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,7 +10,7 @@
 namespace {
 
 std::string DisplayName(const std::string& input) {
-    return input == "-" ? std::string("stdin") : std::filesystem::path(input).filename().string();
+    return input == "-" ? std::string("stdin") : TextOf(PathOf(input).filename());
 }
 
 std::string LowerCase(std::string text) {
@@ -24,7 +25,7 @@ Job BaseJob(const Options& options, const std::string& input) {
     job.Name = DisplayName(input);
     job.Csv = options.Csv;
     job.Csv.SkipInvalid = options.SkipInvalid;
-    job.Header = options.Header;
+    job.Csv.Header = options.Header;
     job.Timings = options.Timings;
     job.Quiet = options.Quiet;
     return job;
@@ -78,19 +79,19 @@ std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginMo
         jobs.push_back(std::move(job));
     } else {
         std::map<std::string, std::string> taken;
-        const std::filesystem::path folder(*options.OutDir);
+        const std::filesystem::path folder = PathOf(*options.OutDir);
         const std::string suffix = "-" + LowerCase(plugin.Name());
         for (const std::string& input : options.Inputs) {
-            const std::string stem = input == "-" ? "stdin" : std::filesystem::path(input).stem().string();
+            const std::string stem = input == "-" ? "stdin" : TextOf(PathOf(input).stem());
             if (const auto [place, fresh] = taken.emplace(stem, input); !fresh) {
                 reporter.Say("inputs " + place->second + " and " + input + " would both write " +
-                             (folder / (stem + suffix + ".csv")).string() + "; rename one");
+                             TextOf(folder / PathOf(stem + suffix + ".csv")) + "; rename one");
                 return std::nullopt;
             }
             Job job = BaseJob(options, input);
-            job.ValuesPath = (folder / (stem + suffix + ".csv")).string();
+            job.ValuesPath = TextOf(folder / PathOf(stem + suffix + ".csv"));
             if (options.Charts) {
-                job.ChartPath = (folder / (stem + suffix + ".svg")).string();
+                job.ChartPath = TextOf(folder / PathOf(stem + suffix + ".svg"));
             }
             jobs.push_back(std::move(job));
         }

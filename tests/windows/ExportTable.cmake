@@ -4,11 +4,8 @@
 # across the DLLs); and the plug-in takes the C++ run-time from the one libstdc++ DLL that the host
 # library and the programs use.
 cmake_minimum_required(VERSION 3.25)
-foreach(variable OBJDUMP PLUGIN HOST_LIBRARY)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/ScriptSupport.cmake)
+require_variables(OBJDUMP PLUGIN HOST_LIBRARY)
 
 function(read_tables file exports_var imports_var)
   execute_process(COMMAND ${OBJDUMP} -p ${file} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)

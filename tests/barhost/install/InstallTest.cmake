@@ -1,20 +1,8 @@
 # Run as a ctest test with cmake -P: installs the build into a fresh prefix, moves the prefix (so that
 # nothing can come from the build tree or a fixed path), runs the installed barhost without --plugin
 # on the sample data, and builds and runs a small host against the installed SysFuncs package.
-foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR CMAKE_COMMAND CXX_COMPILER GENERATOR)
-  if(NOT DEFINED ${variable})
-    message(FATAL_ERROR "${variable} is not set")
-  endif()
-endforeach()
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT code EQUAL 0)
-    message(FATAL_ERROR "failed (${code}): ${ARGN}\n${out}\n${err}")
-  endif()
-  set(run_out "${out}" PARENT_SCOPE)
-  set(run_err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ScriptSupport.cmake)
+require_variables(BUILD_DIR SOURCE_DIR WORK_DIR CMAKE_COMMAND CXX_COMPILER GENERATOR)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})

@@ -1,11 +1,12 @@
 #include "TemporaryNames.h"
 
+#include "RemoveFile.h"
+
 #include <array>
 #include <atomic>
-#include <climits>
+#include <chrono>
 #include <stdexcept>
-
-#include <unistd.h>
+#include <thread>
 
 namespace {
 
@@ -13,9 +14,12 @@ namespace {
 // compare-and-swap, filled, then marked ready; the handler removes only ready slots.
 enum SlotState : int { Free, Claimed, Ready };
 
+// Room for the longest path of a POSIX system (PATH_MAX), and for long paths on Windows.
+constexpr std::size_t MaxPath = 4096;
+
 struct Slot {
     std::atomic<int> State{Free};
-    char Path[PATH_MAX];
+    char Path[MaxPath];
 };
 
 // Process-wide by nature: a signal handler has no other way to find the files.
@@ -24,10 +28,35 @@ std::array<Slot, 256>& Slots() {
     return slots;
 }
 
+// Files being named now, and whether the process is ending.
+struct Naming {
+    std::atomic<int> Busy{0};
+    std::atomic<bool> Ending{false};
+};
+
+Naming& NamingState() {
+    static Naming naming;
+    return naming;
+}
+
 }  // namespace
 
+NamingFile::NamingFile() {
+    Naming& naming = NamingState();
+    naming.Busy.fetch_add(1);
+    if (naming.Ending.load()) {
+        naming.Busy.fetch_sub(1);
+        // The process ends in another thread: this one names no file and waits for the end.
+        while (true) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+}
+
+NamingFile::~NamingFile() { NamingState().Busy.fetch_sub(1); }
+
 TemporaryName::TemporaryName(const std::string& path) : path_(path), slot_(Slots().size()) {
-    if (path.size() >= PATH_MAX) {
+    if (path.size() >= MaxPath) {
         throw std::runtime_error("path too long for a temporary file: " + path);
     }
     for (std::size_t i = 0; i < Slots().size(); ++i) {
@@ -46,15 +75,21 @@ TemporaryName::TemporaryName(const std::string& path) : path_(path), slot_(Slots
 TemporaryName::~TemporaryName() {
     // Removed before the slot is freed, so that no signal finds the file unregistered.
     if (!kept_) {
-        ::unlink(path_.c_str());
+        RemoveFileNow(path_.c_str());
     }
     Slots()[slot_].State.store(Free);
 }
 
 void RemoveTemporaries() noexcept {
+    // A name is given in a few system calls: waiting for them spins a little, and a thread stuck in
+    // one (a hung network file system) cannot hold the end of the process for long.
+    Naming& naming = NamingState();
+    naming.Ending.store(true);
+    for (long spins = 0; naming.Busy.load() > 0 && spins < 1'000'000'000L; ++spins) {
+    }
     for (Slot& slot : Slots()) {
         if (slot.State.load() == Ready) {
-            ::unlink(slot.Path);
+            RemoveFileNow(slot.Path);
         }
     }
 }

@@ -1,0 +1,13 @@
+// The running program as the system knows it: its own file, and its arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The executable's path (UTF-8), or nothing when the system cannot say.
+std::optional<std::string> ExecutablePath();
+
+// The arguments after the program name, in UTF-8. Windows hands main its arguments in the ANSI code
+// page, so they are read again there from the wide command line.
+std::vector<std::string> ProgramArguments(int argc, char** argv);

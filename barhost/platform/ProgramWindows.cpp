@@ -1,0 +1,36 @@
+#include "Program.h"
+#include "Windows.h"
+
+#include <memory>
+
+#include <shellapi.h>
+
+std::optional<std::string> ExecutablePath() {
+    // The buffer grows until the whole path fits: GetModuleFileNameW cuts it short silently.
+    for (DWORD size = MAX_PATH; size <= 32768; size *= 2) {
+        std::wstring path(size, L'\0');
+        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), size);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        if (length < size) {
+            path.resize(length);
+            return Utf8Text(path);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> wide(::CommandLineToArgvW(::GetCommandLineW(), &count),
+                                                               &::LocalFree);
+    if (!wide) {
+        return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    }
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i) {
+        arguments.push_back(Utf8Text(wide.get()[i]));
+    }
+    return arguments;
+}

@@ -1,0 +1,5 @@
+#include "RemoveFile.h"
+
+#include <unistd.h>
+
+void RemoveFileNow(const char* path) noexcept { ::unlink(path); }

@@ -1,0 +1,75 @@
+// The replacement of a file on Windows: a new file under a hidden name beside the target, registered
+// with TemporaryNames, flushed to the disk and moved over the target by MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. Windows has no unnamed files that can later be
+// given a name, so the file is named from the start.
+#include "ReplacementFile.h"
+#include "FileSystem.h"
+#include "Windows.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+// A hidden name beside the target, of this process, not yet taken.
+std::string HiddenName(const std::string& target, int attempt) {
+    const std::filesystem::path path = PathOf(target);
+    const std::wstring name = L"." + path.filename().wstring() + L".tmp-" +
+                              std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(attempt);
+    return TextOf(path.parent_path() / name);
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
+    for (int attempt = 0;; ++attempt) {
+        const std::string name = HiddenName(target, attempt);
+        // Registered before it exists, so that no stop can leave it behind.
+        name_.emplace(name);
+        const NamingFile naming;
+        const HANDLE file = ::CreateFileW(WidePath(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+            if (fd < 0) {
+                ::CloseHandle(file);
+                throw std::system_error(errno, std::generic_category());
+            }
+            handle_ = FileHandle(fd, true);
+            return;
+        }
+        const DWORD why = ::GetLastError();
+        name_->Keep();   // not ours: leave it alone
+        name_.reset();
+        if ((why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS) || attempt > 1000) {
+            ::SetLastError(why);
+            FailWithLastError();
+        }
+    }
+}
+
+ReplacementFile::~ReplacementFile() {
+    // The handle closes first; the name goes with name_.
+    handle_ = FileHandle();
+}
+
+void ReplacementFile::KeepAttributes(const FileStatus&) {
+    // A new file takes the folder's inherited permissions and the process's ownership, as any new
+    // file there does. Windows refuses to replace a read-only file, so that attribute is never
+    // carried over to a file that must be moved over another.
+}
+
+void ReplacementFile::Publish() {
+    handle_.Sync();
+    handle_.Close();
+    const NamingFile naming;
+    if (!::MoveFileExW(WidePath(name_->Path()).c_str(), WidePath(target_).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        FailWithLastError();
+    }
+    name_->Keep();
+    name_.reset();
+}
