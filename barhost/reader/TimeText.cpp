@@ -20,11 +20,14 @@ struct Digits {
     std::size_t Length = 0;
 };
 
-// The run of digits at text[at], at most maxLength of them.
+// The run of digits at text[at], at most maxLength of them; the value of its first 18 digits, which
+// is all that a date or a clock needs (an epoch is read whole apart).
 Digits DigitRun(std::string_view text, std::size_t at, std::size_t maxLength) {
     Digits run;
     while (at + run.Length < text.size() && run.Length < maxLength && IsDigit(text[at + run.Length])) {
-        run.Value = run.Value * 10 + (text[at + run.Length] - '0');
+        if (run.Length < 18) {
+            run.Value = run.Value * 10 + (text[at + run.Length] - '0');
+        }
         ++run.Length;
     }
     return run;
