@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -129,39 +130,40 @@ void CsvTokenizer::StartReplay() {
 }
 
 const char* CsvTokenizer::ReadPlainRecord(const char* const begin, const char* const end) {
-    // A record of unquoted fields that ends within [begin, end), read straight from the input. Anything
-    // else (a quote, a NUL, the end of the piece, the length limit) is left to the state machine,
-    // which starts over at begin.
-    const char* const limit = begin + std::min(options_.MaxRecordBytes - 1, static_cast<std::size_t>(end - begin));
+    // A record of unquoted fields whose line ends within [begin, end), read straight from the input
+    // with memchr. Anything else (a quote, a NUL, a long line, the end of the piece) is left to the
+    // state machine, which starts over at begin.
+    constexpr std::size_t window = 512;
+    const auto size = std::min({options_.MaxRecordBytes - 1, window, static_cast<std::size_t>(end - begin)});
+    const auto find = [](const char* from, const char* to, char c) {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
+    };
+    const char* const feed = find(begin, begin + size, '\n');
+    const char* const cr = find(begin, feed != nullptr ? feed : begin + size, '\r');
+    const char* const lineEnd = cr != nullptr ? cr : feed;
+    if (lineEnd == nullptr || find(begin, lineEnd, '"') != nullptr || find(begin, lineEnd, '\0') != nullptr) {
+        return nullptr;
+    }
     const std::size_t column = static_cast<std::size_t>(at_ - lineStart_ + 1);
     fields_.clear();
     const char* field = begin;
-    const char* q = begin;
     while (true) {
-        while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsUnquoted) == 0) {
-            ++q;
-        }
-        if (q == limit) {
-            return nullptr;
-        }
-        const char c = *q;
-        if (c == '"' || c == '\0') {
-            return nullptr;
-        }
-        fields_.push_back(CsvTokenField{std::string_view(field, static_cast<std::size_t>(q - field)), line_,
+        const char* const stop = find(field, lineEnd, delimiter_);
+        const char* const fieldEnd = stop != nullptr ? stop : lineEnd;
+        fields_.push_back(CsvTokenField{std::string_view(field, static_cast<std::size_t>(fieldEnd - field)), line_,
                                         column + static_cast<std::size_t>(field - begin), false});
-        ++q;
-        if (c == delimiter_) {
-            field = q;
-            continue;
+        if (stop == nullptr) {
+            break;
         }
-        at_ += static_cast<std::uint64_t>(q - begin);
-        LineEnd(at_);
-        state_ = c == '\r' ? State::AfterCr : State::RecordStart;
-        recordHasLineEnd_ = true;
-        recordReady_ = true;
-        return q;
+        field = stop + 1;
     }
+    const char* const after = lineEnd + 1;
+    at_ += static_cast<std::uint64_t>(after - begin);
+    LineEnd(at_);
+    state_ = *lineEnd == '\r' ? State::AfterCr : State::RecordStart;
+    recordHasLineEnd_ = true;
+    recordReady_ = true;
+    return after;
 }
 
 const char* CsvTokenizer::Run(const char* p, const char* const end) {
