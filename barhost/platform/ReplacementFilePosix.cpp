@@ -49,6 +49,7 @@ ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
         std::string name = HiddenName(target, attempt);
         // Registered before it exists, so that no signal can leave it behind.
         name_.emplace(name);
+        const NamingFile naming;
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             handle_ = FileHandle(fd, true);
@@ -81,6 +82,7 @@ void ReplacementFile::KeepAttributes(const FileStatus& old) {
 
 void ReplacementFile::Publish() {
     handle_.Sync();
+    const NamingFile naming;
     if (!name_) {
         // Linked under a hidden name, then moved over the target: linkat cannot replace a file.
         const std::string link = "/proc/self/fd/" + std::to_string(handle_.Native());

@@ -29,6 +29,7 @@ ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
         const std::string name = HiddenName(target, attempt);
         // Registered before it exists, so that no stop can leave it behind.
         name_.emplace(name);
+        const NamingFile naming;
         const HANDLE file = ::CreateFileW(WidePath(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -64,6 +65,7 @@ void ReplacementFile::KeepAttributes(const FileStatus&) {
 void ReplacementFile::Publish() {
     handle_.Sync();
     handle_.Close();
+    const NamingFile naming;
     if (!::MoveFileExW(WidePath(name_->Path()).c_str(), WidePath(target_).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         FailWithLastError();

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -26,7 +28,32 @@ std::array<Slot, 256>& Slots() {
     return slots;
 }
 
+// Files being named now, and whether the process is ending.
+struct Naming {
+    std::atomic<int> Busy{0};
+    std::atomic<bool> Ending{false};
+};
+
+Naming& NamingState() {
+    static Naming naming;
+    return naming;
+}
+
 }  // namespace
+
+NamingFile::NamingFile() {
+    Naming& naming = NamingState();
+    naming.Busy.fetch_add(1);
+    if (naming.Ending.load()) {
+        naming.Busy.fetch_sub(1);
+        // The process ends in another thread: this one names no file and waits for the end.
+        while (true) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    }
+}
+
+NamingFile::~NamingFile() { NamingState().Busy.fetch_sub(1); }
 
 TemporaryName::TemporaryName(const std::string& path) : path_(path), slot_(Slots().size()) {
     if (path.size() >= MaxPath) {
@@ -54,6 +81,12 @@ TemporaryName::~TemporaryName() {
 }
 
 void RemoveTemporaries() noexcept {
+    // A name is given in a few system calls: waiting for them spins a little, and a thread stuck in
+    // one (a hung network file system) cannot hold the end of the process for long.
+    Naming& naming = NamingState();
+    naming.Ending.store(true);
+    for (long spins = 0; naming.Busy.load() > 0 && spins < 1'000'000'000L; ++spins) {
+    }
     for (Slot& slot : Slots()) {
         if (slot.State.load() == Ready) {
             RemoveFileNow(slot.Path);

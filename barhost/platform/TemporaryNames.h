@@ -23,5 +23,17 @@ private:
     bool kept_ = false;
 };
 
-// Removes every registered file. Async-signal-safe.
+// Held while a registered name is given to a file (created, linked) or taken from it (moved): the
+// end of the process waits for it in RemoveTemporaries, so that no file appears under a name that
+// was removed already. Once the process is ending, a new one never returns.
+class NamingFile {
+public:
+    NamingFile();
+    ~NamingFile();
+    NamingFile(const NamingFile&) = delete;
+    NamingFile& operator=(const NamingFile&) = delete;
+};
+
+// Removes every registered file, after the files being named in other threads have their names. For
+// the end of the process only: from then on no file gets a name. Async-signal-safe.
 void RemoveTemporaries() noexcept;

@@ -41,7 +41,7 @@ public:
 private:
     int AfterRead(bool readOk, std::vector<BarRecord>& fresh);
     int Consume(std::vector<BarRecord>& fresh);
-    bool Resync(const BarRecord& bar);
+    bool Resync(const BarRecord& bar, std::size_t& first);
     int WriteRows(std::size_t first);
     void ReportLines();
     int Stop(int signal);
@@ -73,7 +73,7 @@ private:
     StageTimes times_;
 };
 
-// Says which lines were skipped or look wrong since the last report.
+// Says which lines were skipped since the last report, and which look wrong.
 void FollowRun::ReportLines() {
     const auto fresh = [](const std::vector<CsvLineRange>& lines, std::size_t& reported) {
         std::vector<CsvLineRange> result;
@@ -88,11 +88,15 @@ void FollowRun::ReportLines() {
         return result;
     };
     reporter_.Skipped(job_.Name, fresh(stream_.SkippedLines(), reportedSkipped_));
-    reporter_.Suspicious(job_.Name, fresh(stream_.SuspiciousLines(), reportedSuspicious_));
+    // Suspicious bars get one warning, at the first read that has any, as in a batch run.
+    if (reportedSuspicious_ == 0) {
+        reporter_.Suspicious(job_.Name, fresh(stream_.SuspiciousLines(), reportedSuspicious_));
+    }
 }
 
-// A bar of a file read again from its start: true while it is one already seen.
-bool FollowRun::Resync(const BarRecord& bar) {
+// A bar of a file read again from its start: true while it is one already seen. When the file turns
+// out not to continue them, the record starts afresh, and first is 0.
+bool FollowRun::Resync(const BarRecord& bar, std::size_t& first) {
     const std::vector<BarRecord>& bars = PrimaryBars(*record_);
     if (!resyncing_ || bars.empty()) {
         resyncing_ = false;
@@ -100,10 +104,11 @@ bool FollowRun::Resync(const BarRecord& bar) {
     }
     if (stream_.Layout().HasTime) {
         if (bar.Time >= bars.back().Time) {
-            // The first bar past those seen (or the forming one again): the file continues them.
+            // The first bar past those seen (or the last one seen, as it was or a new version of
+            // it): the file continues them.
             resyncing_ = false;
             resyncBars_.clear();
-            return false;
+            return SameBar(bars.back(), bar);
         }
         const auto seen = std::lower_bound(bars.begin(), bars.end(), bar.Time,
                                            [](const BarRecord& b, std::int64_t time) { return b.Time < time; });
@@ -121,6 +126,7 @@ bool FollowRun::Resync(const BarRecord& bar) {
     record_ = MakeRecord(std::move(start), job_.Name);
     headerWritten_ = false;
     reserved_ = false;
+    first = 0;
     return false;
 }
 
@@ -132,7 +138,7 @@ int FollowRun::Consume(std::vector<BarRecord>& fresh) {
     Stopwatch watch;
     std::size_t first = PrimaryBars(*record_).size();
     for (const BarRecord& bar : fresh) {
-        if (Resync(bar)) {
+        if (Resync(bar, first)) {
             continue;
         }
         std::vector<BarRecord>& bars = PrimaryBars(*record_);

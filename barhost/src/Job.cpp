@@ -24,7 +24,7 @@ Job BaseJob(const Options& options, const std::string& input) {
     job.Input = input;
     job.Name = DisplayName(input);
     job.Csv.SkipInvalid = options.SkipInvalid;
-    job.Header = options.Header;
+    job.Csv.Header = options.Header;
     job.Timings = options.Timings;
     job.Quiet = options.Quiet;
     return job;

@@ -15,8 +15,7 @@ struct Job {
     std::string Name;                        // for messages and the chart's title
     std::optional<std::string> ValuesPath;   // standard output when absent
     std::optional<std::string> ChartPath;
-    CsvReadOptions Csv;
-    std::optional<std::string> Header;       // the header line of a feed that has none
+    CsvReadOptions Csv;                      // with the header line of a feed that has none
     bool Timings = false;
     bool Quiet = false;
 };

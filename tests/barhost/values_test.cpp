@@ -129,3 +129,37 @@ TEST(ValuesTest, HelpListsEveryOptionWithExamplesAndVersionPrintsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Prices that contradict each other are the data's fault: computed as they are, with one warning that
+// names the first few lines, in batch and in follow mode alike.
+TEST(ValuesTest, SuspiciousBarsAreComputedWithOneWarning) {
+    std::string csv = "Date,Open,High,Low,Close\n2024-01-01,10,12,9,11\n";
+    const char* const odd[] = {"10,9,12,11", "13,12,9,11", "10,12,9,8", "8,12,9,11", "10,12,9,13",
+                               "10,9,12,11", "10,9,12,11"};
+    for (std::size_t i = 0; i < 7; ++i) {
+        csv += "2024-01-0" + std::to_string(i + 2) + "," + odd[i] + "\n";
+    }
+    const std::string warning = "barhost: stdin: 7 bars have a high below the low, or an open or close outside "
+                                "them (computed as they are): lines 3-9\n";
+    const ProcessResult batch = Barhost({"-"}, csv);
+    EXPECT_EQ(batch.Exit, 0);
+    EXPECT_EQ(batch.Err, warning);
+    EXPECT_EQ(DataRows(batch.Out).size(), 8u);
+    const ProcessResult follow = Barhost({"--follow", "-"}, csv);
+    EXPECT_EQ(follow.Out, batch.Out);
+    EXPECT_EQ(follow.Err, warning);
+
+    // Apart, the first five ranges and a count of the rest.
+    std::string scattered = "Date,Open,High,Low,Close\n";
+    for (int day = 1; day <= 20; ++day) {
+        scattered += "2024-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
+                     (day % 2 == 0 ? ",10,9,12,11\n" : ",10,12,9,11\n");
+    }
+    EXPECT_NE(Barhost({"-"}, scattered).Err.find("10 bars have a high below the low, or an open or close outside "
+                                                 "them (computed as they are): lines 3, 5, 7, 9, 11 and 5 more"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// --follow on live feeds: ticks that re-send the forming bar, files that are rotated or truncated,
+// feeds without a header, and a long soak through a pipe. Whatever arrives, the last row of each
+// time equals the row of a batch run over the last version of every bar.
+#include "support/Fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string Header = "Date,Open,High,Low,Close\n";
+
+// Minute bars with whole prices, from 2024-01-01 00:00 on.
+struct Bar {
+    std::string Time;
+    int Open, High, Low, Close;
+    std::string Row() const {
+        return Time + "," + std::to_string(Open) + "," + std::to_string(High) + "," + std::to_string(Low) + "," +
+               std::to_string(Close) + "\n";
+    }
+};
+
+std::string MinuteText(std::size_t minute) {
+    using namespace std::chrono;
+    const year_month_day day{sys_days{2024y / 1 / 1} + days{static_cast<int>(minute / 1440)}};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02zu:%02zu:00Z", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()), minute % 1440 / 60,
+                  minute % 60);
+    return text;
+}
+
+std::vector<Bar> Bars(std::size_t count, std::size_t firstMinute = 0) {
+    std::vector<Bar> bars;
+    for (std::size_t i = firstMinute; i < firstMinute + count; ++i) {
+        const int open = 100 + static_cast<int>(i % 37);
+        const int close = open + static_cast<int>(i * 7 % 5) - 2;
+        bars.push_back({MinuteText(i), open, std::max(open, close) + 1, std::min(open, close) - 1, close});
+    }
+    return bars;
+}
+
+std::string Rows(const std::vector<Bar>& bars) {
+    std::string text;
+    for (const Bar& bar : bars) {
+        text += bar.Row();
+    }
+    return text;
+}
+
+// Each bar as a feed sends it: up to three ticks of the forming bar, the last one the final bar.
+std::string Ticks(const std::vector<Bar>& bars, std::mt19937& random) {
+    std::string text;
+    for (const Bar& bar : bars) {
+        const int early = static_cast<int>(random() % 3);
+        for (int tick = 0; tick < early; ++tick) {
+            const int close = bar.Open + (bar.Close - bar.Open) * tick / 2;
+            text += Bar{bar.Time, bar.Open, std::max(bar.Open, close), std::min(bar.Open, close), close}.Row();
+        }
+        text += bar.Row();
+    }
+    return text;
+}
+
+// Rows of a follow run with every update folded into the row it replaces: a row with the time of
+// the row before it is its new version.
+std::string Folded(const std::string& values) {
+    std::vector<std::string> rows;
+    for (const std::string& line : SplitLines(values)) {
+        const std::string time = line.substr(0, line.find(','));
+        if (!rows.empty() && rows.back().substr(0, rows.back().find(',')) == time) {
+            rows.back() = line;
+        } else {
+            rows.push_back(line);
+        }
+    }
+    std::string text;
+    for (const std::string& row : rows) {
+        text += row + "\n";
+    }
+    return text;
+}
+
+std::string Batch(const std::string& csv) {
+    const ProcessResult run = Barhost({"-"}, csv);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    return run.Out;
+}
+
+std::size_t RowCount(const std::string& out) {
+    const auto lines = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+    return lines == 0 ? 0 : lines - 1;
+}
+
+// Feeds text to the child in random pieces, now and then letting a piece arrive on its own.
+void FeedInPieces(ChildProcess& child, const std::string& text, std::mt19937& random, std::size_t largest) {
+    std::uniform_int_distribution<std::size_t> size(1, largest);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t piece = std::min(size(random), text.size() - at);
+        child.Write(std::string_view(text).substr(at, piece));
+        at += piece;
+        if (random() % 16 == 0) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+}
+
+TEST(LiveFeedTest, TicksOfTheFormingBarInRandomPiecesEqualTheBatchOverTheFinalBars) {
+    std::mt19937 random(7);
+    const std::vector<Bar> bars = Bars(300);
+    const std::string ticks = Ticks(bars, random);
+    ChildProcess follow(BarhostPath(), {"--follow", "-"});
+    FeedInPieces(follow, Header + ticks, random, 120);
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    EXPECT_EQ(done.Err, "");
+    EXPECT_EQ(Folded(done.Out), Batch(Header + Rows(bars)));
+    EXPECT_GT(RowCount(done.Out), bars.size()) << "no update came out as a row of its own";
+}
+
+// One tick at a time: each update is computed and written as it comes.
+TEST(LiveFeedTest, EachTickRewritesTheRowOfItsBar) {
+    const std::vector<Bar> bars = Bars(3);
+    ChildProcess follow(BarhostPath(), {"--follow", "-"});
+    follow.Write(Header + bars[0].Row() + bars[1].Row());
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 2; }, 10s));
+    Bar tick = bars[1];
+    tick.Close = tick.High;
+    follow.Write(tick.Row());
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 3; }, 10s));
+    follow.Write(bars[1].Row() + bars[2].Row());
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    const std::vector<std::string> rows = DataRows(done.Out);
+    ASSERT_EQ(rows.size(), 5u) << done.Out;
+    const std::vector<std::string> batch = DataRows(Batch(Header + Rows(bars)));
+    const std::vector<std::string> withTick = DataRows(Batch(Header + bars[0].Row() + tick.Row()));
+    EXPECT_EQ(rows, (std::vector<std::string>{batch[0], batch[1], withTick[1], batch[1], batch[2]}));
+}
+
+struct FollowedFile {
+    TempDir Dir;
+    std::string Path = Dir / "feed.csv";
+    void Append(const std::string& text) const {
+        std::ofstream out(Path, std::ios::app | std::ios::binary);
+        out << text;
+    }
+    // Puts a new file in its place in one step; the old one stays as feed.csv.1.
+    void Rotate(const std::string& text) const {
+        Dir.Write("feed.csv.new", text);
+        std::filesystem::create_hard_link(Path, Dir / "feed.csv.1");
+        std::filesystem::rename(Dir / "feed.csv.new", Path);
+    }
+};
+
+TEST(LiveFeedTest, ARotatedFileThatContinuesTheBarsGoesOn) {
+    const std::vector<Bar> bars = Bars(6);
+    const FollowedFile file;
+    file.Append(Header + Rows({bars.begin(), bars.begin() + 3}));
+    ChildProcess follow(BarhostPath(), {"--follow", file.Path});
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 3; }, 10s));
+    file.Rotate(Header + Rows({bars.begin() + 3, bars.end()}));
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 6; }, 10s)) << follow.Out();
+    follow.Signal(SIGTERM);
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
+    EXPECT_NE(done.Err.find("barhost: feed.csv: the file was replaced by a new one; reading it again from its start"),
+              std::string::npos)
+        << done.Err;
+}
+
+TEST(LiveFeedTest, ARotatedFileWithOtherBarsStartsAfresh) {
+    const std::vector<Bar> first = Bars(4);
+    const std::vector<Bar> other = Bars(3, 100000);
+    std::vector<Bar> older = Bars(3);
+    older[1].Close = older[1].High;   // not the bar seen at that time
+    const FollowedFile file;
+    file.Append(Header + Rows(first));
+    ChildProcess follow(BarhostPath(), {"--follow", file.Path});
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 4; }, 10s));
+    file.Rotate(Header + Rows(older) + Rows(other));
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 4 + 1 + 6; }, 10s))
+        << follow.Out();
+    follow.Signal(SIGTERM);
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    // A header again: what follows it replaces everything before.
+    EXPECT_EQ(done.Out, Batch(Header + Rows(first)) + Batch(Header + Rows(older) + Rows(other)));
+    EXPECT_NE(done.Err.find("feed.csv: the new contents do not continue the 4 bars seen: starting afresh from its "
+                            "first bar"),
+              std::string::npos)
+        << done.Err;
+}
+
+TEST(LiveFeedTest, ATruncatedFileIsReadAgainAndNoStaleBarIsComputed) {
+    const std::vector<Bar> bars = Bars(5);
+    const FollowedFile file;
+    file.Append(Header + Rows({bars.begin(), bars.begin() + 3}) + std::string(40, ' ') + "\n");
+    ChildProcess follow(BarhostPath(), {"--follow", file.Path});
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 3; }, 10s));
+    std::filesystem::resize_file(file.Path, 0);
+    ASSERT_TRUE(follow.ReadErrUntil(
+        [](const std::string& err) { return err.find("the file was truncated") != std::string::npos; }, 10s));
+    // The same history and two bars more.
+    file.Append(Header + Rows(bars));
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 5; }, 10s)) << follow.Out();
+    follow.Signal(SIGINT);
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
+    EXPECT_EQ(done.Err, "barhost: feed.csv: the file was truncated; reading it again from its start\n"
+                        "barhost: stopped by Interrupt after 5 bars\n");
+}
+
+TEST(LiveFeedTest, AHeaderlessFeedIsNamedByHeader) {
+    const std::vector<Bar> bars = Bars(20);
+    const std::string batch = Batch(Header + Rows(bars));
+    const ProcessResult follow = Barhost({"--follow", "--header", "Date,Open,High,Low,Close", "-"}, Rows(bars));
+    EXPECT_EQ(follow.Exit, 0) << follow.Err;
+    EXPECT_EQ(follow.Out, batch);
+    const ProcessResult whole = Barhost({"--header", "Date,Open,High,Low,Close", "-"}, Rows(bars));
+    EXPECT_EQ(whole.Out, batch);
+    // The text's own first line is line 1.
+    const ProcessResult bad = Barhost({"--header", "Date,Open,High,Low,Close", "-"}, Rows(bars) + "x,1,2,3,4\n");
+    EXPECT_EQ(bad.Exit, 1);
+    EXPECT_NE(bad.Err.find("stdin:21:1: 'x' is not a time"), std::string::npos) << bad.Err;
+}
+
+// The last row without its line end is computed when the run is stopped; a cut-off one is said.
+TEST(LiveFeedTest, StoppingComputesACompleteLastRowWithoutLineEnd) {
+    const std::vector<Bar> bars = Bars(3);
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete);
+        const FollowedFile file;
+        std::string last = bars[2].Row();
+        last.pop_back();
+        file.Append(Header + bars[0].Row() + bars[1].Row() + (complete ? last : last.substr(0, 25)));
+        ChildProcess follow(BarhostPath(), {"--follow", file.Path});
+        ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 2; }, 10s));
+        std::this_thread::sleep_for(300ms);
+        follow.Signal(SIGTERM);
+        const ProcessResult done = follow.Wait();
+        EXPECT_EQ(done.Exit, 0) << done.Err;
+        if (complete) {
+            EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
+        } else {
+            EXPECT_EQ(RowCount(done.Out), 2u);
+            EXPECT_NE(done.Err.find("feed.csv:4:26: the input ends in the middle of a line"), std::string::npos)
+                << done.Err;
+            EXPECT_NE(done.Err.find("; that line was not computed"), std::string::npos) << done.Err;
+        }
+    }
+}
+
+// The examples of --help that read a growing file, run as printed (with tail stopped after a while).
+TEST(LiveFeedTest, TheHelpsTailExamplesWorkAsPrinted) {
+    const std::string help = Barhost({"--help"}).Out;
+    std::vector<std::string> examples;
+    for (const std::string& line : SplitLines(help)) {
+        if (line.find("tail ") != std::string::npos && line.find("| barhost") != std::string::npos) {
+            examples.push_back(line.substr(line.find("tail ")));
+        }
+    }
+    ASSERT_EQ(examples.size(), 2u) << help;
+    const std::vector<Bar> bars = Bars(15);
+    for (const std::string& example : examples) {
+        SCOPED_TRACE(example);
+        const TempDir dir;
+        dir.Write("prices.csv", Header + Rows({bars.begin(), bars.begin() + 12}));
+        std::string command = "timeout 2 " + example;
+        command.replace(command.find("barhost"), 7, "\"$0\"");
+        ChildProcess shell("/bin/sh", {"-c", "cd " + dir.Path().string() + " && " + command, BarhostPath()});
+        std::this_thread::sleep_for(500ms);
+        {
+            std::ofstream append(dir / "prices.csv", std::ios::app | std::ios::binary);
+            append << Rows({bars.begin() + 12, bars.end()});
+        }
+        const ProcessResult done = shell.Wait();
+        EXPECT_EQ(done.Exit, 0) << done.Err;
+        if (example.find("-n 0") != std::string::npos) {
+            // Only the rows that came after the start.
+            EXPECT_EQ(done.Out, Batch(Header + Rows({bars.begin() + 12, bars.end()})));
+        } else {
+            EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
+        }
+    }
+}
+
+// A million rows through a pipe, cut at random, with updates of the forming bar.
+TEST(LiveFeedTest, SoakOfAMillionRowsThroughAPipe) {
+    std::mt19937 random(11);
+    const std::vector<Bar> bars = Bars(510000);
+    const std::string ticks = Ticks(bars, random);
+    ASSERT_GE(std::count(ticks.begin(), ticks.end(), '\n'), 1000000);
+    ChildProcess follow(BarhostPath(), {"--follow", "-"});
+    FeedInPieces(follow, Header + ticks, random, 200000);
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    EXPECT_EQ(Folded(done.Out), Batch(Header + Rows(bars)));
+}
+
+}  // namespace
