@@ -47,6 +47,7 @@ private:
     int Stop(int signal);
     void Restart(const std::string& why);
     bool CheckReplaced();
+    void CaughtUp();
     int Finish(int exit);
 
     const Job& job_;
@@ -190,6 +191,14 @@ int FollowRun::WriteRows(std::size_t first) {
     return ExitOk;
 }
 
+// No more input is waiting: the history is in, and from here bars come one by one, each of which
+// would otherwise regrow the record's containers, all at once, at some live bar. The host owns
+// them, so it makes room.
+void FollowRun::CaughtUp() {
+    ReserveHeadroom(*record_);
+    reserved_ = true;
+}
+
 // A fresh read of the followed file from its start.
 void FollowRun::Restart(const std::string& why) {
     reporter_.Say(job_.Name + ": " + why + "; reading it again from its start");
@@ -316,6 +325,9 @@ int FollowRun::Run() {
             if (!growing) {
                 break;
             }
+            if (!reserved_ && !PrimaryBars(*record_).empty()) {
+                CaughtUp();
+            }
             if (CheckReplaced()) {
                 continue;
             }
@@ -331,12 +343,8 @@ int FollowRun::Run() {
         if (const int exit = AfterRead(fed, fresh); exit != ExitOk) {
             return Finish(exit);
         }
-        if (!reserved_ && got < buffer.size() && !PrimaryBars(*record_).empty()) {
-            // No more is waiting: the history is in, and from here bars come one by one, each of
-            // which would otherwise regrow the record's containers, all at once, at some live bar.
-            // The host owns them, so it makes room.
-            ReserveHeadroom(*record_);
-            reserved_ = true;
+        if (!reserved_ && !PrimaryBars(*record_).empty() && !growing && !InputWaiting(input_->Handle().Native())) {
+            CaughtUp();
         }
     }
     const bool finished = stream_.Finish(fresh);
