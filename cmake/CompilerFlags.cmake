@@ -29,6 +29,12 @@ if(NOT WIN32)
   add_compile_options(-fno-semantic-interposition -fno-plt)
 endif()
 
+# lld with the Clang that cmake/PreferClang.cmake chose: it links the link-time-optimised static
+# layers into every program, the tests included, without a flag on each link.
+if(ASI_LINK_WITH_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(ASI_SANITIZE)
   add_compile_options(-fsanitize=${ASI_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ASI_SANITIZE})

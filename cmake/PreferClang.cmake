@@ -30,9 +30,9 @@ foreach(name IN LISTS asi_candidates)
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(asi_version VERSION_GREATER_EQUAL 17 AND IS_ABSOLUTE "${asi_lld}" AND EXISTS "${asi_lld}")
     set(CMAKE_CXX_COMPILER ${asi_clang})
-    set(CMAKE_EXE_LINKER_FLAGS_INIT -fuse-ld=lld)
-    set(CMAKE_SHARED_LINKER_FLAGS_INIT -fuse-ld=lld)
-    set(CMAKE_MODULE_LINKER_FLAGS_INIT -fuse-ld=lld)
+    # Applied by CompilerFlags.cmake to our own targets; not as linker flags here, which would also
+    # reach the checks CMake builds with another compiler.
+    set(ASI_LINK_WITH_LLD ON CACHE BOOL "Link with lld (chosen together with Clang)")
     break()
   endif()
   unset(asi_clang)

@@ -2,36 +2,31 @@
 
 #include "formulas/CumSum.h"
 #include "runtime/HostCallAdapters.h"
+#include "runtime/InstancePath.h"
 #include "runtime/SeriesVar.h"
 #include "runtime/TolerantCompare.h"
 
-#include <cstdint>
-
-namespace {
-
-using PriceAdapter = double (*)(CSysFuncBase*, std::int32_t, std::int32_t);
-
-// |first - second| on data stream 0, each price fetched from the host in that order and the absolute
-// value taken by the host too. Locals fix the order of the host calls, which an expression leaves open.
-double HostAbsDifference(CSysFuncBase* funcs, PriceAdapter first, std::int32_t firstBarsAgo,
-                         PriceAdapter second, std::int32_t secondBarsAgo) {
-    const double a = first(funcs, 0, firstBarsAgo);
-    const double b = second(funcs, 0, secondBarsAgo);
-    return SysAbs(funcs, 0, 0, a - b);
-}
-
-} // namespace
-
 [[gnu::flatten]] void ASIBody(CSysFuncBase* funcs, const std::string& instancePath) {
     SeriesVar swingIndex = [&] {
-        const std::string key = instancePath + "/v1";
+        const std::string key = WithSuffix(instancePath, "/v1");
         return SeriesVar(0.0, key, funcs->GetBaseData(), true);
     }();
 
-    const double highGap = HostAbsDifference(funcs, SysHigh, 0, SysClose, 1);
-    const double lowGap = HostAbsDifference(funcs, SysLow, 0, SysClose, 1);
-    const double range = HostAbsDifference(funcs, SysHigh, 0, SysLow, 0);
-    const double prevBody = HostAbsDifference(funcs, SysClose, 1, SysOpen, 1);
+    // Each gap is |first - second| on data stream 0, both prices fetched from the host in that order
+    // and the absolute value taken by the host too. Locals fix the order of the host calls, which an
+    // expression leaves open; direct calls let every adapter inline into this body.
+    const double gapHigh = SysHigh(funcs, 0, 0);
+    const double gapHighPrevClose = SysClose(funcs, 0, 1);
+    const double highGap = SysAbs(funcs, 0, 0, gapHigh - gapHighPrevClose);
+    const double gapLow = SysLow(funcs, 0, 0);
+    const double gapLowPrevClose = SysClose(funcs, 0, 1);
+    const double lowGap = SysAbs(funcs, 0, 0, gapLow - gapLowPrevClose);
+    const double rangeHigh = SysHigh(funcs, 0, 0);
+    const double rangeLow = SysLow(funcs, 0, 0);
+    const double range = SysAbs(funcs, 0, 0, rangeHigh - rangeLow);
+    const double bodyPrevClose = SysClose(funcs, 0, 1);
+    const double bodyPrevOpen = SysOpen(funcs, 0, 1);
+    const double prevBody = SysAbs(funcs, 0, 0, bodyPrevClose - bodyPrevOpen);
 
     double divisor = 0.0;
     if (DblGreater(highGap, lowGap) && DblGreater(highGap, range)) {
@@ -63,8 +58,8 @@ double HostAbsDifference(CSysFuncBase* funcs, PriceAdapter first, std::int32_t f
     }
     const double swing = swingIndex.Read(0);
 
-    const std::string argumentKey = instancePath + "/s_ASI,3";
-    const std::string sumPath = instancePath + "/s_ASI,2";
+    const std::string argumentKey = WithSuffix(instancePath, "/s_ASI,3");
+    const std::string sumPath = WithSuffix(instancePath, "/s_ASI,2");
     const std::string plotName = "ASI";
     const SeriesVar argumentSeries(swing, argumentKey, funcs->GetBaseData(), false);
     const double total = CumSum(funcs, sumPath, argumentSeries);

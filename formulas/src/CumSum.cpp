@@ -1,13 +1,14 @@
 #include "formulas/CumSum.h"
 
 #include "runtime/HostCallAdapters.h"
+#include "runtime/InstancePath.h"
 #include "runtime/TolerantCompare.h"
 
 #include <cstdint>
 
 double CumSum(CSysFuncBase* funcs, const std::string& instancePath, SeriesVar argument) {
     SeriesVar accumulator = [&] {
-        const std::string key = instancePath + "/v1";
+        const std::string key = WithSuffix(instancePath, "/v1");
         return SeriesVar(0.0, key, funcs->GetBaseData(), true);
     }();
 
