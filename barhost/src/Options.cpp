@@ -168,11 +168,11 @@ std::string UsageText() {
 Runs an indicator plug-in (by default the ASI plug-in installed beside barhost) on the price bars of
 CSV files and writes the values it plots, one row per bar, and optionally an SVG chart.
 
-Input: a header row (or --header), then a row per bar. Columns are found by name, in any case: Open, High, Low,
-Close (required) and a time column Date, Time, Datetime or Timestamp (optional; ISO dates such as
-2024-03-01 or date-times such as 2024-03-01T09:30:00Z). Other columns are ignored. Times must rise
-from row to row; a file wholly newest first is read oldest first. Quoted fields (RFC 4180) and CRLF
-line ends are fine. Standard input is read for -.
+Input: a header row (or --header), then a row per bar. Columns are found by name, in any case:
+Open, High, Low, Close (required) and a time column Date, Time, Datetime or Timestamp (optional;
+ISO dates such as 2024-03-01 or date-times such as 2024-03-01T09:30:00Z). Other columns are
+ignored. Times must rise from row to row; a file wholly newest first is read oldest first. Quoted
+fields (RFC 4180) and CRLF line ends are fine. Standard input is read for -.
 
 Output: the time column (when the input has one), then a column per plot name, each value the
 shortest text that reads back to the same double; "nan" for NaN; empty where nothing was plotted.
@@ -192,8 +192,9 @@ Options:
                         a pipe or - (ends with its end), or a file that is followed as it grows,
                         also when it is truncated or replaced (ends on Ctrl-C, SIGTERM or SIGHUP).
                         A row with the time of the last one updates that bar: its row is written
-                        again. An existing -o FILE is emptied when the first rows are ready and
-                        then gets every row as it comes (in place: not all-or-nothing)
+                        again (a row with the time of the row before it replaces that row).
+                        An existing -o FILE is emptied when the first rows are ready and then
+                        gets every row as it comes (in place: not all-or-nothing)
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
