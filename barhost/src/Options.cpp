@@ -306,8 +306,9 @@ Options:
                         a pipe or - (ends with its end), or a file that is followed as it grows,
                         also when it is truncated or replaced (ends on Ctrl-C, SIGTERM or SIGHUP).
                         A row with the time of the last one updates that bar: its row is written
-                        again. An existing -o FILE is emptied when the first rows are ready and
-                        then gets every row as it comes (in place: not all-or-nothing)
+                        again (a row with the time of the row before it replaces that row).
+                        An existing -o FILE is emptied when the first rows are ready and then
+                        gets every row as it comes (in place: not all-or-nothing)
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input

@@ -11,7 +11,9 @@ void Reporter::Write(const std::string& text) {
     std::fflush(stderr);
 }
 
-void Reporter::Say(const std::string& text) { Write("barhost: " + text + "\n"); }
+std::string Reporter::Prefixed(const std::string& text) { return "barhost: " + text; }
+
+void Reporter::Say(const std::string& text) { Write(Prefixed(text) + "\n"); }
 
 void Reporter::Skipped(const std::string& name, const std::vector<CsvLineRange>& lines) {
     if (lines.empty()) {

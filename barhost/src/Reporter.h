@@ -16,6 +16,8 @@ public:
 
     // "barhost: text" as a line.
     void Say(const std::string& text);
+    // "barhost: text", for a line written elsewhere (by a crash handler).
+    static std::string Prefixed(const std::string& text);
     // Text as it is (a block of lines such as the timings).
     void Write(const std::string& text);
 
