@@ -423,6 +423,16 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
 
 CsvTokenizer::Status CsvTokenizer::Next() {
     recordReady_ = false;
+    // The common case first: a plain record at the start of what is left of the piece.
+    if (state_ == State::RecordStart && skipLeft_ == 0 && delimiter_ != 0 && replayAt_ >= replay_.size() &&
+        pieceAt_ < piece_.size() && (options_.Comment == 0 || piece_[pieceAt_] != options_.Comment)) {
+        const char* const begin = piece_.data() + pieceAt_;
+        BeginRecord();
+        if (const char* const after = ReadPlainRecord(begin, piece_.data() + piece_.size())) {
+            pieceAt_ += static_cast<std::size_t>(after - begin);
+            return Status::Record;
+        }
+    }
     while (true) {
         if (state_ == State::Failed) {
             return Status::Error;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void TimeColumn::Add(const TimeParse& parse, std::string_view text) {
+void TimeColumn::AddOther(const TimeParse& parse, std::string_view text) {
     if (count_ == 0) {
         style_ = parse.Style;
     }

@@ -15,7 +15,14 @@
 class TimeColumn {
 public:
     // The next bar's time; text as written (for a Date + Time pair: the date, a comma, the time).
-    void Add(const TimeParse& parse, std::string_view text);
+    void Add(const TimeParse& parse, std::string_view text) {
+        // Most times are written as the one before: nothing to keep but the count.
+        if (count_ > 0 && parse.Exact && parse.Offset == 0 && offsets_.empty() && parse.Style == style_) {
+            ++count_;
+            return;
+        }
+        AddOther(parse, text);
+    }
     // Forgets the last bar's time (a new version of that bar follows).
     void RemoveLast();
 
@@ -42,6 +49,8 @@ public:
     void Reverse();
 
 private:
+    void AddOther(const TimeParse& parse, std::string_view text);
+
     TimeStyle style_;
     std::size_t count_ = 0;
     std::vector<std::int32_t> offsets_;                        // empty while every offset is zero

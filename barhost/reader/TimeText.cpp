@@ -282,6 +282,23 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
         parse.Style.MonthPadded = month < 10 ? 1 : -1;
         parse.Style.DayPadded = day < 10 ? 1 : -1;
         parse.Local = text::DaysFromCivil(year, month, day) * text::SecondsPerDay;
+        // YYYY-MM-DDTHH:MM:SS[Z], the common date-time, also without the general search.
+        const std::size_t size = text.size();
+        if ((size == 19 || (size == 20 && text[19] == 'Z')) && (text[10] == 'T' || text[10] == ' ') &&
+            text[13] == ':' && text[16] == ':' && IsDigit(text[11]) && IsDigit(text[12]) && IsDigit(text[14]) &&
+            IsDigit(text[15]) && IsDigit(text[17]) && IsDigit(text[18])) {
+            const int hour = (text[11] - '0') * 10 + (text[12] - '0');
+            const int minute = (text[14] - '0') * 10 + (text[15] - '0');
+            const int second = (text[17] - '0') * 10 + (text[18] - '0');
+            if (hour <= 23 && minute <= 59 && second <= 59) {
+                parse.Local += hour * 3600 + minute * 60 + second;
+                parse.Style.ClockSeparator = text[10];
+                parse.Style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
+                parse.Style.HourPadded = hour < 10 ? 1 : -1;
+                parse.Style.OffsetForm = size == 20 ? TimeStyle::Offset::Z : TimeStyle::Offset::None;
+                return parse;
+            }
+        }
         return FinishDateTime(text, 10, parse);
     }
     // A bare integer: an epoch time, or a date YYYYMMDD.
