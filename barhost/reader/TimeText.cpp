@@ -43,6 +43,22 @@ TimeParse Fail(const char* problem, std::size_t at) {
     return parse;
 }
 
+// The second of the day of a clock, or why there is none.
+const char* ClockSeconds(std::int64_t hour, std::int64_t minute, std::int64_t second, std::int64_t& seconds) {
+    if (hour > 23) {
+        return "hour out of range";
+    }
+    if (minute > 59) {
+        return "minute out of range";
+    }
+    // 60 is a leap second; bars are not stamped with one.
+    if (second > 59) {
+        return "second out of range";
+    }
+    seconds = hour * 3600 + minute * 60 + second;
+    return nullptr;
+}
+
 // HH:MM[:SS[.000]] or HHMMSS at text[at]; moves at past it.
 const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& seconds) {
     constexpr const char* expected = "expected a time of day HH:MM or HH:MM:SS";
@@ -60,21 +76,10 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
         style.HourPadded = hour < 10 ? 1 : -1;
         style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
         at += 8;
-        if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
-            at -= 8;   // a fraction: the general reading below
-        } else {
-            if (hour > 23) {
-                return "hour out of range";
-            }
-            if (minute > 59) {
-                return "minute out of range";
-            }
-            if (second > 59) {
-                return "second out of range";
-            }
-            seconds = hour * 3600 + minute * 60 + second;
-            return nullptr;
+        if (at >= text.size() || (text[at] != '.' && text[at] != ',')) {
+            return ClockSeconds(hour, minute, second, seconds);
         }
+        at -= 8;   // a fraction: the general reading below
     }
     const Digits hours = DigitRun(text, at, 6);
     if (hours.Length == 6) {
@@ -126,18 +131,7 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
             }
         }
     }
-    if (hour > 23) {
-        return "hour out of range";
-    }
-    if (minute > 59) {
-        return "minute out of range";
-    }
-    // 60 is a leap second; bars are not stamped with one.
-    if (second > 59) {
-        return "second out of range";
-    }
-    seconds = hour * 3600 + minute * 60 + second;
-    return nullptr;
+    return ClockSeconds(hour, minute, second, seconds);
 }
 
 // The UTC offset, if any, at text[at], to the end of the text.
