@@ -16,6 +16,11 @@ endforeach()
 if(NOT ASI_RUNTIME_DLLS MATCHES "libstdc\\+\\+-6.dll")
   message(FATAL_ERROR "the C++ run-time DLLs of ${CMAKE_CXX_COMPILER} were not found")
 endif()
+# zlib, for barhost's reader of compressed input, is a DLL of the target system's own as well.
+find_file(ASI_ZLIB_DLL zlib1.dll PATH_SUFFIXES bin lib)
+if(ASI_ZLIB_DLL)
+  list(APPEND ASI_RUNTIME_DLLS ${ASI_ZLIB_DLL})
+endif()
 # Copied beside the programs, without the debugging sections that make the C++ library 23 MB.
 set(asi_runtime_copies "")
 foreach(dll IN LISTS ASI_RUNTIME_DLLS)
