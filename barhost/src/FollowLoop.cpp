@@ -65,6 +65,7 @@ private:
     std::string rows_;
     std::size_t reportedSkipped_ = 0;       // skipped and suspicious lines reported so far
     std::size_t reportedSuspicious_ = 0;
+    std::size_t reportedNotes_ = 0;
     // After the followed file was truncated or replaced: its bars are checked against those seen
     // until one comes that is not older than the last; these are the ones checked.
     bool resyncing_ = false;
@@ -89,6 +90,11 @@ void FollowRun::ReportLines() {
         }
         return result;
     };
+    const std::vector<std::string>& notes = stream_.Notes();
+    reporter_.Notes(job_.Name, std::vector<std::string>(notes.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(reportedNotes_, notes.size())),
+                                                         notes.end()));
+    reportedNotes_ = notes.size();
     reporter_.Skipped(job_.Name, fresh(stream_.SkippedLines(), reportedSkipped_));
     // Suspicious bars get one warning, at the first read that has any, as in a batch run.
     if (reportedSuspicious_ == 0) {
@@ -181,7 +187,7 @@ int FollowRun::WriteRows(std::size_t first) {
         warnedNewPlot_ = true;
     }
     for (std::size_t i = first; i < bars.size(); ++i) {
-        AppendValueRow(rows_, stream_.Layout(), columns_, i, bars[i].Time);
+        AppendValueRow(rows_, stream_.Layout(), stream_.Times(), columns_, i, bars[i].Time);
     }
     try {
         values_->Write(rows_);
@@ -206,6 +212,7 @@ void FollowRun::Restart(const std::string& why) {
     stream_ = CsvBarStream(StreamOptions(job_));
     reportedSkipped_ = 0;
     reportedSuspicious_ = 0;
+    reportedNotes_ = 0;
     offset_ = 0;
     resyncing_ = !PrimaryBars(*record_).empty();
     resyncBars_.clear();
@@ -260,7 +267,8 @@ int FollowRun::EndOfText() {
     ReportLines();
     const int exit = Consume(fresh);
     if (!finished && !PrimaryBars(*record_).empty() && stream_.Error()->Reason.rfind("no bars", 0) != 0) {
-        reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()) + "; that line was not computed");
+        reporter_.Say(FormatCsvError(job_.Input == "-" ? "stdin" : job_.Input, *stream_.Error()) +
+                      "; that line was not computed");
     }
     return exit;
 }
@@ -285,8 +293,8 @@ int FollowRun::Finish(int exit) {
     if (exit == ExitOk && job_.ChartPath && !bars.empty()) {
         try {
             Stopwatch watch;
-            WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_.Name), bars, stream_.Layout().HasTime,
-                                                     record_->Plots));
+            WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_.Name), bars, stream_.Layout().HasTime, record_->Plots,
+                                                     ClockOf(stream_.Times(), bars).View()));
             times_.Chart = watch.Lap();
             times_.HasChart = true;
             if (!job_.Quiet) {
@@ -379,7 +387,7 @@ int FollowRun::AfterRead(bool readOk, std::vector<BarRecord>& fresh) {
         return exit;
     }
     if (!readOk) {
-        reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()));
+        reporter_.Say(FormatCsvError(job_.Input == "-" ? "stdin" : job_.Input, *stream_.Error()));
         return ExitBadInput;
     }
     return ExitOk;
