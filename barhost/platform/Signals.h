@@ -38,6 +38,10 @@ private:
     std::unique_ptr<Masks> masks_;
 };
 
+// Whether a read of the file descriptor fd would return at once: input is waiting, or the input
+// has ended. A regular file always says so.
+bool InputWaiting(int fd);
+
 // The name of a signal for messages ("Interrupt", "Terminated").
 std::string SignalName(int signal);
 

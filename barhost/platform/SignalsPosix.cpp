@@ -99,6 +99,16 @@ int StopSignals::Wait(int fd, int timeoutMs) const {
     return 0;
 }
 
+bool InputWaiting(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    while (true) {
+        const int got = ::poll(&ready, 1, 0);
+        if (got >= 0 || errno != EINTR) {
+            return got > 0;
+        }
+    }
+}
+
 std::string SignalName(int signal) { return strsignal(signal); }
 
 namespace {

@@ -54,9 +54,10 @@ BOOL WINAPI NoteStop(DWORD event) {
     return TRUE;
 }
 
-// Whether reading fd would not wait: a file always; a pipe once it holds data or its writer is gone;
-// a console once it holds input.
-bool Readable(int fd) {
+}  // namespace
+
+// A file always; a pipe once it holds data or its writer is gone; a console once it holds input.
+bool InputWaiting(int fd) {
     const HANDLE handle = NativeHandle(fd);
     switch (::GetFileType(handle)) {
     case FILE_TYPE_PIPE: {
@@ -67,8 +68,6 @@ bool Readable(int fd) {
     default: return true;
     }
 }
-
-}  // namespace
 
 StopOnSignal::StopOnSignal() { ::SetConsoleCtrlHandler(StopProcess, TRUE); }
 
@@ -96,7 +95,7 @@ int StopSignals::Wait(int fd, int timeoutMs) const {
         if (::WaitForSingleObject(Follow().Event, 0) == WAIT_OBJECT_0) {
             return static_cast<int>(Follow().Signal);
         }
-        if (fd >= 0 && Readable(fd)) {
+        if (fd >= 0 && InputWaiting(fd)) {
             return 0;
         }
         DWORD wait = step;

@@ -24,7 +24,8 @@ std::optional<CsvBars> ReadInput(const Job& job, Reporter& reporter) {
         CsvReadResult read = ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); },
                                          file.SizeHint(), job.Csv);
         if (read.Error) {
-            reporter.Say(FormatCsvError(job.Name, *read.Error));
+            // The path as the user gave it, so that the message names the very file.
+            reporter.Say(FormatCsvError(job.Input == "-" ? "stdin" : job.Input, *read.Error));
             return std::nullopt;
         }
         return std::move(read.Data);
@@ -43,6 +44,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
     if (!input) {
         return ExitBadInput;
     }
+    reporter.Notes(job.Name, input->Notes);
     if (input->WasNewestFirst) {
         reporter.Reversed(job.Name);
     }
@@ -71,7 +73,8 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         std::string chart;
         std::unique_ptr<OutputFile> chartFile;
         if (job.ChartPath) {
-            chart = RenderChart(ChartTitle(plugin, job.Name), bars, input->Layout.HasTime, record->Plots);
+            chart = RenderChart(ChartTitle(plugin, job.Name), bars, input->Layout.HasTime, record->Plots,
+                                ClockOf(input->Times, bars).View());
             chartFile = std::make_unique<OutputFile>(*job.ChartPath);
         }
         OutputFile values(job.ValuesPath.value_or("-"));
@@ -81,7 +84,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
             }
         }
         times.Chart = watch.Lap();
-        FormatValueTable(input->Layout, bars, record->Plots, [&values](std::string_view piece) { values.Write(piece); });
+        FormatValueTable(input->Layout, input->Times, bars, record->Plots, [&values](std::string_view piece) { values.Write(piece); });
         if (chartFile) {
             chartFile->Write(chart);
         }

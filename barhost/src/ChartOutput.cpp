@@ -5,6 +5,18 @@
 #include <sstream>
 #include <stdexcept>
 
+InputClock ClockOf(const TimeColumn& times, std::span<const BarRecord> bars) {
+    InputClock clock;
+    clock.Name = times.OffsetLabel();
+    if (times.HasOffsets()) {
+        clock.Times.reserve(bars.size());
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            clock.Times.push_back(bars[i].Time + times.Offset(i));
+        }
+    }
+    return clock;
+}
+
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
                         const CPlotStore& plots, const ChartClock& clock) {
     ChartData data;

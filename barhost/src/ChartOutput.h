@@ -3,9 +3,12 @@
 
 #include "CQWBaseData.h"
 
+#include <reader/TimeColumn.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 // The clock the chart's time axis shows: the input's own. Times[i] is bar i's UTC instant plus its
 // UTC offset in seconds, one per bar, or empty to show the bars' times as they are; Name goes into
@@ -14,6 +17,15 @@ struct ChartClock {
     std::span<const std::int64_t> Times;
     std::string Name = "UTC";
 };
+
+// The input's own clock, from the times as the reader kept them: each bar's time on it where the
+// input gave UTC offsets, and its name.
+struct InputClock {
+    std::vector<std::int64_t> Times;
+    std::string Name;
+    ChartClock View() const { return ChartClock{Times, Name}; }
+};
+InputClock ClockOf(const TimeColumn& times, std::span<const BarRecord> bars);
 
 // Candlesticks of bars with every plotted series of plots in a pane below. Throws
 // std::runtime_error when the chart cannot be drawn.

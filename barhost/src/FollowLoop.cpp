@@ -44,9 +44,11 @@ private:
     bool Resync(const BarRecord& bar, std::size_t& first);
     int WriteRows(std::size_t first);
     void ReportLines();
+    int EndOfText();
     int Stop(int signal);
     void Restart(const std::string& why);
-    bool CheckReplaced();
+    int CheckReplaced(bool& restarted);
+    void CaughtUp();
     int Finish(int exit);
 
     const Job& job_;
@@ -63,6 +65,7 @@ private:
     std::string rows_;
     std::size_t reportedSkipped_ = 0;       // skipped and suspicious lines reported so far
     std::size_t reportedSuspicious_ = 0;
+    std::size_t reportedNotes_ = 0;
     // After the followed file was truncated or replaced: its bars are checked against those seen
     // until one comes that is not older than the last; these are the ones checked.
     bool resyncing_ = false;
@@ -87,6 +90,11 @@ void FollowRun::ReportLines() {
         }
         return result;
     };
+    const std::vector<std::string>& notes = stream_.Notes();
+    reporter_.Notes(job_.Name, std::vector<std::string>(notes.begin() + static_cast<std::ptrdiff_t>(
+                                                             std::min(reportedNotes_, notes.size())),
+                                                         notes.end()));
+    reportedNotes_ = notes.size();
     reporter_.Skipped(job_.Name, fresh(stream_.SkippedLines(), reportedSkipped_));
     // Suspicious bars get one warning, at the first read that has any, as in a batch run.
     if (reportedSuspicious_ == 0) {
@@ -179,7 +187,7 @@ int FollowRun::WriteRows(std::size_t first) {
         warnedNewPlot_ = true;
     }
     for (std::size_t i = first; i < bars.size(); ++i) {
-        AppendValueRow(rows_, stream_.Layout(), columns_, i, bars[i].Time);
+        AppendValueRow(rows_, stream_.Layout(), stream_.Times(), columns_, i, bars[i].Time);
     }
     try {
         values_->Write(rows_);
@@ -190,58 +198,83 @@ int FollowRun::WriteRows(std::size_t first) {
     return ExitOk;
 }
 
+// No more input is waiting: the history is in, and from here bars come one by one, each of which
+// would otherwise regrow the record's containers, all at once, at some live bar. The host owns
+// them, so it makes room.
+void FollowRun::CaughtUp() {
+    ReserveHeadroom(*record_);
+    reserved_ = true;
+}
+
 // A fresh read of the followed file from its start.
 void FollowRun::Restart(const std::string& why) {
     reporter_.Say(job_.Name + ": " + why + "; reading it again from its start");
     stream_ = CsvBarStream(StreamOptions(job_));
     reportedSkipped_ = 0;
     reportedSuspicious_ = 0;
+    reportedNotes_ = 0;
     offset_ = 0;
     resyncing_ = !PrimaryBars(*record_).empty();
     resyncBars_.clear();
 }
 
 // At the end of what the followed file holds: notices, as tail -F does, a file that was truncated
-// or replaced by a new one. True when reading starts again.
-bool FollowRun::CheckReplaced() {
+// or replaced by a new one, and then reads from its start (restarted). Returns the exit status of a
+// failure, or ExitOk.
+int FollowRun::CheckReplaced(bool& restarted) {
+    restarted = false;
     const FileStatus now = StatusOfPath(job_.Input);
     if (now.Kind == FileKind::Missing) {
         if (!saidGone_) {
             reporter_.Say(job_.Name + ": the file is gone; waiting for a new one of that name");
             saidGone_ = true;
         }
-        return false;
+        return ExitOk;
     }
     if (now.Id != followed_) {
+        std::optional<InputFile> replacement;
         try {
-            InputFile replacement(job_.Input);
-            input_.reset();
-            input_.emplace(std::move(replacement));
+            replacement.emplace(job_.Input);
         } catch (const std::exception&) {
-            return false;   // not there yet: try again at the next poll
+            return ExitOk;   // not there yet: try again at the next poll
         }
+        // The old file has been read to its end, and ends here.
+        if (const int exit = EndOfText(); exit != ExitOk) {
+            return exit;
+        }
+        input_.reset();
+        input_.emplace(std::move(*replacement));
         followed_ = now.Id;
         saidGone_ = false;
         Restart("the file was replaced by a new one");
-        return true;
+        restarted = true;
+        return ExitOk;
     }
     if (input_->Handle().Status().Size < offset_) {
+        // What was read of it is gone: a line it left unfinished is not computed.
         input_->Handle().Rewind();
         Restart("the file was truncated");
-        return true;
+        restarted = true;
     }
-    return false;
+    return ExitOk;
 }
 
-// Stopped by a signal: a complete last row without its line end is still computed.
-int FollowRun::Stop(int signal) {
+// Where a followed file ends for good (stopped, or replaced by another): a complete last row
+// without its line end is still computed, and one that was cut off is said.
+int FollowRun::EndOfText() {
     std::vector<BarRecord> fresh;
     const bool finished = stream_.Finish(fresh);
     ReportLines();
-    int exit = Consume(fresh);
-    if (!finished && PrimaryBars(*record_).size() > 0 && stream_.Error()->Reason.rfind("no bars", 0) != 0) {
-        reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()) + "; that line was not computed");
+    const int exit = Consume(fresh);
+    if (!finished && !PrimaryBars(*record_).empty() && stream_.Error()->Reason.rfind("no bars", 0) != 0) {
+        reporter_.Say(FormatCsvError(job_.Input == "-" ? "stdin" : job_.Input, *stream_.Error()) +
+                      "; that line was not computed");
     }
+    return exit;
+}
+
+int FollowRun::Stop(int signal) {
+    const int exit = EndOfText();
     reporter_.Say("stopped by " + SignalName(signal) + " after " + std::to_string(PrimaryBars(*record_).size()) +
                   " bars");
     return Finish(exit);
@@ -260,8 +293,8 @@ int FollowRun::Finish(int exit) {
     if (exit == ExitOk && job_.ChartPath && !bars.empty()) {
         try {
             Stopwatch watch;
-            WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_.Name), bars, stream_.Layout().HasTime,
-                                                     record_->Plots));
+            WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_.Name), bars, stream_.Layout().HasTime, record_->Plots,
+                                                     ClockOf(stream_.Times(), bars).View()));
             times_.Chart = watch.Lap();
             times_.HasChart = true;
             if (!job_.Quiet) {
@@ -316,7 +349,14 @@ int FollowRun::Run() {
             if (!growing) {
                 break;
             }
-            if (CheckReplaced()) {
+            if (!reserved_ && !PrimaryBars(*record_).empty()) {
+                CaughtUp();
+            }
+            bool restarted = false;
+            if (const int exit = CheckReplaced(restarted); exit != ExitOk) {
+                return Finish(exit);
+            }
+            if (restarted) {
                 continue;
             }
             if (const int signal = signals.Wait(-1, PollMs); signal != 0) {
@@ -331,12 +371,8 @@ int FollowRun::Run() {
         if (const int exit = AfterRead(fed, fresh); exit != ExitOk) {
             return Finish(exit);
         }
-        if (!reserved_ && got < buffer.size() && !PrimaryBars(*record_).empty()) {
-            // No more is waiting: the history is in, and from here bars come one by one, each of
-            // which would otherwise regrow the record's containers, all at once, at some live bar.
-            // The host owns them, so it makes room.
-            ReserveHeadroom(*record_);
-            reserved_ = true;
+        if (!reserved_ && !PrimaryBars(*record_).empty() && !growing && !InputWaiting(input_->Handle().Native())) {
+            CaughtUp();
         }
     }
     const bool finished = stream_.Finish(fresh);
@@ -351,7 +387,7 @@ int FollowRun::AfterRead(bool readOk, std::vector<BarRecord>& fresh) {
         return exit;
     }
     if (!readOk) {
-        reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()));
+        reporter_.Say(FormatCsvError(job_.Input == "-" ? "stdin" : job_.Input, *stream_.Error()));
         return ExitBadInput;
     }
     return ExitOk;

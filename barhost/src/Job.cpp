@@ -23,6 +23,7 @@ Job BaseJob(const Options& options, const std::string& input) {
     Job job;
     job.Input = input;
     job.Name = DisplayName(input);
+    job.Csv = options.Csv;
     job.Csv.SkipInvalid = options.SkipInvalid;
     job.Csv.Header = options.Header;
     job.Timings = options.Timings;

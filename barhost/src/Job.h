@@ -1,7 +1,7 @@
 // One input and what to make of it, the same in batch and in follow mode.
 #pragma once
 
-#include "CsvReader.h"
+#include <reader/CsvReader.h>
 #include "Options.h"
 #include "PluginModule.h"
 #include "Reporter.h"

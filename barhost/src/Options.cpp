@@ -4,6 +4,78 @@
 
 namespace {
 
+// A separator named or written: "tab" or "\t", ";", "|", ",".
+std::optional<char> Separator(std::string_view text) {
+    if (text == "tab" || text == "\\t" || text == "\t") {
+        return '\t';
+    }
+    if (text == "comma") {
+        return ',';
+    }
+    if (text == "semicolon") {
+        return ';';
+    }
+    if (text == "pipe") {
+        return '|';
+    }
+    if (text == "," || text == ";" || text == "|") {
+        return text[0];
+    }
+    return std::nullopt;
+}
+
+// One of the reader's layout options with its value; the problem, if the value is wrong.
+std::optional<std::string> ReaderOption(std::string_view name, const std::string& value, CsvReadOptions& csv) {
+    if (name == "--delimiter") {
+        const auto separator = Separator(value);
+        if (!separator) {
+            return "--delimiter wants , ; | or tab, not '" + value + "'";
+        }
+        csv.Delimiter = *separator;
+    } else if (name == "--thousands") {
+        if (value != "," && value != "." && value != " " && value != "'") {
+            return "--thousands wants , . ' or a space, not '" + value + "'";
+        }
+        csv.Thousands = value[0];
+    } else if (name == "--comment") {
+        if (value.size() != 1 || value == "\"" || Separator(value)) {
+            return "--comment wants the one character that starts comment lines, such as #, not '" + value + "'";
+        }
+        csv.Comment = value[0];
+    } else if (name == "--skip-lines") {
+        std::size_t lines = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), lines);
+        if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
+            return "--skip-lines wants a number of lines, not '" + value + "'";
+        }
+        csv.SkipLines = lines;
+    } else if (name == "--columns") {
+        return ParseColumnNames(value, csv.Columns);
+    } else if (name == "--date-format") {
+        const DateFormatParse format = ParseDateFormat(value);
+        if (format.Error) {
+            return format.Error;
+        }
+        csv.Times.Order = format.Order;
+    } else if (name == "--epoch") {
+        if (value != "s" && value != "ms") {
+            return "--epoch wants s (seconds) or ms (milliseconds), not '" + value + "'";
+        }
+        csv.Times.Epoch = value == "s" ? EpochUnit::Seconds : EpochUnit::Milliseconds;
+    }
+    return std::nullopt;
+}
+
+bool IsReaderOption(std::string_view name) {
+    for (const std::string_view option :
+         {"--delimiter", "--thousands", "--comment", "--skip-lines", "--columns", "--date-format", "--epoch"}) {
+        if (name == option) {
+            return true;
+        }
+    }
+    return false;
+}
+
 OptionsParse Wrong(std::string message) {
     OptionsParse parse;
     parse.Error = std::move(message);
@@ -46,6 +118,15 @@ std::optional<std::string> CheckCombination(const Options& options) {
     }
     if (options.Chart && *options.Chart == "-") {
         return "--chart needs a file name; standard output takes the values";
+    }
+    if (options.Csv.DecimalComma && options.Csv.Delimiter == ',') {
+        return "--decimal-comma needs fields separated by something else than commas (such as --delimiter ';')";
+    }
+    if (options.Csv.DecimalComma && options.Csv.Thousands == ',') {
+        return "--decimal-comma and --thousands , cannot both take the comma";
+    }
+    if (!options.Csv.DecimalComma && options.Csv.Thousands == '.') {
+        return "--thousands . needs --decimal-comma: the point is the decimal sign otherwise";
     }
     return std::nullopt;
 }
@@ -131,6 +212,14 @@ OptionsParse ParseOptions(std::span<const std::string_view> args) {
                 }
                 options.Jobs = jobs;
             }
+        } else if (IsReaderOption(arg)) {
+            if (const auto text = value(); !text) {
+                ok = false;
+            } else if (auto wrong = ReaderOption(arg, *text, options.Csv)) {
+                return Wrong(std::move(*wrong));
+            }
+        } else if (arg == "--decimal-comma") {
+            ok = flag(options.Csv.DecimalComma);
         } else if (arg == "--charts") {
             ok = flag(options.Charts);
         } else if (arg == "--follow") {
@@ -168,14 +257,31 @@ std::string UsageText() {
 Runs an indicator plug-in (by default the ASI plug-in installed beside barhost) on the price bars of
 CSV files and writes the values it plots, one row per bar, and optionally an SVG chart.
 
-Input: a header row (or --header), then a row per bar. Columns are found by name, in any case: Open, High, Low,
-Close (required) and a time column Date, Time, Datetime or Timestamp (optional; ISO dates such as
-2024-03-01 or date-times such as 2024-03-01T09:30:00Z). Other columns are ignored. Times must rise
-from row to row; a file wholly newest first is read oldest first. Quoted fields (RFC 4180) and CRLF
-line ends are fine. Standard input is read for -.
+Input: a header row (or --header), then a row per bar; plain text or gzip. Columns are found by
+name, in any case: Open, High, Low, Close (or Last, Settle, Price; never Adj Close) and a time
+column (Date, Time, Datetime, Timestamp, Date/Time, Gmt time, <DATE> with <TIME>, ...). Other
+columns are ignored. Times must rise from row to row (compared as instants); a file wholly newest
+first is read oldest first. Quoted fields, CRLF and CR line ends, blank lines and lines of bare
+separators are fine. Standard input is read for -.
 
-Output: the time column (when the input has one), then a column per plot name, each value the
-shortest text that reads back to the same double; "nan" for NaN; empty where nothing was plotted.
+Reading your data (the option for each layout):
+  separators , tab ; |          picked from the header, or --delimiter ';' (tab: --delimiter tab)
+  1.234,5 with ; separators     --decimal-comma (with --thousands . for the point)
+  1,234.5                       --thousands ,
+  other column names            --columns "time=Gmt time,close=Last" (time, open, high, low, close)
+  lines above the header        --skip-lines N
+  comment lines                 --comment '#'
+  2024-03-01, 20240301, 2024.03.01, 2024-03-01T09:30[:00][Z|+01:00| UTC], 20240301 093000
+                                read as they are
+  03/01/2024, 1.3.2024          picked from a day above 12, or --date-format %m/%d/%Y
+                                (or %d/%m/%Y, %d.%m.%Y ...; %H:%M[:%S] may follow)
+  UNIX times 1709251200[000]    picked by their size, or --epoch s, --epoch ms
+  rows with null, N/A, -, NaN   --skip-invalid drops them (a malformed number stays an error)
+  a footer after the last bar   ends the data, with a note on stderr
+
+Output: the time column (when the input has one), each time as the input wrote it (a Date + Time
+pair as its two columns), then a column per plot name, each value the shortest text that reads
+back to the same double; "nan" for NaN; empty where nothing was plotted.
 
 Options:
   -o, --output FILE     write the values to FILE instead of standard output (- is standard
@@ -185,15 +291,24 @@ Options:
                         so); a device or a pipe is written directly. No output may be an input.
       --chart FILE.svg  also draw the bars as candlesticks with the plotted series below
       --plugin PATH     load this plug-in file instead of the default ASI plug-in
-      --skip-invalid    drop rows whose prices are missing or not numbers ("null", "N/A")
+      --skip-invalid    drop rows whose prices are missing (empty, null, N/A, #N/A, -, NaN)
                         instead of failing; stderr tells how many and which lines
+      --delimiter C     the field separator: , ; | or tab (default: picked from the header)
+      --decimal-comma   prices with a decimal comma (fields not separated by commas)
+      --thousands C     accept this thousands separator in prices: , . ' or a space
+      --columns SPEC    the header names of the columns: time=NAME,open=NAME,...,close=NAME
+      --skip-lines N    skip N lines above the header
+      --comment C       skip lines that start with C
+      --date-format F   the order of dates such as 03/01/2024: %m/%d/%Y, %d/%m/%Y, %d.%m.%Y ...
+      --epoch s|ms      times are UNIX seconds or milliseconds (default: picked by their size)
       --header TEXT     the header row of an input that has none, e.g. "Date,Open,High,Low,Close"
       --follow          read bars as they arrive and write each bar's row at once: the input is
                         a pipe or - (ends with its end), or a file that is followed as it grows,
                         also when it is truncated or replaced (ends on Ctrl-C, SIGTERM or SIGHUP).
                         A row with the time of the last one updates that bar: its row is written
-                        again. An existing -o FILE is emptied when the first rows are ready and
-                        then gets every row as it comes (in place: not all-or-nothing)
+                        again (a row with the time of the row before it replaces that row).
+                        An existing -o FILE is emptied when the first rows are ready and then
+                        gets every row as it comes (in place: not all-or-nothing)
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input

@@ -1,6 +1,8 @@
 // barhost's command line.
 #pragma once
 
+#include <reader/CsvReader.h>
+
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +19,7 @@ struct Options {
     bool Charts = false;                 // --charts: a chart per input in the out-dir
     bool Follow = false;
     bool SkipInvalid = false;
+    CsvReadOptions Csv;                  // the layout options of the reader (--delimiter, --columns, ...)
     bool Timings = false;
     bool Quiet = false;
     unsigned Jobs = 0;                   // 0: one per core

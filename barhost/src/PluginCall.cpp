@@ -11,7 +11,8 @@ bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t f
                 const std::string& afterCrash, Reporter& reporter) {
     const std::string failed = "plug-in " + plugin.Path() + " failed on " + name + ": ";
     try {
-        const CrashGuard guard("barhost: plug-in " + plugin.Path() + " crashed on " + name, afterCrash, ExitPlugin);
+        const CrashGuard guard(Reporter::Prefixed("plug-in " + plugin.Path() + " crashed on " + name), afterCrash,
+                               ExitPlugin);
         ComputeFrom(plugin.Entry(), record, firstBar);
         return true;
     } catch (const std::bad_alloc&) {

@@ -11,7 +11,9 @@ void Reporter::Write(const std::string& text) {
     std::fflush(stderr);
 }
 
-void Reporter::Say(const std::string& text) { Write("barhost: " + text + "\n"); }
+std::string Reporter::Prefixed(const std::string& text) { return "barhost: " + text; }
+
+void Reporter::Say(const std::string& text) { Write(Prefixed(text) + "\n"); }
 
 void Reporter::Skipped(const std::string& name, const std::vector<CsvLineRange>& lines) {
     if (lines.empty()) {
@@ -19,7 +21,7 @@ void Reporter::Skipped(const std::string& name, const std::vector<CsvLineRange>&
     }
     const std::size_t count = CountLines(lines);
     Say(name + ": skipped " + std::to_string(count) + (count == 1 ? " row" : " rows") +
-        " with missing or invalid prices: line" + (count == 1 ? " " : "s ") + FormatLineRanges(lines));
+        " with missing prices: line" + (count == 1 ? " " : "s ") + FormatLineRanges(lines));
 }
 
 void Reporter::Suspicious(const std::string& name, const std::vector<CsvLineRange>& lines) {
@@ -30,6 +32,12 @@ void Reporter::Suspicious(const std::string& name, const std::vector<CsvLineRang
     Say(name + ": " + std::to_string(count) + (count == 1 ? " bar has" : " bars have") +
         " a high below the low, or an open or close outside them (computed as they are): line" +
         (count == 1 ? " " : "s ") + FormatLineRanges(lines, 5));
+}
+
+void Reporter::Notes(const std::string& name, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) {
+        Say(name + ": " + note);
+    }
 }
 
 void Reporter::Reversed(const std::string& name) {

@@ -3,7 +3,7 @@
 // that their messages come out whole and in input order.
 #pragma once
 
-#include "CsvReader.h"
+#include <reader/CsvReader.h>
 
 #include <cstddef>
 #include <string>
@@ -16,6 +16,8 @@ public:
 
     // "barhost: text" as a line.
     void Say(const std::string& text);
+    // "barhost: text", for a line written elsewhere (by a crash handler).
+    static std::string Prefixed(const std::string& text);
     // Text as it is (a block of lines such as the timings).
     void Write(const std::string& text);
 
@@ -23,6 +25,8 @@ public:
     void Skipped(const std::string& name, const std::vector<CsvLineRange>& lines);
     // Bars whose prices contradict each other (high below low, open or close outside them).
     void Suspicious(const std::string& name, const std::vector<CsvLineRange>& lines);
+    // What the reader noticed besides the bars (a separator picked, a footer, no time column).
+    void Notes(const std::string& name, const std::vector<std::string>& notes);
     // The rows ran newest first and were read oldest first.
     void Reversed(const std::string& name);
 

@@ -1,6 +1,5 @@
 #include "ValueTable.h"
 
-#include "IsoTime.h"
 
 #include <charconv>
 #include <cmath>
@@ -63,6 +62,10 @@ void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueCol
     bool first = true;
     if (layout.HasTime) {
         AppendCsvField(out, layout.TimeHeader.empty() ? "Time" : layout.TimeHeader);
+        if (!layout.TimeOfDayHeader.empty()) {
+            out += ',';
+            AppendCsvField(out, layout.TimeOfDayHeader);
+        }
         first = false;
     }
     for (const std::string_view name : columns.Names) {
@@ -75,18 +78,17 @@ void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueCol
     out += '\n';
 }
 
-void AppendValueRow(std::string& out, const CsvLayout& layout, const ValueColumns& columns, std::size_t index,
-                    std::int64_t time) {
-    // The row is written in place: room for its longest form first, cut to its length after.
-    const std::size_t start = out.size();
-    out.resize(start + IsoTimeMaxLength + 1 + (DoubleMaxLength + 1) * columns.Series.size());
-    char* p = out.data() + start;
+void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times, const ValueColumns& columns,
+                    std::size_t index, std::int64_t time) {
     bool first = true;
     if (layout.HasTime) {
-        // Dates stay dates; a time that is not midnight never loses its time of day.
-        p = WriteIsoTime(p, time, layout.HasTimeOfDay || time % 86400 != 0);
+        times.Append(out, index, time);
         first = false;
     }
+    // The values are written in place: room for their longest form first, cut to their length after.
+    const std::size_t start = out.size();
+    out.resize(start + 1 + (DoubleMaxLength + 1) * columns.Series.size());
+    char* p = out.data() + start;
     for (const CPlotSeries* series : columns.Series) {
         if (!first) {
             *p++ = ',';
@@ -100,16 +102,16 @@ void AppendValueRow(std::string& out, const CsvLayout& layout, const ValueColumn
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-void FormatValueTable(const CsvLayout& layout, std::span<const BarRecord> bars, const CPlotStore& plots,
-                      const std::function<void(std::string_view)>& sink) {
+void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::span<const BarRecord> bars,
+                      const CPlotStore& plots, const std::function<void(std::string_view)>& sink) {
     const ValueColumns columns = ColumnsOf(plots);
     // A piece that stays in cache; room for one more row of the longest form beyond it.
     constexpr std::size_t piece = std::size_t{1} << 20;
     std::string out;
-    out.reserve(piece + 64 + IsoTimeMaxLength + (DoubleMaxLength + 1) * (columns.Series.size() + 1));
+    out.reserve(piece + 64 + TimeTextMaxLength + (DoubleMaxLength + 1) * (columns.Series.size() + 1));
     AppendValueHeader(out, layout, columns);
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        AppendValueRow(out, layout, columns, i, bars[i].Time);
+        AppendValueRow(out, layout, times, columns, i, bars[i].Time);
         if (out.size() >= piece) {
             sink(out);
             out.clear();

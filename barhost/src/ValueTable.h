@@ -1,10 +1,11 @@
-// The values barhost writes: a CSV row per bar, the time first when the input had one, then a column
+// The values barhost writes: a CSV row per bar, the time first when the input had one (as the input
+// wrote it; the two fields of a Date + Time pair), then a column
 // per plot name (in name order). Numbers are the shortest text that reads back to the same double;
 // NaN is "nan", and a bar that a plot did not receive stays empty.
 #pragma once
 
 #include "CQWBaseData.h"
-#include "CsvReader.h"
+#include <reader/CsvReader.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +25,13 @@ ValueColumns ColumnsOf(const CPlotStore& plots);
 
 void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueColumns& columns);
 
-// The row of bar index, whose time is time.
-void AppendValueRow(std::string& out, const CsvLayout& layout, const ValueColumns& columns, std::size_t index,
-                    std::int64_t time);
+// The row of bar index, whose time is time; the time written as the input wrote it.
+void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times, const ValueColumns& columns,
+                    std::size_t index, std::int64_t time);
 
 // Header and every row, handed to sink in pieces of about a mebibyte.
-void FormatValueTable(const CsvLayout& layout, std::span<const BarRecord> bars, const CPlotStore& plots,
-                      const std::function<void(std::string_view)>& sink);
+void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::span<const BarRecord> bars,
+                      const CPlotStore& plots, const std::function<void(std::string_view)>& sink);
 
 // Appends the shortest text that reads back to value ("nan" for any NaN, "inf", "-inf").
 void AppendShortestDouble(std::string& out, double value);

@@ -4,6 +4,7 @@
 The byte layout is the one DecodeRecordCase reads (fuzz/driver/src/RecordCase.cpp). Run it again after
 changing that layout; the fuzzer and the seed replay test read the files it writes.
 """
+import csv
 import os
 import struct
 
@@ -54,7 +55,14 @@ def execute(entry, actions=()):
     return out
 
 
-WORKED = [(10, 12, 9, 11), (12.5, 14, 12, 13.5), (11.5, 12.5, 11, 11.5), (11.5, 11.5, 11.5, 11.5)]
+def worked_example():
+    """The bars of the worked example, from the tests' data file."""
+    path = os.path.join(HERE, "..", "..", "tests", "data", "worked-example.csv")
+    with open(path, newline="") as f:
+        return [tuple(float(row[k]) for k in ("Open", "High", "Low", "Close")) for row in csv.DictReader(f)]
+
+
+WORKED = worked_example()
 
 SEEDS = {
     # The four bars of the worked example, computed in one call from bar 0.

@@ -30,9 +30,8 @@ const std::vector<BadInput>& BadInputs() {
         {"OnlyHeader", Header, "2:1: no bars: the input has a header but no rows"},
         {"MissingColumn", "Date,Open,Low,Close\n2024-01-02,1,2,3\n", "1:1: missing column High"},
         {"NoHeader", Row1 + Row2, "1:1: missing columns Open, High, Low, Close"},
-        {"Semicolons", "Date;Open;High;Low;Close\n", "1:1: missing columns Open, High, Low, Close in the header "
-                                                     "(it has: 'Date;Open;High;Low;Close'); fields must be "
-                                                     "separated by commas, not by ';'"},
+        {"OneColumn", "Date Open High Low Close\n", "1:1: missing columns Open, High, Low, Close in the header "
+                                                    "(it has: 'Date Open High Low Close')"},
         {"DuplicateColumn", "Date,Open,High,Low,Close,close\n", "1:26: column 'close' appears twice (fields 5 and 6)"},
         {"NotANumber", Header + Row1 + "2024-01-03,12.5,abc,12,13.5,200\n", "3:17: High: 'abc' is not a number"},
         {"MissingPrice", Header + "2024-01-02,10,12,,11,100\n", "2:18: Low: missing value"},
@@ -44,19 +43,29 @@ const std::vector<BadInput>& BadInputs() {
         {"NewestFirstThenRising", Header + Row2 + Row1 + "2024-01-04,1,2,0.5,1.5,0\n",
          "4:1: time out of order: 2024-01-04 is later than 2024-01-02 on line 3"},
         {"RepeatedTime", Header + Row1 + Row1, "3:1: time 2024-01-02 repeats the time of line 2"},
-        {"NotADate", Header + "02/01/2024,10,12,9,11,100\n", "2:1: '02/01/2024' is not a time: expected an ISO date"},
+        {"NotADate", Header + "2 Jan 2024,10,12,9,11,100\n", "2:1: '2 Jan 2024' is not a time: expected an ISO date"},
+        {"AmbiguousDate", Header + "02/01/2024,10,12,9,11,100\n",
+         "2:1: '02/01/2024' is not a time: ambiguous date: day-first or month-first? give --date-format %d/%m/%Y or "
+         "--date-format %m/%d/%Y"},
         {"NoSuchDay", Header + "2023-02-29,10,12,9,11,100\n", "2:1: '2023-02-29' is not a time: no such day"},
         {"MissingTime", Header + ",10,12,9,11,100\n", "2:1: missing time in column 'Date'"},
         {"NulByte", Header + Row1 + std::string("2024-01-03,1\0,2,3,4,5\n", 22), "3:13: NUL byte: this is not a text file"},
-        {"InvalidUtf8", Header + "2024-01-02,10,12,9,11,\xE9t\xE9\n", "2:23: invalid UTF-8 (byte 0xE9)"},
+        // In a column that is read; in another one such bytes are passed over.
+        {"InvalidUtf8", Header + "2024-01-02,10,12,9,1\xE9" "1,100\n", "2:21: invalid UTF-8 (byte 0xE9)"},
+        {"NoBreakSpace", Header + "2024-01-02,10,12,9,1\xC2\xA0" "001,100\n",
+         "2:20: Close: '1\\u00A0001' is not a number: it holds U+00A0 (no-break space)"},
+        {"MalformedNumberEvenWhenSkipping", Header + "2024-01-02,10,12,9,\"1,003.4\",100\n",
+         "2:20: Close: '1,003.4' is not a number (thousands separators are read with --thousands ,)"},
+        {"ZipArchive", std::string("PK\x03\x04\x14\0\0\0", 8), "1:1: this is a zip archive"},
+        {"CutOffGzip", std::string("\x1F\x8B\x08\0\0\0\0\0\0\x03", 10), "1:1: the gzip data ends early"},
         {"Utf16", std::string("\xFF\xFE" "D\0a\0t\0e\0", 10), "1:1: the text is UTF-16: save it as UTF-8"},
         {"CutOffLastLine", Header + Row1 + "2024-01-03,12.5,14", "3:19: the input ends in the middle of a line"},
         {"UnclosedQuote", Header + Row1 + "2024-01-03,\"12.5,14,12,13.5,200\n",
          "3:12: the input ends inside a quoted field"},
         {"QuoteInsideField", Header + "2024-01-02,1\"0,12,9,11,100\n", "2:13: quote inside an unquoted field"},
         {"TextAfterQuote", Header + "2024-01-02,\"10\"x,12,9,11,100\n", "2:16: unexpected text after the closing quote"},
-        {"BareCarriageReturns", "Date,Open,High,Low,Close\r2024-01-02,1,2,0.5,1.5\r",
-         "1:25: carriage return inside a line: lines must end in LF or CRLF"},
+        {"FooterThenABar", Header + Row1 + "Downloaded from the site\n" + Row2,
+         "4:1: a row after the footer on line 3, which ended the data"},
         {"LineOverOneMiB", LongLine(), "3:1: line longer than 1048576 bytes"},
         {"BinaryNoLineEnd", std::string(std::size_t{3} << 20, '\x01') + std::string(1, '\0'), "1:1: line longer than 1048576 bytes"},
     };
@@ -77,7 +86,8 @@ TEST_P(BadInputTest, RefusedWithPlaceAndReasonAndNoOutput) {
 
     const ProcessResult run = Barhost({input, "-o", values, "--chart", chart});
     EXPECT_EQ(run.Exit, 1) << run.Err;
-    EXPECT_NE(run.Err.find("in.csv:" + bad.Message), std::string::npos) << run.Err;
+    // The path as given, not only its base name.
+    EXPECT_NE(run.Err.find(input + ":" + bad.Message), std::string::npos) << run.Err;
     EXPECT_FALSE(FileExists(values));
     EXPECT_FALSE(FileExists(chart));
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << "one message: " << run.Err;

@@ -26,15 +26,18 @@ struct Form {
     const char* Name;
     std::string Content;
     std::string Header;         // the values' header row
-    bool TimesOfDay = false;    // the first time had a time of day: all are written as date-times
+    bool TimesAsWritten = false;   // times in other forms than a date: written back as the input has them
 };
 
-std::string WithTimesOfDay(std::string rows) {
-    for (std::size_t at = rows.find(','); at != std::string::npos; at = rows.find(',', rows.find('\n', at))) {
-        rows.insert(at, "T00:00:00Z");
-        at += 10;
+// The rows with the times of the input in place of the dates.
+std::string WithInputTimes(const std::string& rows, const std::string& input) {
+    const std::vector<std::string> times = Column(input, 0);
+    std::string out;
+    std::size_t i = 0;
+    for (const std::string& row : SplitLines(rows)) {
+        out += times.at(i++) + row.substr(row.find(',')) + "\n";
     }
-    return rows;
+    return out;
 }
 
 // Test listings name a form, not its bytes.
@@ -46,7 +49,7 @@ TEST_P(CsvFormTest, SameValuesAsThePlainFile) {
     const Form& form = GetParam();
     const ProcessResult run = Barhost({"-"}, form.Content);
     ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Out, form.Header + "\n" + (form.TimesOfDay ? WithTimesOfDay(AsiRows) : AsiRows));
+    EXPECT_EQ(run.Out, form.Header + "\n" + (form.TimesAsWritten ? WithInputTimes(AsiRows, form.Content) : AsiRows));
     EXPECT_EQ(run.Err, "");
 }
 
@@ -110,7 +113,7 @@ TEST(CsvFormTest, SkipInvalidDropsRowsWithBadPricesAndListsThem) {
     const ProcessResult run = Barhost({"--skip-invalid", "-"}, withGaps);
     ASSERT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(run.Out, "Date,ASI\n" + AsiRows);
-    EXPECT_EQ(run.Err, "barhost: stdin: skipped 4 rows with missing or invalid prices: lines 3, 5-6, 9\n");
+    EXPECT_EQ(run.Err, "barhost: stdin: skipped 4 rows with missing prices: lines 3, 5-6, 9\n");
 
     // Without the option the first of them stops the run.
     const ProcessResult strict = Barhost({"-"}, withGaps);
@@ -122,27 +125,37 @@ TEST(CsvFormTest, SkipInvalidDropsRowsWithBadPricesAndListsThem) {
     // Nothing left is still an error, and says which lines went.
     const ProcessResult none = Barhost({"--skip-invalid", "-"}, "Date,Open,High,Low,Close\n2024-01-02,null,1,1,1\n");
     EXPECT_EQ(none.Exit, 1);
-    EXPECT_NE(none.Err.find("stdin:3:1: no bars: every row was skipped for invalid prices (line 2)"), std::string::npos)
+    EXPECT_NE(none.Err.find("stdin:3:1: no bars: every row was skipped for missing prices (line 2)"), std::string::npos)
         << none.Err;
 }
 
-TEST(CsvFormTest, TimesOfDayOffsetsAndDateTimePairsAreWrittenInUtc) {
+// Written as the input wrote them, so that the values join back to the input; the order check
+// compares instants all the same.
+TEST(CsvFormTest, TimesOfDayOffsetsAndDateTimePairsAreWrittenAsTheInputWroteThem) {
     const std::string offsets =
         "Datetime,Open,High,Low,Close\n2024-01-02T10:30+01:00,10,12,9,11\n2024-01-02T09:31:00Z,12.5,14,12,13.5\n"
         "2024-01-02 04:32:00-0500,11.5,12.5,11,11.5\n2024-01-02T09:33:00,11.5,11.5,11.5,11.5\n";
     const ProcessResult run = Barhost({"-"}, offsets);
     ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(Column(run.Out, 0), (std::vector<std::string>{"2024-01-02T09:30:00Z", "2024-01-02T09:31:00Z",
-                                                            "2024-01-02T09:32:00Z", "2024-01-02T09:33:00Z"}));
+    EXPECT_EQ(Column(run.Out, 0), (std::vector<std::string>{"2024-01-02T10:30+01:00", "2024-01-02T09:31:00Z",
+                                                            "2024-01-02 04:32:00-0500", "2024-01-02T09:33:00"}));
+    // 10:30+01:00 is 09:30 UTC: after it, 09:29 UTC is out of order.
+    const ProcessResult late = Barhost({"-"}, "Datetime,Open,High,Low,Close\n2024-01-02T09:00Z,1,1,1,1\n"
+                                              "2024-01-02T10:30+01:00,1,1,1,1\n2024-01-02T09:29Z,1,1,1,1\n");
+    EXPECT_EQ(late.Exit, 1);
+    EXPECT_NE(late.Err.find("stdin:4:1: time out of order: 2024-01-02T09:29Z is earlier than 2024-01-02T10:30+01:00 "
+                            "on line 3; times must rise from row to row (line 2 has 2024-01-02T09:00Z, earlier than "
+                            "both: line 3 is out of place)"),
+              std::string::npos)
+        << late.Err;
 
     const std::string pair =
         "Date,Time,Open,High,Low,Close\n2024-01-02,09:30,10,12,9,11\n2024-01-02,16:00:00,12.5,14,12,13.5\n"
         "2024-01-03,09:30,11.5,12.5,11,11.5\n2024-01-03,16:00,11.5,11.5,11.5,11.5\n";
     const ProcessResult paired = Barhost({"-"}, pair);
     ASSERT_EQ(paired.Exit, 0) << paired.Err;
-    EXPECT_EQ(SplitLines(paired.Out).front(), "Date Time,ASI");
-    EXPECT_EQ(Column(paired.Out, 0), (std::vector<std::string>{"2024-01-02T09:30:00Z", "2024-01-02T16:00:00Z",
-                                                               "2024-01-03T09:30:00Z", "2024-01-03T16:00:00Z"}));
+    EXPECT_EQ(SplitLines(paired.Out).front(), "Date,Time,ASI");
+    EXPECT_EQ(Column(paired.Out, 1), (std::vector<std::string>{"09:30", "16:00:00", "09:30", "16:00"}));
 }
 
 TEST(CsvFormTest, WithoutATimeColumnOnlyValuesAreWritten) {

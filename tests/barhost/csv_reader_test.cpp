@@ -1,7 +1,6 @@
-// The CSV reader on in-memory buffers: pieces cut anywhere read as the whole does, times convert as
-// ISO 8601 says, and the limits hold.
-#include "CsvReader.h"
-#include "IsoTime.h"
+// The CSV reader on in-memory buffers: pieces cut anywhere read as the whole does, and the limits hold.
+#include <reader/CsvReader.h>
+#include <text/Calendar.h>
 
 #include <text/Calendar.h>
 
@@ -65,7 +64,8 @@ TEST(CsvReaderTest, ErrorsCarryTheLineAndColumnOfTheirField) {
     ASSERT_TRUE(read.Error);
     EXPECT_EQ(read.Error->Line, 3u);
     EXPECT_EQ(read.Error->Column, 8u);
-    EXPECT_EQ(read.Error->Reason, "Low: 'x' is not a number (--skip-invalid drops such rows)");
+    // A malformed number is no missing price: --skip-invalid would not drop it, and the message says nothing of it.
+    EXPECT_EQ(read.Error->Reason, "Low: 'x' is not a number");
     EXPECT_EQ(FormatCsvError("f.csv", *read.Error), "f.csv:3:8: " + read.Error->Reason);
 }
 
@@ -109,53 +109,6 @@ TEST(CsvReaderTest, StreamsRefuseFallingTimesThatWholeTextsReverse) {
     EXPECT_FALSE(stream.Feed(newestFirst, bars));
     EXPECT_EQ(bars.size(), 1u);
     EXPECT_EQ(stream.Error()->Line, 3u);
-}
-
-struct TimeCase {
-    const char* Text;
-    std::int64_t Seconds;
-    bool TimeOfDay;
-};
-
-TEST(IsoTimeTest, DatesAndDateTimesBecomeUtcSeconds) {
-    const std::int64_t day = 86400;
-    const TimeCase cases[] = {
-        {"1970-01-01", 0, false},
-        {"1969-12-31", -day, false},
-        {"2000-02-29", 11016 * day, false},
-        {"0000-01-01", -719528 * day, false},
-        {"9999-12-31", 2932896 * day, false},
-        {"2024-03-01T09:30", text::DaysFromCivil(2024, 3, 1) * day + 34200, true},
-        {"2024-03-01 09:30:15", text::DaysFromCivil(2024, 3, 1) * day + 34215, true},
-        {"2024-03-01T09:30:15.000Z", text::DaysFromCivil(2024, 3, 1) * day + 34215, true},
-        {"2024-03-01T00:30+01:00", text::DaysFromCivil(2024, 3, 1) * day - 1800, true},
-        {"2024-02-29T23:30:00-0130", text::DaysFromCivil(2024, 3, 1) * day + 3600, true},
-        {"2024-03-01T09:30-05", text::DaysFromCivil(2024, 3, 1) * day + 34200 + 5 * 3600, true},
-    };
-    for (const TimeCase& c : cases) {
-        const IsoTimeParse parse = ParseIsoTime(c.Text);
-        ASSERT_TRUE(parse.Time) << c.Text << ": " << parse.Problem;
-        EXPECT_EQ(parse.Time->Seconds, c.Seconds) << c.Text;
-        EXPECT_EQ(parse.Time->HasTimeOfDay, c.TimeOfDay) << c.Text;
-    }
-    for (const char* wrong : {"2023-02-29", "2024-13-01", "2024-00-10", "2024-04-31", "24-01-01", "2024/01/01",
-                              "2024-01-01T24:00", "2024-01-01T09:60", "2024-01-01T09:30:60", "2024-01-01T09:30:00.5",
-                              "2024-01-01T09", "2024-01-01X09:30", "2024-01-01T09:30+25:00", "2024-01-01T09:30Zulu",
-                              "1704067200", ""}) {
-        EXPECT_FALSE(ParseIsoTime(wrong).Time) << wrong;
-    }
-}
-
-TEST(IsoTimeTest, WrittenTimesReadBack) {
-    for (const std::int64_t seconds : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{951782400},
-                                       std::int64_t{1709285415}, std::int64_t{253402300799}}) {
-        const std::string text = FormatIsoTime(seconds, true);
-        const IsoTimeParse parse = ParseIsoTime(text);
-        ASSERT_TRUE(parse.Time) << text;
-        EXPECT_EQ(parse.Time->Seconds, seconds) << text;
-    }
-    EXPECT_EQ(FormatIsoTime(951782400, false), "2000-02-29");
-    EXPECT_EQ(FormatIsoTime(-1, true), "1969-12-31T23:59:59Z");
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST(FollowTest, BadLinesStopTheRunAfterTheGoodRows) {
         Barhost({"--follow", "--skip-invalid", "-"}, header + "2024-01-01,null,1,1,1\n" + good);
     EXPECT_EQ(skipping.Exit, 0);
     EXPECT_EQ(RowCount(skipping.Out), 2u);
-    EXPECT_EQ(skipping.Err, "barhost: stdin: skipped 1 row with missing or invalid prices: line 2\n");
+    EXPECT_EQ(skipping.Err, "barhost: stdin: skipped 1 row with missing prices: line 2\n");
 }
 
 }  // namespace

@@ -169,9 +169,12 @@ struct FollowedFile {
 TEST(LiveFeedTest, ARotatedFileThatContinuesTheBarsGoesOn) {
     const std::vector<Bar> bars = Bars(6);
     const FollowedFile file;
-    file.Append(Header + Rows({bars.begin(), bars.begin() + 3}));
+    // The old file's last row has no line end: it is complete once that file is left for the new one.
+    std::string old = Header + Rows({bars.begin(), bars.begin() + 3});
+    old.pop_back();
+    file.Append(old);
     ChildProcess follow(BarhostPath(), {"--follow", file.Path});
-    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 3; }, 10s));
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 2; }, 10s));
     file.Rotate(Header + Rows({bars.begin() + 3, bars.end()}));
     ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 6; }, 10s)) << follow.Out();
     follow.Signal(SIGTERM);

@@ -23,7 +23,7 @@ TEST(MultiFileTest, OneBadInputIsReportedAndTheOthersComplete) {
     EXPECT_TRUE(FileExists(out + "/msft-asi.svg"));
     EXPECT_FALSE(FileExists(out + "/bad-asi.csv"));
     EXPECT_FALSE(FileExists(out + "/bad-asi.svg"));
-    EXPECT_NE(run.Err.find("barhost: bad.csv:2:16: Low: 'x' is not a number"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("barhost: " + bad + ":2:16: Low: 'x' is not a number"), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find("barhost: 1 of 3 inputs failed; the other 2 completed"), std::string::npos) << run.Err;
     EXPECT_EQ(run.Out, "");
 

@@ -78,7 +78,8 @@ TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
         child.ReadErrUntil([](const std::string&) { return false; }, 100ms);
         break;
     case Stage::Computing:
-        ASSERT_TRUE(child.ReadErrUntil([](const std::string& err) { return err == "computing\n"; }, 20s));
+        // After the reader's note that the input has no time column.
+        ASSERT_TRUE(child.ReadErrUntil([](const std::string& err) { return err.ends_with("computing\n"); }, 20s));
         break;
     case Stage::Writing: {
         pollfd ready{fifo, POLLIN, 0};

@@ -2,36 +2,25 @@
 // and NaN, the chart, and the help, version and timings texts.
 #include "support/Fixtures.h"
 
+#include "common/WorkedExample.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::uint64_t Bits(double value) { return std::bit_cast<std::uint64_t>(value); }
-
-double ReadBack(const std::string& text) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << "not a number: " << text;
-    return value;
-}
-
 TEST(ValuesTest, WorkedExampleReadsBackBitForBit) {
-    const std::string bars =
-        "Open,High,Low,Close\n10,12,9,11\n12.5,14,12,13.5\n11.5,12.5,11,11.5\n11.5,11.5,11.5,11.5\n";
-    const ProcessResult run = Barhost({"-"}, bars);
+    // The example's file as barhost reads any input: its own ASI column is one more column to it.
+    const WorkedExample& example = TheWorkedExample();
+    const ProcessResult run = Barhost({"-"}, ReadFile(example.File));
     ASSERT_EQ(run.Exit, 0) << run.Err;
-    const std::vector<std::string> values = Column(run.Out, 0);
-    const std::vector<double> expected = {23.076923076923077, 200.34965034965035, 103.12742812742813,
-                                          5.905205905205918};
-    ASSERT_EQ(values.size(), expected.size()) << run.Out;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(Bits(ReadBack(values[i])), Bits(expected[i])) << "bar " << i << ": " << values[i];
+    const std::vector<std::string> values = Column(run.Out, 1);
+    ASSERT_EQ(values.size(), example.Totals.size()) << run.Out;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(Bits(ParseDouble(values[i])), Bits(example.Totals[i])) << "bar " << i << ": " << values[i];
     }
 }
 

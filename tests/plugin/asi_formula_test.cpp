@@ -5,6 +5,8 @@
 #include "support/Records.h"
 #include "support/SameDouble.h"
 
+#include "common/Series.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,8 +22,8 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 struct Run {
     std::unique_ptr<CQWBaseData> Record;
     CallRecorder Recorder;
-    std::vector<double> Swing() const { return Record->SeriesData.at(0); }
-    std::vector<double> Total() const { return Record->SeriesData.at(2); }
+    std::vector<double> Swing() const { return SeriesOf(*Record, SwingIndexKey); }
+    std::vector<double> Total() const { return SeriesOf(*Record, RunningTotalKey); }
 };
 
 std::unique_ptr<Run> RunBars(const std::vector<Ohlc>& bars) {
@@ -72,7 +74,7 @@ TEST(AsiFormula, ZeroDivisorCarriesTheStoredSwingIndex) {
         } else {
             EXPECT_NE(swing[last], swing[last - 1]);
         }
-        EXPECT_SAME_DOUBLE(run->Record->SeriesData[1][last], swing[last]);
+        EXPECT_SAME_DOUBLE(SeriesOf(*run->Record, SumArgumentKey)[last], swing[last]);
     }
 }
 

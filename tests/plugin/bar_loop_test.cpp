@@ -4,6 +4,8 @@
 #include "support/LoadedPlugin.h"
 #include "support/Records.h"
 
+#include "common/Series.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -182,7 +184,7 @@ TEST(BarLoop, AnExceptionAtBarCheckoutEndsTheCallAndReachesTheHost) {
     EXPECT_THROW(plugin.Execute(record.get()), std::runtime_error);
     EXPECT_EQ(Trace(recorder).ComputedBars, Range(0, 3));
     EXPECT_EQ(Trace(recorder).Destructions, 1);
-    EXPECT_EQ(record->SeriesData[2].size(), 3u);
+    EXPECT_EQ(SeriesOf(*record, RunningTotalKey).size(), 3u);
 }
 
 // A record laid out by another build of the contract is not read beyond its layout fields: no

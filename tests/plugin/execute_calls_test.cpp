@@ -5,22 +5,16 @@
 #include "support/SameDouble.h"
 #include "support/SyntheticBars.h"
 
+#include "common/Series.h"
+#include "common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::uint64_t> Bits(const std::vector<double>& values) {
-    std::vector<std::uint64_t> bits;
-    for (double v : values) {
-        bits.push_back(std::bit_cast<std::uint64_t>(v));
-    }
-    return bits;
-}
 
 void ExpectSameState(const CQWBaseData& actual, const CQWBaseData& expected) {
     EXPECT_EQ(Bits(PlottedAsi(actual)), Bits(PlottedAsi(expected)));
@@ -111,13 +105,12 @@ TEST(ExecuteCalls, ASecondPassFromBarZeroCarriesTheLatestStoredSwingIndex) {
     // Bar 3 has a zero divisor (high equals low after a bar that closed at its open). On the first
     // pass it carries bar 2's swing index; on a second pass from bar 0 the swing index series already
     // holds bar 4's value as its latest, and that is what bar 3 carries.
-    const std::vector<Ohlc> bars = {
-        {10, 12, 9, 11}, {12.5, 14, 12, 13.5}, {11.5, 12.5, 11, 11.5}, {11.5, 11.5, 11.5, 11.5},
-        {11.5, 13, 11, 12.75}};
+    std::vector<Ohlc> bars = WorkedExampleBars();
+    bars.push_back({11.5, 13, 11, 12.75});
     const LoadedPlugin plugin;
     auto record = MakeRecord(bars);
     plugin.Execute(record.get());
-    const std::vector<double> swing = record->SeriesData[0];
+    const std::vector<double> swing = SeriesOf(*record, SwingIndexKey);
     const std::vector<double> first = PlottedAsi(*record);
     EXPECT_SAME_DOUBLE(swing[3], swing[2]);
     ASSERT_NE(swing[4], swing[2]);
@@ -128,10 +121,10 @@ TEST(ExecuteCalls, ASecondPassFromBarZeroCarriesTheLatestStoredSwingIndex) {
     for (std::size_t bar = 0; bar < 3; ++bar) {
         EXPECT_SAME_DOUBLE(second[bar], first[bar]) << bar;
     }
-    EXPECT_SAME_DOUBLE(record->SeriesData[0][3], swing[4]);
+    EXPECT_SAME_DOUBLE(SeriesOf(*record, SwingIndexKey)[3], swing[4]);
     EXPECT_SAME_DOUBLE(second[3], first[2] + swing[4]);
     EXPECT_SAME_DOUBLE(second[4], (first[2] + swing[4]) + swing[4]);
-    EXPECT_EQ(record->SeriesData[0].size(), 5u);
+    EXPECT_EQ(SeriesOf(*record, SwingIndexKey).size(), 5u);
 }
 
 TEST(ExecuteCalls, ARecordWithoutEarlierSeriesStartingAboveBarZero) {
@@ -144,7 +137,7 @@ TEST(ExecuteCalls, ARecordWithoutEarlierSeriesStartingAboveBarZero) {
     plugin.Execute(record.get());
     const CPlotSeries& plot = record->Plots.at("ASI");
     EXPECT_EQ(plot.Plotted, (std::vector<std::uint8_t>{0, 0, 0, 1, 1, 1, 1, 1}));
-    EXPECT_SAME_DOUBLE(plot.Values[3], record->SeriesData[0][3]);
-    EXPECT_EQ(record->SeriesData[2][0], 0.0);
+    EXPECT_SAME_DOUBLE(plot.Values[3], SeriesOf(*record, SwingIndexKey)[3]);
+    EXPECT_EQ(SeriesOf(*record, RunningTotalKey)[0], 0.0);
     EXPECT_EQ(record->BarsBackDeficit, 0);
 }

@@ -4,49 +4,15 @@
 #include "support/LoadedPlugin.h"
 #include "support/Records.h"
 
+#include "common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> SplitComma(const std::string& line) {
-    std::vector<std::string> fields;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ',');) {
-        fields.push_back(field);
-    }
-    return fields;
-}
-
-double ParseDouble(const std::string& text) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    EXPECT_TRUE(error == std::errc() && end == text.data() + text.size()) << text;
-    return value;
-}
-
-// Rows of a clean comma-separated file with a header, as fields.
-std::vector<std::vector<std::string>> ReadRows(const std::string& path) {
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << "cannot open " << path;
-    std::vector<std::vector<std::string>> rows;
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        rows.push_back(SplitComma(line));
-    }
-    return rows;
-}
 
 std::vector<Ohlc> SampleBars(const std::string& name) {
     std::vector<Ohlc> bars;
@@ -60,15 +26,7 @@ std::vector<Ohlc> SampleBars(const std::string& name) {
 std::vector<std::uint64_t> GoldenBits(const std::string& name) {
     std::vector<std::uint64_t> bits;
     for (const auto& row : ReadRows(std::string(ASI_SOURCE_DIR) + "/tests/golden/" + name + "-asi.csv")) {
-        bits.push_back(std::bit_cast<std::uint64_t>(ParseDouble(row.at(1))));
-    }
-    return bits;
-}
-
-std::vector<std::uint64_t> PlottedBits(const CQWBaseData& record) {
-    std::vector<std::uint64_t> bits;
-    for (double v : PlottedAsi(record)) {
-        bits.push_back(std::bit_cast<std::uint64_t>(v));
+        bits.push_back(Bits(ParseDouble(row.at(1))));
     }
     return bits;
 }
@@ -94,7 +52,7 @@ TEST_P(GoldenValues, FullPassBarByBarAndChunksMatchBitForBit) {
             record->CurBar = static_cast<std::int32_t>(fed);
             plugin.Execute(record.get());
         }
-        EXPECT_EQ(PlottedBits(*record), golden);
+        EXPECT_EQ(Bits(PlottedAsi(*record)), golden);
     }
 }
 

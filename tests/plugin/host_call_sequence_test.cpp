@@ -130,7 +130,7 @@ TEST(HostCallSequence, EachBarMakesTheTableOfCallsInOrder) {
         {3, true, "a zero divisor: no IIF"},
     };
     const LoadedPlugin plugin;
-    auto record = MakeRecord(WorkedExampleBars);
+    auto record = MakeRecord(WorkedExampleBars());
     CallRecorder recorder;
     record->Observer = &recorder;
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 #include "support/Records.h"
 #include "support/SameDouble.h"
 
+#include "common/Series.h"
+
 #include "runtime/SeriesVar.h"
 
 #include <gtest/gtest.h>
@@ -79,9 +81,9 @@ TEST(SeriesVarConstruction, NewSeriesReservesTheWholeBarCount) {
     auto record = RecordWithBars(1000);
     record->CurBar = 3;
     SeriesVar var(1.5, "/v1", record.get(), true);
-    EXPECT_EQ(record->SeriesData[0].size(), 4u);
-    EXPECT_GE(record->SeriesData[0].capacity(), 1000u);
-    EXPECT_EQ(record->SeriesData[0], (std::vector<double>{1.5, 1.5, 1.5, 1.5}));
+    EXPECT_EQ(SeriesOf(*record, "/v1").size(), 4u);
+    EXPECT_GE(SeriesOf(*record, "/v1").capacity(), 1000u);
+    EXPECT_EQ(SeriesOf(*record, "/v1"), (std::vector<double>{1.5, 1.5, 1.5, 1.5}));
 }
 
 TEST(SeriesVarConstruction, UnattachedVariablesStoreNothingAndReadInvalid) {
@@ -177,13 +179,13 @@ TEST(SeriesVarRead, AVariableUsedAfterCurBarMovedStaysInsideItsArray) {
     EXPECT_SAME_DOUBLE(var.Read(0), InvalidValue);
     EXPECT_SAME_DOUBLE(var.Read(7), 1.0);
     EXPECT_SAME_DOUBLE(var.Assign(4.0), 4.0);
-    EXPECT_EQ(record->SeriesData[0], (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(SeriesOf(*record, "/v1"), (std::vector<double>{1, 1, 1}));
 
     record->CurBar = -3; // before the first bar
     EXPECT_SAME_DOUBLE(var.Read(0), 1.0);
     EXPECT_EQ(record->BarsBackDeficit, 3);
     var.Assign(6.0);
-    EXPECT_EQ(record->SeriesData[0], (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(SeriesOf(*record, "/v1"), (std::vector<double>{1, 1, 1}));
 }
 
 TEST(SeriesVarSharing, SameKeyAndCopiesShareOneSeriesEachWithItsOwnValue) {

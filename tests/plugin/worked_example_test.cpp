@@ -4,6 +4,9 @@
 #include "support/Records.h"
 #include "support/SameDouble.h"
 
+#include "common/Series.h"
+#include "common/WorkedExample.h"
+
 #include "SysFuncs.h"
 #include "formulas/ASIBody.h"
 
@@ -15,17 +18,18 @@
 
 namespace {
 
+// The example's intermediate columns, bar by bar; its bars and totals are in the data file.
 struct ExampleRow {
     double HighGap, LowGap, Range, PrevBody, Divisor, Move;
     bool DivisorIsZero;
-    double LargerGap, SwingIndex, Total;
+    double LargerGap, SwingIndex;
 };
 
 const std::vector<ExampleRow> Expected = {
-    {1, 2, 3, 1, 3.25, 0.75, false, 2, 23.076923076923077, 23.076923076923077},
-    {3, 1, 2, 1, 2.75, 3.25, false, 3, 177.27272727272728, 200.34965034965035},
-    {1, 2.5, 1.5, 1, 2.25, -1.75, false, 2.5, -97.22222222222221, 103.12742812742813},
-    {0, 0, 0, 0, 0, 0, true, 0, -97.22222222222221, 5.905205905205918},
+    {1, 2, 3, 1, 3.25, 0.75, false, 2, 23.076923076923077},
+    {3, 1, 2, 1, 2.75, 3.25, false, 3, 177.27272727272728},
+    {1, 2.5, 1.5, 1, 2.25, -1.75, false, 2.5, -97.22222222222221},
+    {0, 0, 0, 0, 0, 0, true, 0, -97.22222222222221},
 };
 
 void ExpectWorkedExample(CQWBaseData& record, const CallRecorder& recorder) {
@@ -33,6 +37,8 @@ void ExpectWorkedExample(CQWBaseData& record, const CallRecorder& recorder) {
     // is the larger gap, on the bars whose divisor is not zero.
     const std::vector<RecordedCall> abs = recorder.Only(CHostOp::Abs);
     const std::vector<RecordedCall> iif = recorder.Only(CHostOp::IIF);
+    const std::vector<double>& totals = TheWorkedExample().Totals;
+    ASSERT_EQ(totals.size(), Expected.size());
     ASSERT_EQ(abs.size(), 4 * Expected.size());
     ASSERT_EQ(iif.size(), 3u);
     for (std::size_t bar = 0; bar < Expected.size(); ++bar) {
@@ -47,10 +53,10 @@ void ExpectWorkedExample(CQWBaseData& record, const CallRecorder& recorder) {
             // Divisor and Move of the table give the swing index the plug-in stored.
             EXPECT_SAME_DOUBLE((50.0 * row.Move) / row.Divisor * row.LargerGap, row.SwingIndex);
         }
-        EXPECT_SAME_DOUBLE(record.SeriesData[0][bar], row.SwingIndex);
-        EXPECT_SAME_DOUBLE(record.SeriesData[1][bar], row.SwingIndex);
-        EXPECT_SAME_DOUBLE(record.SeriesData[2][bar], row.Total);
-        EXPECT_SAME_DOUBLE(record.Plots.at("ASI").Values[bar], row.Total);
+        EXPECT_SAME_DOUBLE(SeriesOf(record, SwingIndexKey).at(bar), row.SwingIndex);
+        EXPECT_SAME_DOUBLE(SeriesOf(record, SumArgumentKey).at(bar), row.SwingIndex);
+        EXPECT_SAME_DOUBLE(SeriesOf(record, RunningTotalKey).at(bar), totals[bar]);
+        EXPECT_SAME_DOUBLE(record.Plots.at("ASI").Values[bar], totals[bar]);
         EXPECT_EQ(record.Plots.at("ASI").Plotted[bar], 1);
     }
 
@@ -72,7 +78,7 @@ void ExpectWorkedExample(CQWBaseData& record, const CallRecorder& recorder) {
 
 TEST(WorkedExample, ThroughTheLoadedPlugin) {
     const LoadedPlugin plugin;
-    auto record = MakeRecord(WorkedExampleBars);
+    auto record = MakeRecord(WorkedExampleBars());
     CallRecorder recorder;
     record->Observer = &recorder;
     plugin.Execute(record.get());
@@ -80,7 +86,7 @@ TEST(WorkedExample, ThroughTheLoadedPlugin) {
 }
 
 TEST(WorkedExample, ThroughLinkedFormulaCode) {
-    auto record = MakeRecord(WorkedExampleBars);
+    auto record = MakeRecord(WorkedExampleBars());
     CallRecorder recorder;
     record->Observer = &recorder;
     {

@@ -7,20 +7,20 @@
 #include "fuzzdriver/CsvRun.h"
 #endif
 
+#include "common/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+    const std::string content = ReadFile(path.string());
+    return {content.begin(), content.end()};
 }
 
 std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& dir) {
@@ -38,7 +38,7 @@ std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& dir) {
 template <class Run>
 void ReplayAll(const std::filesystem::path& dir, Run run) {
     for (const auto& file : FilesIn(dir)) {
-        for (const std::string& finding : run(ReadFile(file))) {
+        for (const std::string& finding : run(ReadBytes(file))) {
             ADD_FAILURE() << file.filename().string() << ": " << finding;
         }
     }

@@ -6,6 +6,10 @@
 #include "fuzzdriver/RecordRun.h"
 #include "fuzzdriver/ReferenceAsi.h"
 
+#include "common/Series.h"
+#include "common/TestFiles.h"
+#include "common/WorkedExample.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,9 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <ostream>
 #include <stdexcept>
@@ -24,15 +26,9 @@
 
 namespace {
 
-std::vector<BarRecord> WorkedExample() {
-    return {{10, 12, 9, 11, 0}, {12.5, 14, 12, 13.5, 0}, {11.5, 12.5, 11, 11.5, 0},
-            {11.5, 11.5, 11.5, 11.5, 0}};
-}
-
 RecordCase DecodeSeed(const std::string& name) {
-    std::ifstream in(std::filesystem::path(RECORD_SEED_DIR) / name, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
+    const std::string content = ReadFile(std::string(RECORD_SEED_DIR) + "/" + name);
+    const std::vector<std::uint8_t> bytes(content.begin(), content.end());
     EXPECT_FALSE(bytes.empty()) << "no seed " << name;
     return DecodeRecordCase(bytes);
 }
@@ -54,7 +50,7 @@ ScriptStep Append(std::vector<BarRecord> bars) {
 // The worked example computed from bar 0, then a new bar resumed at, then bar 0 recomputed.
 RecordCase ThreeCalls() {
     RecordCase c;
-    c.Bars = WorkedExample();
+    c.Bars = TheWorkedExample().Bars;
     c.Steps = {Execute(EntryBar::Zero), Append({{11, 12, 10, 11.5, 0}}), Execute(EntryBar::Next),
                Execute(EntryBar::Zero)};
     return c;
@@ -65,14 +61,9 @@ std::vector<BarRecord>& Bars(CQWBaseData* record) { return PrimaryStream(*record
 } // namespace
 
 TEST(ReferencePass, GivesTheWorkedExampleBitForBit) {
-    const ReferencePass pass = ForwardPass(WorkedExample(), 0, 4);
-    const std::vector<double> totals = {23.076923076923077, 200.34965034965035, 103.12742812742813,
-                                        5.905205905205918};
-    ASSERT_EQ(pass.Total.size(), totals.size());
-    for (std::size_t i = 0; i < totals.size(); ++i) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(pass.Total[i]), std::bit_cast<std::uint64_t>(totals[i]))
-            << "bar " << i;
-    }
+    const WorkedExample& example = TheWorkedExample();
+    const ReferencePass pass = ForwardPass(example.Bars, 0, 4);
+    EXPECT_EQ(Bits(pass.Total), Bits(example.Totals));
     EXPECT_EQ(pass.Swing[3], pass.Swing[2]) << "a flat bar after a doji carries the swing index";
 }
 
@@ -82,10 +73,10 @@ TEST(SeedFiles, DecodeIntoTheCasesTheyDescribe) {
     EXPECT_EQ(worked.Registry, RegistryShape::Empty);
     ASSERT_EQ(worked.Bars.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(worked.Bars[i].Open, WorkedExample()[i].Open);
-        EXPECT_EQ(worked.Bars[i].High, WorkedExample()[i].High);
-        EXPECT_EQ(worked.Bars[i].Low, WorkedExample()[i].Low);
-        EXPECT_EQ(worked.Bars[i].Close, WorkedExample()[i].Close);
+        EXPECT_EQ(worked.Bars[i].Open, TheWorkedExample().Bars[i].Open);
+        EXPECT_EQ(worked.Bars[i].High, TheWorkedExample().Bars[i].High);
+        EXPECT_EQ(worked.Bars[i].Low, TheWorkedExample().Bars[i].Low);
+        EXPECT_EQ(worked.Bars[i].Close, TheWorkedExample().Bars[i].Close);
     }
     ASSERT_EQ(worked.Steps.size(), 1u);
     EXPECT_EQ(worked.Steps[0].Entry, EntryBar::Zero);
@@ -202,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                          const bool resumes = record->CurBar > 0;
                          real(record);
                          if (resumes) {
-                             record->SeriesData[2][0] += 1.0;
+                             SeriesOf(*record, RunningTotalKey)[0] += 1.0;
                          }
                      }},
         BrokenPlugin{"shortens a series", "shrank",
@@ -210,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                          const bool again = record->CurBar == 0 && !record->SeriesData.empty();
                          real(record);
                          if (again) {
-                             record->SeriesData[1].pop_back();
+                             SeriesOf(*record, SumArgumentKey).pop_back();
                          }
                      }},
         BrokenPlugin{"plots something other than the total", "plotted",
@@ -221,10 +212,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenPlugin{"computes another total", "forward pass",
                      [](PluginEntry real, CQWBaseData* record) {
                          real(record);
-                         const std::size_t last = record->SeriesData[2].size() - 1;
-                         double& total = record->SeriesData[2][last];
-                         total = std::nextafter(total, 0.0);
-                         record->Plots["ASI"].Values[last] = record->SeriesData[2][last];
+                         std::vector<double>& totals = SeriesOf(*record, RunningTotalKey);
+                         const std::size_t last = totals.size() - 1;
+                         totals[last] = std::nextafter(totals[last], 0.0);
+                         record->Plots["ASI"].Values[last] = totals[last];
                      }},
         BrokenPlugin{"throws", "unexpected exception",
                      [](PluginEntry, CQWBaseData*) { throw std::runtime_error("broken"); }}),

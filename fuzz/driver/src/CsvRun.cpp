@@ -1,7 +1,9 @@
 #include "fuzzdriver/CsvRun.h"
 
-#include "CsvReader.h"
+#include <reader/CsvReader.h>
 #include "fuzzdriver/RecordState.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,17 +66,30 @@ bool SameError(const std::optional<CsvError>& a, const std::optional<CsvError>& 
     return !a || (a->Line == b->Line && a->Column == b->Column && a->Reason == b->Reason);
 }
 
+// Line ends: LF, CRLF, or a CR alone.
+std::size_t LineEnds(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        count += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ? 1 : 0;
+    }
+    return count;
+}
+
 // Bars or one clean error, never both, never neither; bars with finite prices and rising times;
 // no more bars than the text has lines.
-void CheckReading(const std::string& name, std::string_view text, const Reading& reading, Lines& out) {
+void CheckReading(const std::string& name, std::string_view text, const Reading& reading, Lines& out,
+                  bool headerGiven = false) {
+    // The lines of a gzip file are those of its contents, which this does not see.
+    const bool packed = text.starts_with("\x1F\x8B");
     if (reading.Error) {
         const CsvError& error = *reading.Error;
-        if (error.Line == 0 || error.Column == 0 || error.Reason.empty()) {
+        // A header given apart is line 0.
+        if ((error.Line == 0 && !headerGiven) || error.Column == 0 || error.Reason.empty()) {
             out.push_back(name + ": error without a place or reason: " + Describe(error));
         }
         // An input that ends too early may be reported on the line after its last one.
-        const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 2;
-        if (error.Line > lines) {
+        const auto lines = LineEnds(text) + 2;
+        if (error.Line > lines && !packed) {
             out.push_back(name + ": error on line " + std::to_string(error.Line) + " of " +
                           std::to_string(lines));
         }
@@ -84,8 +99,8 @@ void CheckReading(const std::string& name, std::string_view text, const Reading&
         out.push_back(name + ": neither bars nor an error");
         return;
     }
-    const auto lineFeeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (reading.Bars.size() > lineFeeds + 1) {
+    const std::size_t lineFeeds = LineEnds(text);
+    if (reading.Bars.size() > lineFeeds + 1 && !packed) {
         out.push_back(name + ": " + std::to_string(reading.Bars.size()) + " bars from " +
                       std::to_string(lineFeeds + 1) + " lines");
     }
@@ -134,12 +149,79 @@ void CompareReadings(const std::string& name, const Reading& whole, bool newestF
         out.push_back(name + ": the stream gives other bars than the whole buffer");
     }
     if (whole.Layout.HasTime != piecewise.Layout.HasTime ||
-        whole.Layout.HasTimeOfDay != piecewise.Layout.HasTimeOfDay ||
+        whole.Layout.TimeOfDayHeader != piecewise.Layout.TimeOfDayHeader ||
         whole.Layout.TimeHeader != piecewise.Layout.TimeHeader) {
         out.push_back(name + ": the stream reports another layout than the whole buffer");
     }
     if (whole.Skipped != piecewise.Skipped) {
         out.push_back(name + ": the stream skips other lines than the whole buffer");
+    }
+}
+
+// The text as a gzip file.
+std::string Gzip(std::string_view text) {
+    z_stream z{};
+    std::string out;
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return out;
+    }
+    out.resize(deflateBound(&z, static_cast<uLong>(text.size())) + 32);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// The layout options, taken from two bytes of the input: separators (picked or given), decimal
+// commas, thousands separators, lines to skip, comments, the order of dates, epochs, a header given
+// apart, missing prices dropped.
+CsvReadOptions LayoutOptions(std::uint8_t a, std::uint8_t b, std::string& name) {
+    CsvReadOptions options;
+    static constexpr char delimiters[] = {0, ';', '\t', '|'};
+    options.Delimiter = delimiters[a & 3];
+    options.DecimalComma = (a & 4) != 0 && options.Delimiter != 0;
+    options.Thousands = (a & 8) == 0 ? 0 : (options.DecimalComma ? '.' : ',');
+    options.SkipLines = (a >> 4) & 1;
+    options.Comment = (a & 32) != 0 ? '#' : 0;
+    static constexpr DateOrder orders[] = {DateOrder::Unknown, DateOrder::MonthFirst, DateOrder::DayFirst,
+                                           DateOrder::YearFirst};
+    options.Times.Order = orders[(a >> 6) & 3];
+    static constexpr EpochUnit epochs[] = {EpochUnit::Detect, EpochUnit::Seconds, EpochUnit::Milliseconds,
+                                           EpochUnit::Detect};
+    options.Times.Epoch = epochs[b & 3];
+    if ((b & 4) != 0) {
+        options.Header = "Date;Open;High;Low;Close";
+    }
+    options.SkipInvalid = (b & 8) != 0;
+    options.MaxRecordBytes = (b & 16) != 0 ? 40 : std::size_t{1} << 20;
+    std::ostringstream text;
+    text << "layout options " << static_cast<int>(a) << "/" << static_cast<int>(b);
+    name = text.str();
+    return options;
+}
+
+// Every time written back reads as the instant it was read as.
+void CheckTimesReadBack(const std::string& name, const Reading& reading, const CsvReadOptions& options,
+                        const TimeColumn& times, Lines& out) {
+    if (!reading.Layout.HasTime || !reading.Layout.TimeOfDayHeader.empty()) {
+        return;
+    }
+    TimeRules rules = options.Times;
+    if (times.Style().Order != DateOrder::Unknown && times.Style().Order != DateOrder::YearFirst) {
+        rules.Order = times.Style().Order;
+    }
+    for (std::size_t i = 0; i < reading.Bars.size(); ++i) {
+        const std::string text = times.Text(i, reading.Bars[i].Time);
+        const TimeParse again = ParseTime(text, rules);
+        if (again.Problem != nullptr || again.Instant() != reading.Bars[i].Time) {
+            out.push_back(name + ": the time of bar " + std::to_string(i) + " is written as '" + text +
+                          "', which does not read back to it");
+            return;
+        }
     }
 }
 
@@ -178,6 +260,37 @@ std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
                 findings.push_back(name.str() + ": two ways of cutting the input into pieces read "
                                                 "differently");
             }
+        }
+    }
+
+    // One more reading with layout options chosen by the input, plain and as gzip.
+    if (bytes.size() >= 2) {
+        std::string name;
+        const CsvReadOptions options = LayoutOptions(bytes[0] ^ bytes[bytes.size() - 1], bytes[bytes.size() / 2], name);
+        bool newestFirst = false;
+        const CsvReadResult result = ReadCsvBars(text, options);
+        newestFirst = result.Data.WasNewestFirst;
+        const Reading whole{result.Data.Bars, result.Error, result.Data.Layout, result.Data.SkippedLines};
+        CheckReading(name + ", whole buffer", text, whole, findings, options.Header.has_value());
+        if (!whole.Error) {
+            CheckTimesReadBack(name, whole, options, result.Data.Times, findings);
+        }
+        const Reading byteByByte = ReadInPieces(text, options, {1});
+        const Reading varied = ReadInPieces(text, options, fromInput);
+        CompareReadings(name + ", byte by byte", whole, newestFirst, byteByByte, findings);
+        CompareReadings(name + ", in varied pieces", whole, newestFirst, varied, findings);
+        // gzip: the same bars, or the same error, whole and cut into pieces (of a text that is not
+        // gzip already: only one layer is unpacked).
+        const std::string packed = text.starts_with("\x1F\x8B") ? std::string() : Gzip(text);
+        bool packedNewestFirst = false;
+        const Reading unpacked = packed.empty() ? whole : ReadWhole(packed, options, packedNewestFirst);
+        if (!SameBars(unpacked.Bars, whole.Bars) || !SameError(unpacked.Error, whole.Error)) {
+            findings.push_back(name + ": the gzip file reads otherwise than its text" +
+                               (unpacked.Error ? " (" + Describe(*unpacked.Error) + ")" : std::string()));
+        }
+        if (!packed.empty()) {
+            const Reading unpackedInPieces = ReadInPieces(packed, options, fromInput);
+            CompareReadings(name + ", gzip in pieces", whole, newestFirst, unpackedInPieces, findings);
         }
     }
     return findings;

@@ -1,7 +1,6 @@
 #include "Fixtures.h"
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <stdlib.h>
@@ -27,16 +26,6 @@ std::string TempDir::Write(const std::string& name, std::string_view content) co
         throw std::runtime_error("cannot write " + path);
     }
     return path;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw std::runtime_error("cannot read " + path);
-    }
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 std::set<std::string> FolderEntries(const std::filesystem::path& folder) {

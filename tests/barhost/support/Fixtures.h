@@ -3,6 +3,8 @@
 
 #include "Process.h"
 
+#include "common/TestFiles.h"
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -25,7 +27,6 @@ private:
     std::filesystem::path path_;
 };
 
-std::string ReadFile(const std::string& path);
 // Every name in a folder and below it, relative to it; links are not followed.
 std::set<std::string> FolderEntries(const std::filesystem::path& folder);
 bool FileExists(const std::string& path);

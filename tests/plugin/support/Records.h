@@ -1,6 +1,8 @@
 // Building host records for tests.
 #pragma once
 
+#include "common/WorkedExample.h"
+
 #include "CQWBaseData.h"
 #include "PrimaryStream.h"
 
@@ -27,9 +29,14 @@ inline std::unique_ptr<CQWBaseData> MakeRecord(const std::vector<Ohlc>& bars) {
     return record;
 }
 
-// The four bars of the worked example, and the totals the plug-in plots for them.
-inline const std::vector<Ohlc> WorkedExampleBars = {
-    {10, 12, 9, 11}, {12.5, 14, 12, 13.5}, {11.5, 12.5, 11, 11.5}, {11.5, 11.5, 11.5, 11.5}};
+// The bars of the worked example (tests/data/worked-example.csv).
+inline std::vector<Ohlc> WorkedExampleBars() {
+    std::vector<Ohlc> bars;
+    for (const BarRecord& bar : TheWorkedExample().Bars) {
+        bars.push_back({bar.Open, bar.High, bar.Low, bar.Close});
+    }
+    return bars;
+}
 
 // Plotted "ASI" values, or an empty vector when nothing was plotted.
 inline std::vector<double> PlottedAsi(const CQWBaseData& record) {

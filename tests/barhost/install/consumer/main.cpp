@@ -1,12 +1,17 @@
-// Loads the plug-in given on the command line through the installed loader, runs it on four bars and
-// prints the ASI of each, with an observer of the host library counting the plot calls.
+// Loads the plug-in given on the command line through the installed loader, runs it on the bars of a
+// file of rows "date,open,high,low,close,..." after a header line and prints the ASI of each, with an
+// observer of the host library counting the plot calls.
 #include <PluginModule.h>
 #include <SysFuncs>
 
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,12 +21,32 @@ public:
     int Plots = 0;
 };
 
+std::vector<BarRecord> ReadBars(const char* path) {
+    std::ifstream in(path);
+    std::vector<BarRecord> bars;
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        std::getline(fields, field, ',');   // the date
+        double price[4] = {};
+        for (double& value : price) {
+            std::getline(fields, field, ',');
+            std::from_chars(field.data(), field.data() + field.size(), value);
+        }
+        bars.push_back(BarRecord{price[0], price[1], price[2], price[3], 0});
+    }
+    return bars;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc != 3) {
         return 2;
     }
+    const std::vector<BarRecord> bars = ReadBars(argv[2]);
     std::optional<CPluginModule> module;
     try {
         module = CPluginModule::Load(argv[1]);
@@ -33,13 +58,12 @@ int main(int argc, char** argv) {
     CQWBaseData record;
     PlotCounter counter;
     record.Observer = &counter;
-    record.Streams = {{CStreamRecord{{{10, 12, 9, 11, 0}, {12.5, 14, 12, 13.5, 0}, {11.5, 12.5, 11, 11.5, 0},
-                                      {11.5, 11.5, 11.5, 11.5, 0}}}}};
+    record.Streams = {{CStreamRecord{bars}}};
     record.CurBar = 0;
     execute(&record);
-    if (counter.Plots != 4) {
-        std::fprintf(stderr, "%s called %d times, not 4\n", std::string(HostOpName(CHostOp::PlotNumeric)).c_str(),
-                     counter.Plots);
+    if (counter.Plots != static_cast<int>(bars.size())) {
+        std::fprintf(stderr, "%s called %d times, not %zu\n", std::string(HostOpName(CHostOp::PlotNumeric)).c_str(),
+                     counter.Plots, bars.size());
         return 1;
     }
     for (const double value : record.Plots.at("ASI").Values) {

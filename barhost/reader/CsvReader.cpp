@@ -1,6 +1,6 @@
 #include "CsvReader.h"
 
-#include "CsvParser.h"
+#include "BarDecoder.h"
 
 #include <algorithm>
 
@@ -40,21 +40,29 @@ std::string FormatLineRanges(const std::vector<CsvLineRange>& ranges, std::size_
 
 namespace {
 
-// Bars of a whole input, oldest first, from a parser that has read it all.
-CsvReadResult Complete(CsvParser& parser, std::vector<BarRecord>& bars) {
+CsvReadResult Failed(const BarDecoder& decoder) {
     CsvReadResult result;
-    if (!parser.Finish(bars)) {
-        result.Error = parser.Error();
-        return result;
+    result.Error = decoder.Error();
+    return result;
+}
+
+// Bars of a whole input, oldest first, from a decoder that has read it all.
+CsvReadResult Complete(BarDecoder& decoder, std::vector<BarRecord>& bars) {
+    if (!decoder.Finish(bars)) {
+        return Failed(decoder);
     }
-    if (parser.Falling()) {
+    CsvReadResult result;
+    result.Data.Times = std::move(decoder.Times());
+    if (decoder.Falling()) {
         std::reverse(bars.begin(), bars.end());
+        result.Data.Times.Reverse();
         result.Data.WasNewestFirst = true;
     }
     result.Data.Bars = std::move(bars);
-    result.Data.Layout = parser.Layout();
-    result.Data.SkippedLines = parser.SkippedLines();
-    result.Data.SuspiciousLines = parser.SuspiciousLines();
+    result.Data.Layout = decoder.Layout();
+    result.Data.SkippedLines = decoder.SkippedLines();
+    result.Data.SuspiciousLines = decoder.SuspiciousLines();
+    result.Data.Notes = decoder.Notes();
     return result;
 }
 
@@ -64,47 +72,40 @@ constexpr std::size_t BytesPerBarGuess = 48;
 }  // namespace
 
 CsvReadResult ReadCsvBars(std::string_view text, const CsvReadOptions& options) {
-    CsvParser parser(options, true);
+    BarDecoder decoder(options, true);
     std::vector<BarRecord> bars;
     bars.reserve(text.size() / BytesPerBarGuess);
-    if (!parser.Feed(text, bars)) {
-        CsvReadResult result;
-        result.Error = parser.Error();
-        return result;
+    if (!decoder.Feed(text, bars)) {
+        return Failed(decoder);
     }
-    return Complete(parser, bars);
+    return Complete(decoder, bars);
 }
 
 CsvReadResult ReadCsvBars(const CsvSource& read, std::size_t expectedBytes, const CsvReadOptions& options) {
-    CsvParser parser(options, true);
+    BarDecoder decoder(options, true);
     std::vector<BarRecord> bars;
     bars.reserve(expectedBytes / BytesPerBarGuess);
-    // A piece small enough to stay in cache while it is parsed.
+    // A piece small enough to stay in cache while it is read.
     std::vector<char> buffer(std::size_t{1} << 20);
     while (const std::size_t got = read(buffer)) {
-        if (!parser.Feed(std::string_view(buffer.data(), std::min(got, buffer.size())), bars)) {
-            CsvReadResult result;
-            result.Error = parser.Error();
-            return result;
+        if (!decoder.Feed(std::string_view(buffer.data(), std::min(got, buffer.size())), bars)) {
+            return Failed(decoder);
         }
     }
-    return Complete(parser, bars);
+    return Complete(decoder, bars);
 }
 
-class CsvBarStream::Parser : public CsvParser {
-public:
-    explicit Parser(const CsvReadOptions& options) : CsvParser(options, false) {}
-};
-
-CsvBarStream::CsvBarStream(const CsvReadOptions& options) : parser_(std::make_unique<Parser>(options)) {}
+CsvBarStream::CsvBarStream(const CsvReadOptions& options) : decoder_(std::make_unique<BarDecoder>(options, false)) {}
 CsvBarStream::~CsvBarStream() = default;
 CsvBarStream::CsvBarStream(CsvBarStream&&) noexcept = default;
 CsvBarStream& CsvBarStream::operator=(CsvBarStream&&) noexcept = default;
 
-bool CsvBarStream::Feed(std::string_view piece, std::vector<BarRecord>& bars) { return parser_->Feed(piece, bars); }
-bool CsvBarStream::Finish(std::vector<BarRecord>& bars) { return parser_->Finish(bars); }
-const std::optional<CsvError>& CsvBarStream::Error() const { return parser_->Error(); }
-const CsvLayout& CsvBarStream::Layout() const { return parser_->Layout(); }
-const std::vector<CsvLineRange>& CsvBarStream::SkippedLines() const { return parser_->SkippedLines(); }
-const std::vector<CsvLineRange>& CsvBarStream::SuspiciousLines() const { return parser_->SuspiciousLines(); }
-std::size_t CsvBarStream::BarCount() const { return parser_->BarCount(); }
+bool CsvBarStream::Feed(std::string_view piece, std::vector<BarRecord>& bars) { return decoder_->Feed(piece, bars); }
+bool CsvBarStream::Finish(std::vector<BarRecord>& bars) { return decoder_->Finish(bars); }
+const std::optional<CsvError>& CsvBarStream::Error() const { return decoder_->Error(); }
+const CsvLayout& CsvBarStream::Layout() const { return decoder_->Layout(); }
+const TimeColumn& CsvBarStream::Times() const { return decoder_->Times(); }
+const std::vector<CsvLineRange>& CsvBarStream::SkippedLines() const { return decoder_->SkippedLines(); }
+const std::vector<CsvLineRange>& CsvBarStream::SuspiciousLines() const { return decoder_->SuspiciousLines(); }
+const std::vector<std::string>& CsvBarStream::Notes() const { return decoder_->Notes(); }
+std::size_t CsvBarStream::BarCount() const { return decoder_->BarCount(); }

@@ -1,14 +1,14 @@
-// Price bars from CSV text: the reader of barhost, usable on any in-memory buffer.
+// Price bars from CSV text, plain or gzip: the reader of barhost, usable on any in-memory buffer.
 //
-// Input: a header row, then one bar per row. Columns are found by header name, case-insensitively:
-// Open, High, Low and Close are required; the optional time column is Datetime, Timestamp, Date or
-// Time (in that order of preference; a Date column with a Time column beside it is read as a date
-// plus a time of day). Times are ISO 8601 dates (2024-03-01) or date-times
-// (2024-03-01T09:30[:00][.000][Z|+01:00|-0500], a space in place of the T allowed, UTC when no offset
-// is given), stored as seconds since 1970-01-01 00:00 UTC, and must strictly rise from row to row.
-// Other columns (Volume, ...) are ignored. Fields may be quoted as in RFC 4180; records end in LF or
-// CRLF; a UTF-8 byte order mark is skipped, and so are empty lines. The text must be UTF-8 without
-// NUL bytes.
+// Input: optionally lines to skip, then a header row, then one bar per row. Fields are separated by
+// commas, tabs, semicolons or pipes (picked from the header unless given). Columns are found by
+// header name, in any case: Open, High, Low and Close (or Last, Settle, Price) are required; the
+// time column is optional: Datetime, Timestamp, Date/Time, Gmt time, Date, Time and the like, a
+// Date column with a Time column beside it read as a date plus a time of day. Times are read in the
+// forms of TimeText.h and must strictly rise from row to row (compared as instants); they are kept
+// as the input wrote them. Other columns are ignored, and so are bytes in them that are not UTF-8.
+// Blank lines and lines of bare separators are skipped; a line of text after the last bar (a
+// footer) ends the data, with a note.
 //
 // Every input, whatever its bytes, gives either bars or one CsvError: the reader never crashes,
 // takes time linear in its input, and besides the bars holds at most one record, never one longer
@@ -16,38 +16,40 @@
 #pragma once
 
 #include "BarRecord.h"
+#include "ColumnMap.h"
+#include "CsvError.h"
+#include "TimeColumn.h"
+#include "TimeText.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct CsvReadOptions {
-    // Drop rows whose Open, High, Low or Close is empty or not a finite number ("null", "N/A", "nan")
-    // instead of failing on them; the dropped lines are listed in SkippedLines.
+    // Drop rows whose Open, High, Low or Close is missing (empty, null, N/A, #N/A, -, NaN) instead
+    // of failing on them; the dropped lines are listed in SkippedLines. A malformed number is still
+    // an error.
     bool SkipInvalid = false;
     // Longest record accepted, in bytes, its line ending included.
     std::size_t MaxRecordBytes = std::size_t{1} << 20;
+    char Delimiter = 0;       // 0: picked from the header line
+    bool DecimalComma = false;
+    char Thousands = 0;       // a thousands separator accepted in prices; 0 for none
+    std::size_t SkipLines = 0;
+    char Comment = 0;         // lines starting with it are skipped; 0 for none
+    ColumnNames Columns;
+    TimeRules Times;
     // The header line of a text that has none, read before it as its line 0.
     std::optional<std::string> Header;
     // CsvBarStream only: a bar with the time of the one before is its new version (a live feed
     // re-sends the bar that is still forming), not an error.
     bool RepeatUpdatesLast = false;
 };
-
-// What is wrong with the input, and where: 1-based line and byte column.
-struct CsvError {
-    std::size_t Line = 0;
-    std::size_t Column = 0;
-    std::string Reason;
-};
-
-// "source:line:column: reason", the form compilers use, so that editors can jump to it.
-std::string FormatCsvError(std::string_view source, const CsvError& error);
 
 // Lines First to Last, 1-based, both included.
 struct CsvLineRange {
@@ -65,15 +67,18 @@ std::string FormatLineRanges(const std::vector<CsvLineRange>& ranges, std::size_
 // What the columns of a CSV source hold besides prices.
 struct CsvLayout {
     bool HasTime = false;
-    // Some time carried a time of day; when false every time is a bare date (00:00 UTC).
-    bool HasTimeOfDay = false;
-    // Header of the time column as written ("Date", "timestamp"; "Date Time" for a pair).
+    // Header of the time column as written ("Date", "timestamp"); for a Date + Time pair, the Date
+    // one, and TimeOfDayHeader the other.
     std::string TimeHeader;
+    std::string TimeOfDayHeader;
+    char Delimiter = ',';
+    bool DelimiterDetected = false;
 };
 
 struct CsvBars {
     std::vector<BarRecord> Bars;   // oldest first
     CsvLayout Layout;
+    TimeColumn Times;              // the bars' times as written, when the layout has a time
     // The rows were in falling time order (newest first) and have been reversed.
     bool WasNewestFirst = false;
     // Rows dropped under SkipInvalid.
@@ -81,6 +86,9 @@ struct CsvBars {
     // Bars whose high is below their low, or whose open or close lies outside [low, high]: read as
     // they are, for the caller to warn about.
     std::vector<CsvLineRange> SuspiciousLines;
+    // What the reader noticed and the user should know (a separator picked, a footer, no time
+    // column), each a sentence without a line end.
+    std::vector<std::string> Notes;
 };
 
 struct CsvReadResult {
@@ -97,6 +105,8 @@ CsvReadResult ReadCsvBars(std::string_view text, const CsvReadOptions& options =
 // expectedBytes, if known, sizes the bar list up front.
 using CsvSource = std::function<std::size_t(std::span<char> buffer)>;
 CsvReadResult ReadCsvBars(const CsvSource& read, std::size_t expectedBytes, const CsvReadOptions& options = {});
+
+class BarDecoder;
 
 // The same reader for input that arrives in pieces (a pipe, a growing file). A piece may end
 // anywhere, also inside a line or a quoted field; a record is read once its line ending has arrived.
@@ -119,12 +129,14 @@ public:
     const std::optional<CsvError>& Error() const;
     // Final once the header has been read.
     const CsvLayout& Layout() const;
+    // The times of the bars appended so far.
+    const TimeColumn& Times() const;
     const std::vector<CsvLineRange>& SkippedLines() const;
     const std::vector<CsvLineRange>& SuspiciousLines() const;
+    const std::vector<std::string>& Notes() const;
     // Bars appended so far.
     std::size_t BarCount() const;
 
 private:
-    class Parser;
-    std::unique_ptr<Parser> parser_;
+    std::unique_ptr<BarDecoder> decoder_;
 };

@@ -1,0 +1,465 @@
+#include "BarDecoder.h"
+
+#include "FieldText.h"
+
+#include <limits>
+
+namespace {
+
+CsvTokenizerOptions TokenizerOptions(const CsvReadOptions& options) {
+    CsvTokenizerOptions tokenizer;
+    tokenizer.Delimiter = options.Delimiter;
+    tokenizer.Comment = options.Comment;
+    tokenizer.SkipLines = options.SkipLines;
+    tokenizer.MaxRecordBytes = options.MaxRecordBytes;
+    return tokenizer;
+}
+
+const char* const PriceNames[] = {"Open", "High", "Low", "Close"};
+
+bool IsBlank(std::span<const CsvTokenField> fields) {
+    for (const CsvTokenField& field : fields) {
+        if (field.Quoted || !TrimBlanks(field.Text).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SeparatorName(char c) {
+    switch (c) {
+    case '\t': return "tab";
+    case ';': return "semicolon";
+    case '|': return "pipe";
+    default: return "comma";
+    }
+}
+
+}  // namespace
+
+BarDecoder::BarDecoder(const CsvReadOptions& options, bool allowFalling)
+    : options_(options), allowFalling_(allowFalling), timeRules_(options.Times),
+      tokenizer_(TokenizerOptions(options)) {
+    prices_.Decimal = options.DecimalComma ? ',' : '.';
+    prices_.Thousands = options.Thousands;
+    if (options.Header) {
+        ReadGivenHeader(*options.Header);
+    }
+}
+
+bool BarDecoder::Fail(std::size_t line, std::size_t column, std::string reason) {
+    error_ = CsvError{line, column, std::move(reason)};
+    return false;
+}
+
+// An error about a used field: at the byte that is not UTF-8 when there is one, else at the field.
+bool BarDecoder::FailField(const CsvTokenField& field, std::string reason) {
+    if (const auto fault = FindUtf8Fault(field.Text)) {
+        const std::string_view before = field.Text.substr(0, fault->Offset);
+        if (before.find_first_of("\r\n") == std::string_view::npos) {
+            return Fail(field.Line, field.Column + (field.Quoted ? 1 : 0) + fault->Offset, fault->Reason);
+        }
+        return Fail(field.Line, field.Column, fault->Reason);
+    }
+    return Fail(field.Line, field.Column, std::move(reason));
+}
+
+namespace {
+
+void NoteLine(std::vector<CsvLineRange>& lines, std::size_t line) {
+    if (!lines.empty() && lines.back().Last + 1 == line) {
+        lines.back().Last = line;
+    } else {
+        lines.push_back({line, line});
+    }
+}
+
+}  // namespace
+
+void BarDecoder::ReadGivenHeader(const std::string& header) {
+    // A header given apart is read as a line 0 before the text, whose first line stays line 1; its
+    // separator is that of the text.
+    CsvTokenizerOptions options = TokenizerOptions(options_);
+    options.SkipLines = 0;
+    options.Comment = 0;
+    options.FirstLine = 0;
+    CsvTokenizer tokenizer(options);
+    tokenizer.Push(header);
+    tokenizer.Finish();
+    if (tokenizer.Next() != CsvTokenizer::Status::Record) {
+        const CsvTokenError& error = tokenizer.Error();
+        Fail(0, error.Column == 0 ? 1 : error.Column,
+             error.Reason.empty() ? "the header given is empty" : "in the header given: " + error.Reason);
+        return;
+    }
+    CsvTokenizerOptions text = TokenizerOptions(options_);
+    text.Delimiter = tokenizer.Delimiter();
+    tokenizer_ = CsvTokenizer(text);
+    ReadHeader(tokenizer.Fields(), 0, tokenizer);
+}
+
+bool BarDecoder::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
+    if (error_) {
+        return false;
+    }
+    if (kind_ == InputKind::Undecided) {
+        head_.append(piece);
+        kind_ = SniffCompression(head_, false).Kind;
+        if (kind_ == InputKind::Undecided) {
+            return true;
+        }
+        if (kind_ == InputKind::Gzip) {
+            gzip_ = std::make_unique<GzipInflater>();
+        }
+        const std::string head = std::move(head_);
+        head_.clear();
+        return Route(head, bars);
+    }
+    return Route(piece, bars);
+}
+
+bool BarDecoder::Route(std::string_view bytes, std::vector<BarRecord>& bars) {
+    if (!gzip_) {
+        return TextIn(bytes, false, bars);
+    }
+    if (!gzip_->Inflate(bytes, [&](std::string_view text) { return TextIn(text, false, bars); })) {
+        // How far damaged data inflates depends on how it was cut into pieces: no line to give.
+        return error_ ? false : Fail(1, 1, gzip_->Error());
+    }
+    return true;
+}
+
+bool BarDecoder::TextIn(std::string_view text, bool complete, std::vector<BarRecord>& bars) {
+    if (textKind_ != InputKind::Undecided) {
+        return PushText(text, bars);
+    }
+    textHead_.append(text);
+    const InputSniff sniff = SniffText(textHead_, complete);
+    textKind_ = sniff.Kind;
+    if (textKind_ == InputKind::Undecided) {
+        return true;
+    }
+    if (textKind_ == InputKind::Refused) {
+        return Fail(1, 1, sniff.Refusal);
+    }
+    const std::string head = std::move(textHead_);
+    textHead_.clear();
+    return PushText(head, bars);
+}
+
+bool BarDecoder::PushText(std::string_view text, std::vector<BarRecord>& bars) {
+    tokenizer_.Push(text);
+    return Drain(bars);
+}
+
+bool BarDecoder::Drain(std::vector<BarRecord>& bars) {
+    while (true) {
+        switch (tokenizer_.Next()) {
+        case CsvTokenizer::Status::Record:
+            if (!Decode(tokenizer_.Fields(), bars)) {
+                return false;
+            }
+            break;
+        case CsvTokenizer::Status::Error: {
+            const CsvTokenError& error = tokenizer_.Error();
+            return Fail(error.Line, error.Column, error.Reason);
+        }
+        case CsvTokenizer::Status::NeedInput:
+        case CsvTokenizer::Status::End:
+            return true;
+        }
+    }
+}
+
+bool BarDecoder::Finish(std::vector<BarRecord>& bars) {
+    if (error_) {
+        return false;
+    }
+    if (kind_ == InputKind::Undecided) {
+        kind_ = InputKind::Text;   // too short to be gzip
+        const std::string head = std::move(head_);
+        head_.clear();
+        if (!Route(head, bars)) {
+            return false;
+        }
+    }
+    if (gzip_ && !gzip_->Finish()) {
+        return Fail(tokenizer_.Line(), 1, gzip_->Error());
+    }
+    if (!TextIn({}, true, bars)) {
+        return false;
+    }
+    tokenizer_.Finish();
+    if (!Drain(bars)) {
+        return false;
+    }
+    if (barCount_ > 0) {
+        return true;
+    }
+    const std::size_t line = tokenizer_.Line();
+    if (!columns_) {
+        return Fail(1, 1, "empty input: expected a header row naming the columns, such as "
+                          "Date,Open,High,Low,Close, and a row per bar");
+    }
+    if (!skipped_.empty()) {
+        return Fail(line, 1, std::string("no bars: every row was skipped for missing prices (line") +
+                                 (CountLines(skipped_) == 1 ? " " : "s ") + FormatLineRanges(skipped_) + ")");
+    }
+    return Fail(line, 1, "no bars: the input has a header but no rows");
+}
+
+bool BarDecoder::Decode(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars) {
+    if (IsBlank(fields)) {
+        return true;
+    }
+    if (!columns_) {
+        return ReadHeader(fields, tokenizer_.RecordLine(), tokenizer_);
+    }
+    if (footerLine_ != 0) {
+        if (fields.size() == columns_->FieldCount && !IsFooter(fields)) {
+            return Fail(tokenizer_.RecordLine(), 1,
+                        "a row after the footer on line " + std::to_string(footerLine_) +
+                            ", which ended the data: a footer belongs after the last bar");
+        }
+        return true;
+    }
+    if (fields.size() != columns_->FieldCount && IsFooter(fields)) {
+        return StartFooter(fields);
+    }
+    return ReadBar(fields, bars);
+}
+
+bool BarDecoder::StartFooter(std::span<const CsvTokenField> fields) {
+    footerLine_ = tokenizer_.RecordLine();
+    notes_.push_back("line " + std::to_string(footerLine_) + " (" + Quoted(TrimBlanks(fields[0].Text)) +
+                     ") is no bar but a footer: the data end there");
+    return true;
+}
+
+bool BarDecoder::IsFooter(std::span<const CsvTokenField> fields) const {
+    // Text in the first field, nothing in the others: "Downloaded from ...", "Total", a disclaimer.
+    const std::string_view first = TrimBlanks(fields[0].Text);
+    if (first.empty()) {
+        return false;
+    }
+    const auto lead = static_cast<unsigned char>(first[0]);
+    const bool letter = (lead >= 'A' && lead <= 'Z') || (lead >= 'a' && lead <= 'z') || lead >= 0x80;
+    if (!letter || fields.size() > columns_->FieldCount) {
+        return false;
+    }
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        if (!TrimBlanks(fields[i].Text).empty()) {
+            return false;
+        }
+    }
+    // Missing-price markers in a row of one field are no footer either.
+    return fields.size() < columns_->FieldCount || !columns_->Time ||
+           ParseTime(first, timeRules_).Problem != nullptr;
+}
+
+bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from) {
+    ColumnMapping mapping = MapColumns(fields, line, options_.Columns);
+    if (mapping.Error) {
+        error_ = std::move(mapping.Error);
+        return false;
+    }
+    columns_ = std::move(mapping.Columns);
+    layout_.HasTime = columns_->Time.has_value();
+    layout_.TimeHeader = columns_->TimeHeader;
+    layout_.TimeOfDayHeader = columns_->TimeOfDayHeader;
+    layout_.Delimiter = from.Delimiter();
+    layout_.DelimiterDetected = from.DelimiterDetected();
+    if (layout_.DelimiterDetected && layout_.Delimiter != ',') {
+        notes_.push_back("fields separated by " + SeparatorName(layout_.Delimiter) +
+                         "s (picked from the header; --delimiter sets it)");
+    }
+    if (!mapping.Warning.empty()) {
+        notes_.push_back(std::move(mapping.Warning));
+    }
+    if (options_.DecimalComma && layout_.Delimiter == ',') {
+        return Fail(line, 1,
+                    "--decimal-comma with fields separated by commas: give --delimiter ';' (or the separator used)");
+    }
+    return true;
+}
+
+bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars) {
+    const CsvColumns& columns = *columns_;
+    const std::size_t line = tokenizer_.RecordLine();
+    if (fields.size() != columns.FieldCount) {
+        const std::string counts = "expected " + std::to_string(columns.FieldCount) +
+                                   " fields as in the header, found " + std::to_string(fields.size());
+        if (fields.size() > columns.FieldCount) {
+            const CsvTokenField& extra = fields[columns.FieldCount];
+            std::string hint = " (a separator too many, or an unquoted ";
+            hint += layout_.Delimiter == ',' ? "comma?)" : SeparatorName(layout_.Delimiter) + "?)";
+            return Fail(extra.Line, extra.Column, counts + hint);
+        }
+        const CsvTokenField& last = fields.back();
+        const std::size_t end = last.Column + last.Text.size() + (last.Quoted ? 2 : 0);
+        if (!tokenizer_.RecordHasLineEnd()) {
+            return Fail(last.Line, end, "the input ends in the middle of a line (" + counts + ")");
+        }
+        return Fail(last.Line, end, counts);
+    }
+
+    BarRecord bar;
+    TimeParse time;
+    if (columns.Time) {
+        const CsvTokenField& field = fields[*columns.Time];
+        const std::string_view text = TrimBlanks(field.Text);
+        const char* const name = columns.TimeOfDay ? "date" : "time";
+        if (text.empty()) {
+            return Fail(field.Line, field.Column,
+                        std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader));
+        }
+        time = ParseTime(text, timeRules_);
+        if (time.Problem != nullptr && IsFooter(fields)) {
+            return StartFooter(fields);
+        }
+        if (time.Problem != nullptr) {
+            return FailField(field,
+                             Quoted(text) + " is not a " + name + ": " + time.Problem + NameOddCharacters(text));
+        }
+        if (timeRules_.Order == DateOrder::Unknown &&
+            (time.Style.Order == DateOrder::MonthFirst || time.Style.Order == DateOrder::DayFirst)) {
+            // The first date that says which comes first decides for the whole column.
+            timeRules_.Order = time.Style.Order;
+        }
+        if (columns.TimeOfDay) {
+            if (time.Style.HasTimeOfDay() || time.Style.HasOffset()) {
+                return Fail(field.Line, field.Column,
+                            Quoted(text) + " is not a bare date, but a Time column gives the time of day");
+            }
+            const CsvTokenField& clockField = fields[*columns.TimeOfDay];
+            const std::string_view clockText = TrimBlanks(clockField.Text);
+            const TimeParse clock = ParseTimeOfDay(clockText);
+            if (clock.Problem != nullptr) {
+                return FailField(clockField,
+                                 Quoted(clockText) + " is not a time of day: " + clock.Problem +
+                                     NameOddCharacters(clockText));
+            }
+            time.Local += clock.Local;
+            time.Offset = clock.Offset;
+            time.Exact = time.Exact && clock.Exact;
+            TimeStyle& style = time.Style;
+            style.ClockSeparator = ',';
+            style.ClockForm = clock.Style.ClockForm;
+            style.HourPadded = clock.Style.HourPadded;
+            style.FractionDigits = clock.Style.FractionDigits;
+            style.FractionSeparator = clock.Style.FractionSeparator;
+            style.OffsetForm = clock.Style.OffsetForm;
+            style.SpaceBeforeOffset = clock.Style.SpaceBeforeOffset;
+            timeText_.assign(text);
+            timeText_ += ',';
+            timeText_ += clockText;
+        }
+        bar.Time = time.Instant();
+    }
+
+    const std::size_t priceColumns[] = {columns.Open, columns.High, columns.Low, columns.Close};
+    double* const prices[] = {&bar.Open, &bar.High, &bar.Low, &bar.Close};
+    std::size_t missing = 4;   // the first missing price, if any
+    for (std::size_t i = 0; i < 4; ++i) {
+        const CsvTokenField& field = fields[priceColumns[i]];
+        const std::string_view text = TrimBlanks(field.Text);
+        const PriceParse price = ParsePrice(text, prices_);
+        switch (price.Fault) {
+        case PriceFault::None:
+            *prices[i] = price.Value;
+            continue;
+        case PriceFault::Missing:
+            missing = missing < 4 ? missing : i;
+            continue;
+        case PriceFault::Malformed:
+            return FailField(field,
+                             std::string(PriceNames[i]) + ": " + Quoted(text) + " is not a number" +
+                                 NameOddCharacters(text) + PriceHint(text, prices_));
+        case PriceFault::OutOfRange:
+            return Fail(field.Line, field.Column,
+                        std::string(PriceNames[i]) + ": " + Quoted(text) + " is out of the range of a double");
+        case PriceFault::Infinite:
+            return Fail(field.Line, field.Column,
+                        std::string(PriceNames[i]) + ": " + Quoted(text) + " is not a finite number");
+        }
+    }
+    if (missing < 4) {
+        if (options_.SkipInvalid) {
+            NoteLine(skipped_, line);
+            return true;
+        }
+        const CsvTokenField& field = fields[priceColumns[missing]];
+        const std::string_view text = TrimBlanks(field.Text);
+        return Fail(field.Line, field.Column,
+                    std::string(PriceNames[missing]) + ": " +
+                        (text.empty() ? std::string("missing value") : Quoted(text) + " is not a number") +
+                        " (--skip-invalid drops such rows)");
+    }
+
+    if (columns.Time) {
+        const CsvTokenField& field = fields[*columns.Time];
+        const bool repeat = options_.RepeatUpdatesLast && barCount_ > 0 && bar.Time == last_.Instant;
+        if (repeat) {
+            // The new version of the last bar: its time replaces that bar's.
+            times_.RemoveLast();
+        } else if (!CheckOrder(bar.Time, time, field)) {
+            return false;
+        }
+        times_.Add(time, columns.TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text));
+    }
+    if (barCount_ >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return Fail(line, 1, "too many bars: the host counts bars in 32 bits");
+    }
+    if (bar.High < bar.Low || bar.Open < bar.Low || bar.Open > bar.High || bar.Close < bar.Low ||
+        bar.Close > bar.High) {
+        NoteLine(suspicious_, line);
+    }
+    bars.push_back(bar);
+    ++barCount_;
+    return true;
+}
+
+bool BarDecoder::CheckOrder(std::int64_t instant, const TimeParse& time, const CsvTokenField& field) {
+    const std::size_t line = tokenizer_.RecordLine();
+    const Stamp now{instant, time.Local, time.Offset, line, time.Style};
+    if (barCount_ > 0) {
+        if (barCount_ == 1 && allowFalling_ && instant < last_.Instant) {
+            falling_ = true;
+        }
+        const bool inOrder = falling_ ? instant < last_.Instant : instant > last_.Instant;
+        if (!inOrder) {
+            const auto text = [](const Stamp& stamp) { return FormatTimeText(stamp.Style, stamp.Local, stamp.Offset); };
+            const std::string nowText = FormatTimeText(time.Style, now.Local, now.Offset);
+            const std::string lastLine = std::to_string(last_.Line);
+            std::string reason;
+            if (instant == last_.Instant) {
+                reason = "time " + nowText + " repeats the time of line " + lastLine + ": every bar needs a time of its own";
+            } else if (falling_ && barCount_ == 2 && instant > beforeLast_.Instant) {
+                // Three rows: two that fall, and a third later than both. One of the first two is out of
+                // place, not a whole file newest first.
+                reason = "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
+                         " and than " + text(beforeLast_) + " on line " + std::to_string(beforeLast_.Line) +
+                         ": line " + lastLine + " or line " + std::to_string(beforeLast_.Line) +
+                         " is out of place; times must rise from row to row";
+            } else if (falling_ && barCount_ == 2) {
+                reason = "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
+                         " but earlier than " + text(beforeLast_) + " on line " +
+                         std::to_string(beforeLast_.Line) + ": the rows are in no one time order";
+            } else if (falling_) {
+                reason = "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
+                         ", but the rows before run newest first; rows must be in one time order";
+            } else {
+                reason = "time out of order: " + nowText + " is earlier than " + text(last_) + " on line " + lastLine +
+                         "; times must rise from row to row";
+                if (barCount_ >= 2 && instant > beforeLast_.Instant) {
+                    reason += " (line " + std::to_string(beforeLast_.Line) + " has " + text(beforeLast_) +
+                              ", earlier than both: line " + lastLine + " is out of place)";
+                }
+            }
+            return Fail(field.Line, field.Column, std::move(reason));
+        }
+    }
+    beforeLast_ = last_;
+    last_ = now;
+    return true;
+}

@@ -1,0 +1,87 @@
+// The bar decoder: records of the tokenizer to bars. Header to columns, prices, times, the order
+// of times, the rows skipped, footers and notes; and, before the tokenizer, what the input is
+// (text or gzip).
+#pragma once
+
+#include "CsvReader.h"
+#include "CsvTokenizer.h"
+#include "InputFormat.h"
+#include "PriceText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class BarDecoder {
+public:
+    // allowFalling: rows wholly in falling time order are accepted (and left in that order; see
+    // Falling()); otherwise a time that does not rise is an error.
+    BarDecoder(const CsvReadOptions& options, bool allowFalling);
+
+    bool Feed(std::string_view piece, std::vector<BarRecord>& bars);
+    bool Finish(std::vector<BarRecord>& bars);
+
+    const std::optional<CsvError>& Error() const { return error_; }
+    const CsvLayout& Layout() const { return layout_; }
+    const TimeColumn& Times() const { return times_; }
+    TimeColumn& Times() { return times_; }
+    const std::vector<CsvLineRange>& SkippedLines() const { return skipped_; }
+    const std::vector<CsvLineRange>& SuspiciousLines() const { return suspicious_; }
+    const std::vector<std::string>& Notes() const { return notes_; }
+    std::size_t BarCount() const { return barCount_; }
+    bool Falling() const { return falling_; }
+
+private:
+    bool Route(std::string_view bytes, std::vector<BarRecord>& bars);
+    bool TextIn(std::string_view text, bool complete, std::vector<BarRecord>& bars);
+    bool PushText(std::string_view text, std::vector<BarRecord>& bars);
+    bool Drain(std::vector<BarRecord>& bars);
+    bool Decode(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars);
+    bool ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from);
+    bool ReadBar(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars);
+    bool CheckOrder(std::int64_t instant, const TimeParse& time, const CsvTokenField& field);
+    bool IsFooter(std::span<const CsvTokenField> fields) const;
+    bool StartFooter(std::span<const CsvTokenField> fields);
+    bool FailField(const CsvTokenField& field, std::string reason);
+    bool Fail(std::size_t line, std::size_t column, std::string reason);
+    void ReadGivenHeader(const std::string& header);
+
+    CsvReadOptions options_;
+    bool allowFalling_;
+    PriceRules prices_;
+    TimeRules timeRules_;
+    std::optional<CsvError> error_;
+
+    InputKind kind_ = InputKind::Undecided;
+    std::string head_;                       // the first bytes, until they say whether they are gzip
+    InputKind textKind_ = InputKind::Undecided;
+    std::string textHead_;                   // the first bytes of the text, until they say it is text
+    std::unique_ptr<GzipInflater> gzip_;
+    CsvTokenizer tokenizer_;
+
+    std::optional<CsvColumns> columns_;
+    CsvLayout layout_;
+    TimeColumn times_;
+    std::vector<std::string> notes_;
+    std::size_t footerLine_ = 0;             // line of the footer that ended the data; 0 before one
+
+    // The last two bars' times, for the order check and its message.
+    struct Stamp {
+        std::int64_t Instant = 0;
+        std::int64_t Local = 0;
+        std::int32_t Offset = 0;
+        std::size_t Line = 0;
+        TimeStyle Style;
+    };
+    Stamp last_;
+    Stamp beforeLast_;
+    bool falling_ = false;
+    std::size_t barCount_ = 0;
+    std::vector<CsvLineRange> skipped_;
+    std::vector<CsvLineRange> suspicious_;
+    std::string timeText_;                   // a Date + Time pair as one text
+};

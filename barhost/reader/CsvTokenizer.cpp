@@ -1,0 +1,493 @@
+#include "CsvTokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr std::uint8_t EndsUnquoted = 1;
+constexpr std::uint8_t EndsQuoted = 2;
+
+const char* const NulReason = "NUL byte: this is not a text file (binary data, or UTF-16 text)";
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+}  // namespace
+
+CsvTokenizer::CsvTokenizer(const CsvTokenizerOptions& options) : options_(options) {
+    // A limit below a few bytes would refuse every line; it is a guard, not a format rule.
+    options_.MaxRecordBytes = std::max<std::size_t>(options_.MaxRecordBytes, 2);
+    delimiter_ = options_.Delimiter;
+    line_ = options_.FirstLine;
+    skipLeft_ = options_.SkipLines;
+    state_ = options_.AtTextStart ? State::ByteOrderMark : State::RecordStart;
+    BuildTable();
+}
+
+void CsvTokenizer::BuildTable() {
+    std::fill(std::begin(table_), std::end(table_), std::uint8_t{0});
+    for (const char c : {'"', '\r', '\n', '\0'}) {
+        table_[static_cast<unsigned char>(c)] = EndsUnquoted | EndsQuoted;
+    }
+    if (delimiter_ != 0) {
+        table_[static_cast<unsigned char>(delimiter_)] |= EndsUnquoted;
+    }
+}
+
+void CsvTokenizer::Push(std::string_view piece) {
+    piece_ = piece;
+    pieceAt_ = 0;
+}
+
+void CsvTokenizer::Finish() { finished_ = true; }
+
+bool CsvTokenizer::InRecord() const {
+    switch (state_) {
+    case State::FieldStart:
+    case State::Unquoted:
+    case State::Quoted:
+    case State::QuotedAfterCr:
+    case State::QuoteInQuoted:
+    case State::AfterQuoted:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CsvTokenizer::AtRecordStart() const {
+    return (state_ == State::RecordStart || state_ == State::AfterCr) && replayAt_ >= replay_.size();
+}
+
+bool CsvTokenizer::FailAt(std::size_t line, std::size_t column, std::string reason) {
+    error_ = CsvTokenError{line, column, std::move(reason)};
+    state_ = State::Failed;
+    return false;
+}
+
+bool CsvTokenizer::Fail(std::uint64_t offset, std::string reason) {
+    return FailAt(line_, static_cast<std::size_t>(offset - lineStart_ + 1), std::move(reason));
+}
+
+void CsvTokenizer::LineEnd(std::uint64_t next) {
+    ++line_;
+    lineStart_ = next;
+}
+
+void CsvTokenizer::BeginRecord() {
+    textSize_ = 0;
+    marks_.clear();
+    recordStart_ = at_;
+    recordLine_ = line_;
+}
+
+void CsvTokenizer::BeginField(bool quoted) {
+    marks_.push_back(Mark{textSize_, line_, static_cast<std::size_t>(at_ - lineStart_ + 1), textSize_, quoted});
+}
+
+void CsvTokenizer::EndField() { marks_.back().End = textSize_; }
+
+void CsvTokenizer::EndRecord(bool hasLineEnd) {
+    fields_.resize(marks_.size());
+    const char* const text = text_.data();
+    CsvTokenField* field = fields_.data();
+    for (const Mark& mark : marks_) {
+        *field++ = CsvTokenField{std::string_view(text + mark.Begin, mark.End - mark.Begin), mark.Line, mark.Column,
+                                 mark.Quoted};
+    }
+    recordHasLineEnd_ = hasLineEnd;
+    recordReady_ = true;
+}
+
+void CsvTokenizer::PickDelimiter() {
+    static constexpr std::array<char, 4> candidates = {',', '\t', ';', '|'};
+    std::array<std::size_t, 4> counts{};
+    bool quoted = false;
+    for (const char c : held_) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted) {
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                counts[i] += c == candidates[i] ? 1 : 0;
+            }
+        }
+    }
+    const auto most = static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    delimiter_ = counts[most] > 0 ? candidates[most] : ',';
+    detected_ = true;
+    BuildTable();
+}
+
+void CsvTokenizer::Replay(std::string bytes) { toReplay_ = std::move(bytes); }
+
+void CsvTokenizer::StartReplay() {
+    // Held bytes go before whatever of an earlier replay is left.
+    toReplay_.append(replay_, std::min(replayAt_, replay_.size()));
+    replay_ = std::exchange(toReplay_, {});
+    replayAt_ = 0;
+}
+
+const char* CsvTokenizer::ReadPlainRecord(const char* const begin, const char* const end) {
+    // A record of unquoted fields whose line ends within [begin, end), read straight from the input
+    // with memchr. Anything else (a quote, a NUL, a long line, the end of the piece) is left to the
+    // state machine, which starts over at begin.
+    constexpr std::size_t window = 512;
+    const auto size = std::min({options_.MaxRecordBytes - 1, window, static_cast<std::size_t>(end - begin)});
+    const auto find = [](const char* from, const char* to, char c) {
+        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
+    };
+    const char* const feed = find(begin, begin + size, '\n');
+    const char* const cr = find(begin, feed != nullptr ? feed : begin + size, '\r');
+    const char* const lineEnd = cr != nullptr ? cr : feed;
+    if (lineEnd == nullptr || find(begin, lineEnd, '"') != nullptr || find(begin, lineEnd, '\0') != nullptr) {
+        return nullptr;
+    }
+    const std::size_t column = static_cast<std::size_t>(at_ - lineStart_ + 1);
+    fields_.clear();
+    const char* field = begin;
+    while (true) {
+        const char* const stop = find(field, lineEnd, delimiter_);
+        const char* const fieldEnd = stop != nullptr ? stop : lineEnd;
+        fields_.push_back(CsvTokenField{std::string_view(field, static_cast<std::size_t>(fieldEnd - field)), line_,
+                                        column + static_cast<std::size_t>(field - begin), false});
+        if (stop == nullptr) {
+            break;
+        }
+        field = stop + 1;
+    }
+    const char* const after = lineEnd + 1;
+    at_ += static_cast<std::uint64_t>(after - begin);
+    LineEnd(at_);
+    state_ = *lineEnd == '\r' ? State::AfterCr : State::RecordStart;
+    recordHasLineEnd_ = true;
+    recordReady_ = true;
+    return after;
+}
+
+const char* CsvTokenizer::Run(const char* p, const char* const end) {
+    const std::size_t max = options_.MaxRecordBytes;
+    while (p < end && !recordReady_) {
+        // Content of a record stops one byte short of the limit: the last byte is its line end.
+        std::size_t room = 0;
+        if (InRecord()) {
+            const std::uint64_t last = recordStart_ + max - 1;
+            room = at_ < last ? static_cast<std::size_t>(last - at_) : 0;
+            const bool endsRecord = IsLineEnd(*p) && state_ != State::Quoted && state_ != State::QuotedAfterCr;
+            if (room == 0 && !endsRecord) {
+                std::string reason = "line longer than " + std::to_string(max) + " bytes: no row of prices is that long";
+                if (state_ == State::Quoted || state_ == State::QuotedAfterCr) {
+                    reason += " (a quoted field is never closed?)";
+                }
+                FailAt(recordLine_, 1, std::move(reason));
+                return p;
+            }
+        }
+        const char c = *p;
+        switch (state_) {
+        case State::ByteOrderMark: {
+            static constexpr std::string_view mark = "\xEF\xBB\xBF";
+            if (c == mark[held_.size()]) {
+                held_ += c;
+                ++p;
+                if (held_.size() == mark.size()) {
+                    held_.clear();
+                    at_ += mark.size();
+                    lineStart_ = at_;
+                    state_ = State::RecordStart;
+                }
+                break;
+            }
+            state_ = State::RecordStart;
+            if (!held_.empty()) {
+                Replay(std::exchange(held_, {}));
+                return p;
+            }
+            break;
+        }
+        case State::RecordStart:
+            if (skipLeft_ > 0 || (c == options_.Comment && c != 0)) {
+                state_ = State::SkipLine;
+                break;
+            }
+            if (delimiter_ == 0) {
+                held_.clear();
+                sniffQuoted_ = false;
+                state_ = State::Sniff;
+                break;
+            }
+            BeginRecord();
+            if (const char* const after = ReadPlainRecord(p, end)) {
+                p = after;
+                break;
+            }
+            state_ = State::FieldStart;
+            break;
+        case State::SkipLine: {
+            const char* q = p;
+            while (q < end && !IsLineEnd(*q)) {
+                ++q;
+            }
+            at_ += static_cast<std::uint64_t>(q - p);
+            p = q;
+            if (p == end) {
+                break;
+            }
+            const char lineEnd = *p;
+            ++p;
+            ++at_;
+            LineEnd(at_);
+            skipLeft_ -= skipLeft_ > 0 ? 1 : 0;
+            state_ = lineEnd == '\r' ? State::AfterCr : State::RecordStart;
+            break;
+        }
+        case State::Sniff:
+            if (!sniffQuoted_ && IsLineEnd(c)) {
+                PickDelimiter();
+                state_ = State::RecordStart;
+                Replay(std::exchange(held_, {}));
+                return p;
+            }
+            sniffQuoted_ = sniffQuoted_ != (c == '"');
+            held_ += c;
+            ++p;
+            if (held_.size() >= max) {
+                PickDelimiter();
+                state_ = State::RecordStart;
+                Replay(std::exchange(held_, {}));
+                return p;
+            }
+            break;
+        case State::FieldStart:
+            if (c == '"') {
+                BeginField(true);
+                ++p;
+                ++at_;
+                state_ = State::Quoted;
+            } else if (c == delimiter_) {
+                BeginField(false);
+                EndField();
+                ++p;
+                ++at_;
+            } else if (IsLineEnd(c)) {
+                BeginField(false);
+                EndField();
+                EndRecord(true);
+                ++p;
+                ++at_;
+                LineEnd(at_);
+                state_ = c == '\r' ? State::AfterCr : State::RecordStart;
+            } else {
+                BeginField(false);
+                state_ = State::Unquoted;
+            }
+            break;
+        case State::Unquoted: {
+            const char* const limit = p + std::min(room, static_cast<std::size_t>(end - p));
+            const char* q = p;
+            // Field after unquoted field in one loop: the common row of plain numbers.
+            while (true) {
+                while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsUnquoted) == 0) {
+                    ++q;
+                }
+                if (q == limit || *q != delimiter_ || q + 1 == limit ||
+                    (table_[static_cast<unsigned char>(q[1])] & EndsUnquoted) != 0) {
+                    break;
+                }
+                Append(p, static_cast<std::size_t>(q - p));
+                EndField();
+                ++q;
+                at_ += static_cast<std::uint64_t>(q - p);
+                p = q;
+                BeginField(false);
+            }
+            Append(p, static_cast<std::size_t>(q - p));
+            at_ += static_cast<std::uint64_t>(q - p);
+            p = q;
+            if (p == end || (p == limit && !IsLineEnd(*p))) {
+                break;   // more input, or the length check at the top
+            }
+            const char s = *p;
+            if (s == delimiter_) {
+                EndField();
+                ++p;
+                ++at_;
+                state_ = State::FieldStart;
+            } else if (IsLineEnd(s)) {
+                EndField();
+                EndRecord(true);
+                ++p;
+                ++at_;
+                LineEnd(at_);
+                state_ = s == '\r' ? State::AfterCr : State::RecordStart;
+            } else if (s == '"') {
+                Fail(at_, "quote inside an unquoted field (quote the whole field and double the quote)");
+                return p;
+            } else {
+                Fail(at_, NulReason);
+                return p;
+            }
+            break;
+        }
+        case State::Quoted: {
+            const char* const limit = p + std::min(room, static_cast<std::size_t>(end - p));
+            const char* q = p;
+            while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsQuoted) == 0) {
+                ++q;
+            }
+            Append(p, static_cast<std::size_t>(q - p));
+            at_ += static_cast<std::uint64_t>(q - p);
+            p = q;
+            if (p == limit) {
+                break;
+            }
+            const char s = *p;
+            if (s == '"') {
+                state_ = State::QuoteInQuoted;
+            } else if (s == '\0') {
+                Fail(at_, NulReason);
+                return p;
+            } else {
+                Append(&s, 1);
+                LineEnd(at_ + 1);
+                state_ = s == '\r' ? State::QuotedAfterCr : State::Quoted;
+            }
+            ++p;
+            ++at_;
+            break;
+        }
+        case State::QuotedAfterCr:
+            state_ = State::Quoted;
+            if (c == '\n') {
+                Append(&c, 1);
+                ++p;
+                ++at_;
+                lineStart_ = at_;
+            }
+            break;
+        case State::QuoteInQuoted:
+        case State::AfterQuoted:
+            if (c == '"' && state_ == State::QuoteInQuoted) {
+                Append(&c, 1);
+                ++p;
+                ++at_;
+                state_ = State::Quoted;
+            } else if (c == ' ' || c == '\t') {
+                if (c != delimiter_) {
+                    ++p;
+                    ++at_;
+                    state_ = State::AfterQuoted;
+                    break;
+                }
+                EndField();
+                ++p;
+                ++at_;
+                state_ = State::FieldStart;
+            } else if (c == delimiter_) {
+                EndField();
+                ++p;
+                ++at_;
+                state_ = State::FieldStart;
+            } else if (IsLineEnd(c)) {
+                EndField();
+                EndRecord(true);
+                ++p;
+                ++at_;
+                LineEnd(at_);
+                state_ = c == '\r' ? State::AfterCr : State::RecordStart;
+            } else if (c == '\0') {
+                Fail(at_, NulReason);
+                return p;
+            } else {
+                Fail(at_, "unexpected text after the closing quote of the field opened at column " +
+                              std::to_string(marks_.back().Column) +
+                              " (a quote inside a quoted field is written twice)");
+                return p;
+            }
+            break;
+        case State::AfterCr:
+            state_ = State::RecordStart;
+            if (c == '\n') {
+                ++p;
+                ++at_;
+                lineStart_ = at_;
+            }
+            break;
+        case State::Failed:
+            return p;
+        }
+    }
+    return p;
+}
+
+CsvTokenizer::Status CsvTokenizer::Next() {
+    recordReady_ = false;
+    while (true) {
+        if (state_ == State::Failed) {
+            return Status::Error;
+        }
+        if (recordReady_) {
+            return Status::Record;
+        }
+        if (replayAt_ < replay_.size()) {
+            const char* const begin = replay_.data() + replayAt_;
+            replayAt_ += static_cast<std::size_t>(Run(begin, replay_.data() + replay_.size()) - begin);
+            if (!toReplay_.empty()) {
+                StartReplay();
+            }
+            continue;
+        }
+        if (pieceAt_ < piece_.size()) {
+            const char* const begin = piece_.data() + pieceAt_;
+            pieceAt_ += static_cast<std::size_t>(Run(begin, piece_.data() + piece_.size()) - begin);
+            if (!toReplay_.empty()) {
+                StartReplay();
+            }
+            continue;
+        }
+        if (!finished_) {
+            return Status::NeedInput;
+        }
+        if (ended_) {
+            return Status::End;
+        }
+        // The end of the input ends whatever was still open.
+        switch (state_) {
+        case State::ByteOrderMark:
+            state_ = State::RecordStart;
+            Replay(std::exchange(held_, {}));
+            StartReplay();
+            continue;
+        case State::Sniff:
+            PickDelimiter();
+            state_ = State::RecordStart;
+            Replay(std::exchange(held_, {}));
+            StartReplay();
+            continue;
+        case State::Quoted:
+        case State::QuotedAfterCr:
+            FailAt(marks_.back().Line, marks_.back().Column,
+                   "the input ends inside a quoted field: its closing quote is missing");
+            return Status::Error;
+        case State::FieldStart:
+            BeginField(false);
+            EndField();
+            EndRecord(false);
+            break;
+        case State::Unquoted:
+        case State::QuoteInQuoted:
+        case State::AfterQuoted:
+            EndField();
+            EndRecord(false);
+            break;
+        default:
+            break;
+        }
+        ended_ = true;
+        if (recordReady_) {
+            return Status::Record;
+        }
+        return Status::End;
+    }
+}

@@ -1,0 +1,97 @@
+#include "TimeColumn.h"
+
+#include <algorithm>
+
+void TimeColumn::Add(const TimeParse& parse, std::string_view text) {
+    if (count_ == 0) {
+        style_ = parse.Style;
+    }
+    if (!parse.Exact || !FitStyle(style_, parse.Style)) {
+        verbatim_.emplace_back(count_, std::string(text));
+    }
+    if (parse.Offset != 0 || !offsets_.empty()) {
+        offsets_.resize(count_, 0);
+        offsets_.push_back(parse.Offset);
+    }
+    ++count_;
+}
+
+void TimeColumn::RemoveLast() {
+    if (count_ == 0) {
+        return;
+    }
+    --count_;
+    if (!verbatim_.empty() && verbatim_.back().first == count_) {
+        verbatim_.pop_back();
+    }
+    if (offsets_.size() > count_) {
+        offsets_.resize(count_);
+    }
+}
+
+namespace {
+
+std::string OffsetText(std::int32_t offset) {
+    const std::int32_t size = offset < 0 ? -offset : offset;
+    std::string text = offset < 0 ? "-" : "+";
+    text += static_cast<char>('0' + size / 36000);
+    text += static_cast<char>('0' + size / 3600 % 10);
+    text += ':';
+    text += static_cast<char>('0' + size / 600 % 6);
+    text += static_cast<char>('0' + size / 60 % 10);
+    return text;
+}
+
+}  // namespace
+
+std::string TimeColumn::OffsetLabel() const {
+    if (!style_.HasOffset()) {
+        return "";
+    }
+    if (offsets_.empty()) {
+        return "UTC";
+    }
+    std::int32_t low = Offset(0);
+    std::int32_t high = low;
+    for (std::size_t i = 0; i < count_; ++i) {
+        low = std::min(low, Offset(i));
+        high = std::max(high, Offset(i));
+    }
+    if (low == high) {
+        return low == 0 ? "UTC" : "UTC" + OffsetText(low);
+    }
+    return "UTC" + OffsetText(low) + " to " + OffsetText(high);
+}
+
+void TimeColumn::Append(std::string& out, std::size_t index, std::int64_t instant) const {
+    if (!verbatim_.empty()) {
+        const auto found = std::lower_bound(verbatim_.begin(), verbatim_.end(), index,
+                                            [](const auto& entry, std::size_t i) { return entry.first < i; });
+        if (found != verbatim_.end() && found->first == index) {
+            out += found->second;
+            return;
+        }
+    }
+    const std::int32_t offset = Offset(index);
+    const std::size_t start = out.size();
+    out.resize(start + TimeTextMaxLength);
+    char* const end = FormatTime(out.data() + start, style_, instant + offset, offset);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+std::string TimeColumn::Text(std::size_t index, std::int64_t instant) const {
+    std::string text;
+    Append(text, index, instant);
+    return text;
+}
+
+void TimeColumn::Reverse() {
+    if (!offsets_.empty()) {
+        offsets_.resize(count_, 0);
+        std::reverse(offsets_.begin(), offsets_.end());
+    }
+    for (auto& entry : verbatim_) {
+        entry.first = count_ - 1 - entry.first;
+    }
+    std::reverse(verbatim_.begin(), verbatim_.end());
+}

@@ -1,0 +1,49 @@
+// The times of an input as it wrote them: the form of its time column, each bar's UTC offset, and
+// the text of the rare bar written in another form, so that every time is written back exactly as
+// the input had it.
+#pragma once
+
+#include "TimeText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class TimeColumn {
+public:
+    // The next bar's time; text as written (for a Date + Time pair: the date, a comma, the time).
+    void Add(const TimeParse& parse, std::string_view text);
+    // Forgets the last bar's time (a new version of that bar follows).
+    void RemoveLast();
+
+    const TimeStyle& Style() const { return style_; }
+    std::size_t Size() const { return count_; }
+    // Some bar had a UTC offset other than zero.
+    bool HasOffsets() const { return !offsets_.empty(); }
+    // Seconds east of UTC of a bar's clock; past the last bar, that of the last.
+    std::int32_t Offset(std::size_t index) const {
+        if (index < offsets_.size()) {
+            return offsets_[index];
+        }
+        return index >= count_ && !offsets_.empty() && offsets_.size() == count_ ? offsets_.back() : 0;
+    }
+    // "UTC-05:00", "UTC" for times written with Z or UTC, "" for naive times; "UTC-05:00 to -04:00"
+    // when the offsets of the bars differ.
+    std::string OffsetLabel() const;
+
+    // The time of bar index, whose instant is instant, as the input wrote it.
+    void Append(std::string& out, std::size_t index, std::int64_t instant) const;
+    std::string Text(std::size_t index, std::int64_t instant) const;
+
+    // The bars in reverse order (an input read newest first).
+    void Reverse();
+
+private:
+    TimeStyle style_;
+    std::size_t count_ = 0;
+    std::vector<std::int32_t> offsets_;                        // empty while every offset is zero
+    std::vector<std::pair<std::size_t, std::string>> verbatim_;   // bars in another form, by index
+};
