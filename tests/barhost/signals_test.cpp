@@ -88,7 +88,7 @@ TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
     }
     }
     child.Signal(test.Signal);
-    const ProcessResult done = child.Wait();
+    const ProcessResult done = child.Wait(false);
     if (fifo >= 0) {
         ::close(fifo);
     }
