@@ -29,6 +29,9 @@ public:
     std::size_t ReadSome(std::span<char> buffer);
     void Write(std::string_view data);
     FileStatus Status() const;
+    // For a pipe read as it fills: room for more than the system's default, so that a fast writer
+    // hands over its data in fewer, larger reads. Nothing where that cannot be set.
+    void WidenPipe();
     void Truncate(std::uint64_t size);
     void Rewind();
     void Sync();

@@ -86,6 +86,13 @@ FileStatus FileHandle::Status() const {
     return StatusFromStat(info);
 }
 
+void FileHandle::WidenPipe() {
+#ifdef F_SETPIPE_SZ
+    // A mebibyte is what an unprivileged process may ask for by default.
+    ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+#endif
+}
+
 void FileHandle::Truncate(std::uint64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
         Fail();

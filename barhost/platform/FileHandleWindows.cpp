@@ -106,6 +106,9 @@ void FileHandle::Truncate(std::uint64_t size) {
     }
 }
 
+// A pipe's buffer is fixed when it is made.
+void FileHandle::WidenPipe() {}
+
 void FileHandle::Rewind() {
     if (::_lseeki64(fd_, 0, SEEK_SET) < 0) {
         Fail();

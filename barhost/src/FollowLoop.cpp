@@ -106,7 +106,7 @@ void FollowRun::ReportLines() {
 // out not to continue them, the record starts afresh, and first is 0.
 bool FollowRun::Resync(const BarRecord& bar, std::size_t& first) {
     const std::vector<BarRecord>& bars = PrimaryBars(*record_);
-    if (!resyncing_ || bars.empty()) {
+    if (bars.empty()) {
         resyncing_ = false;
         return false;
     }
@@ -144,19 +144,24 @@ int FollowRun::Consume(std::vector<BarRecord>& fresh) {
         return ExitOk;
     }
     Stopwatch watch;
-    std::size_t first = PrimaryBars(*record_).size();
+    const bool hasTime = stream_.Layout().HasTime;
+    std::vector<BarRecord>* bars = &PrimaryBars(*record_);
+    std::size_t first = bars->size();
     for (const BarRecord& bar : fresh) {
-        if (Resync(bar, first)) {
-            continue;
+        if (resyncing_) {
+            if (Resync(bar, first)) {
+                continue;
+            }
+            // The record may have started afresh.
+            bars = &PrimaryBars(*record_);
+            first = std::min(first, bars->size());
         }
-        std::vector<BarRecord>& bars = PrimaryBars(*record_);
-        first = std::min(first, bars.size());
-        if (stream_.Layout().HasTime && !bars.empty() && bar.Time == bars.back().Time) {
+        if (hasTime && !bars->empty() && bar.Time == bars->back().Time) {
             // The forming bar again: its new version is computed again.
-            bars.back() = bar;
-            first = std::min(first, bars.size() - 1);
+            bars->back() = bar;
+            first = std::min(first, bars->size() - 1);
         } else {
-            bars.push_back(bar);
+            bars->push_back(bar);
         }
     }
     fresh.clear();
@@ -324,6 +329,9 @@ int FollowRun::Run() {
     }
     // A named regular file is followed as it grows, like tail -F; anything else is read to its end.
     const bool growing = job_.Input != "-" && input_->IsRegularFile();
+    if (!input_->IsRegularFile()) {
+        input_->Handle().WidenPipe();
+    }
     if (growing) {
         followed_ = input_->Handle().Status().Id;
     }

@@ -1,6 +1,8 @@
 // The CSV forms that exports really write give the same bars, and so the same values, as a plain file.
 #include "support/Fixtures.h"
 
+#include "common/WorkedExample.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -9,18 +11,26 @@
 
 namespace {
 
-// The bars of the worked example, one day apart, and their ASI.
-const std::string Plain =
-    "Date,Open,High,Low,Close\n"
-    "2024-01-02,10,12,9,11\n"
-    "2024-01-03,12.5,14,12,13.5\n"
-    "2024-01-04,11.5,12.5,11,11.5\n"
-    "2024-01-05,11.5,11.5,11.5,11.5\n";
-const std::string AsiRows =
-    "2024-01-02,23.076923076923077\n"
-    "2024-01-03,200.34965034965035\n"
-    "2024-01-04,103.12742812742813\n"
-    "2024-01-05,5.905205905205918\n";
+// The worked example's file (its bars one day apart) in two: the bars alone, and the ASI rows barhost
+// writes for them, spelled as the file spells them.
+std::string ExampleBars() {
+    std::string text = "Date,Open,High,Low,Close\n";
+    for (const std::vector<std::string>& row : ReadRows(TheWorkedExample().File)) {
+        text += row.at(0) + "," + row.at(1) + "," + row.at(2) + "," + row.at(3) + "," + row.at(4) + "\n";
+    }
+    return text;
+}
+
+std::string ExampleAsiRows() {
+    std::string text;
+    for (const std::vector<std::string>& row : ReadRows(TheWorkedExample().File)) {
+        text += row.at(0) + "," + row.at(5) + "\n";
+    }
+    return text;
+}
+
+const std::string Plain = ExampleBars();
+const std::string AsiRows = ExampleAsiRows();
 
 struct Form {
     const char* Name;

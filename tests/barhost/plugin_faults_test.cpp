@@ -78,16 +78,19 @@ TEST(PluginFaultsTest, APluginThatPlotsNothingIsWarnedAbout) {
 
 // One input of several crashes the plug-in: the whole run ends, and no input's outputs stay half made.
 TEST(PluginFaultsTest, ACrashAmongSeveralInputsLeavesNoTemporaries) {
-    const TempDir dir;
-    std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out", "--charts"};
-    for (int i = 0; i < 8; ++i) {
-        args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(101) : Header + Good));
-    }
-    const ProcessResult run = Barhost(args);
-    EXPECT_EQ(run.Exit, 3) << run.Err;
-    EXPECT_NE(run.Err.find("crashed on in5.csv (segmentation fault"), std::string::npos) << run.Err;
-    for (const std::string& name : FolderEntries(dir / "out")) {
-        EXPECT_EQ(name.front() == '.', false) << "a temporary left: " << name;
+    for (const Launcher& launcher : Launchers()) {
+        SCOPED_TRACE(launcher.Name);
+        const TempDir dir;
+        std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out", "--charts"};
+        for (int i = 0; i < 8; ++i) {
+            args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(101) : Header + Good));
+        }
+        const ProcessResult run = RunProcess(launcher.Program(), launcher.Arguments(args));
+        EXPECT_EQ(run.Exit, 3) << run.Err;
+        EXPECT_NE(run.Err.find("crashed on in5.csv (segmentation fault"), std::string::npos) << run.Err;
+        for (const std::string& name : FolderEntries(dir / "out")) {
+            EXPECT_NE(name.front(), '.') << "a temporary left: " << name;
+        }
     }
 }
 

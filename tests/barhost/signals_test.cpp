@@ -46,8 +46,7 @@ void PrintTo(const StopCase& test, std::ostream* out) { *out << test.Name; }
 
 class StopSignal : public testing::TestWithParam<StopCase> {};
 
-TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
-    const StopCase& test = GetParam();
+void StopAndCheck(const StopCase& test, const Launcher& launcher) {
     const TempDir dir;
     dir.Write("v.csv", "old values\n");
     dir.Write("c.svg", "old chart\n");
@@ -56,7 +55,7 @@ TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
     int fifo = -1;
     switch (test.At) {
     case Stage::Reading:
-        args.push_back("-");   // read from a pipe that stays open
+        args.insert(args.end(), {"--plugin", AsiPluginPath(), "-"});   // read from a pipe that stays open
         break;
     case Stage::Computing:
         args.insert(args.end(), {"--plugin", SleepyPluginPath(), dir.Write("in.csv", Large())});
@@ -67,11 +66,11 @@ TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
         ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
         fifo = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(fifo, 0);
-        args = {"-o", dir / "v.csv", "--chart", dir / "pipe", dir.Write("in.csv", Large())};
+        args = {"-o", dir / "v.csv", "--chart", dir / "pipe", "--plugin", AsiPluginPath(), dir.Write("in.csv", Large())};
         entries.insert({"in.csv", "pipe"});
         break;
     }
-    ChildProcess child(BarhostPath(), args);
+    ChildProcess child(launcher.Program(), launcher.Arguments(args));
     switch (test.At) {
     case Stage::Reading:
         child.Write(Large().substr(0, Large().size() / 2));
@@ -88,7 +87,7 @@ TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
     }
     }
     child.Signal(test.Signal);
-    const ProcessResult done = child.Wait();
+    const ProcessResult done = child.Wait(false);
     if (fifo >= 0) {
         ::close(fifo);
     }
@@ -98,6 +97,13 @@ TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
         EXPECT_EQ(ReadFile(dir / "c.svg"), "old chart\n");
     }
     EXPECT_EQ(FolderEntries(dir.Path()), entries);
+}
+
+TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
+    for (const Launcher& launcher : Launchers()) {
+        SCOPED_TRACE(launcher.Name);
+        StopAndCheck(GetParam(), launcher);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, StopSignal,

@@ -209,8 +209,10 @@ bool ChildProcess::PumpUntil(const std::string& watched, const std::function<boo
 
 void ChildProcess::Signal(int signal) { ::kill(pid_, signal); }
 
-ProcessResult ChildProcess::Wait() {
-    ClosePipe(in_);
+ProcessResult ChildProcess::Wait(bool closeInput) {
+    if (closeInput) {
+        ClosePipe(in_);
+    }
     while (out_ >= 0 || err_ >= 0) {
         Pump(-1);
     }
@@ -218,6 +220,7 @@ ProcessResult ChildProcess::Wait() {
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
+    ClosePipe(in_);
     result_.Exit = ExitOf(status);
     return result_;
 }

@@ -34,8 +34,9 @@ public:
     // The same for stderr.
     bool ReadErrUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout);
     void Signal(int signal);
-    // Waits for the exit and collects the rest of the output.
-    ProcessResult Wait();
+    // Waits for the exit and collects the rest of the output; closes the child's input first unless
+    // told not to (a child stopped by a signal must not see its input end before).
+    ProcessResult Wait(bool closeInput = true);
     const std::string& Out() const { return result_.Out; }
 
 private:
