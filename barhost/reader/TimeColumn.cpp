@@ -45,6 +45,9 @@ std::string OffsetText(std::int32_t offset) {
 }  // namespace
 
 std::string TimeColumn::OffsetLabel() const {
+    if (style_.Form != TimeStyle::Kind::Date) {
+        return "UTC";   // epoch times count UTC seconds
+    }
     if (!style_.HasOffset()) {
         return "";
     }

@@ -37,8 +37,8 @@ public:
         }
         return index >= count_ && !offsets_.empty() && offsets_.size() == count_ ? offsets_.back() : 0;
     }
-    // "UTC-05:00", "UTC" for times written with Z or UTC, "" for naive times; "UTC-05:00 to -04:00"
-    // when the offsets of the bars differ.
+    // "UTC-05:00", "UTC" for times written with Z or UTC and for epoch times, "" for naive times;
+    // "UTC-05:00 to -04:00" when the offsets of the bars differ.
     std::string OffsetLabel() const;
 
     // The time of bar index, whose instant is instant, as the input wrote it.
