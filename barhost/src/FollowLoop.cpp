@@ -196,6 +196,8 @@ int FollowRun::WriteRows(std::size_t first) {
     }
     try {
         values_->Write(rows_);
+    } catch (const ReaderGone&) {
+        return ExitReaderGone;
     } catch (const std::exception& error) {
         reporter_.Say(error.what());
         return ExitOutput;
