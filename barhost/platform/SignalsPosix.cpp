@@ -135,8 +135,10 @@ const char* CrashCause(int signal) noexcept {
 void OnCrash(int signal) noexcept {
     const CrashText& text = crashText;
     if (!text.Active) {
-        // Not in a guarded call: the default action, on return to the faulting instruction.
+        // Not in a guarded call: the default action, at once (a signal sent rather than caused by
+        // an instruction would not come again on return).
         ::signal(signal, SIG_DFL);
+        ::raise(signal);
         return;
     }
     const char* cause = CrashCause(signal);
