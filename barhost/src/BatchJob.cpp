@@ -101,6 +101,9 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         if (!job.Quiet && chartFile) {
             reporter.Say("wrote the chart to " + chartFile->Path());
         }
+    } catch (const ReaderGone&) {
+        // As a program killed by SIGPIPE would, but with every temporary removed.
+        return ExitReaderGone;
     } catch (const std::bad_alloc&) {
         reporter.Say(job.Name + ": out of memory while writing the results");
         return ExitOutput;

@@ -330,6 +330,6 @@ Examples:
 Exit status: 0 success; 1 an input could not be read or is not valid (with --out-dir: some input
 failed); 2 wrong command line; 3 the plug-in could not be loaded, failed or crashed; 4 an output could
 not be written; 128 + N stopped by signal N (SIGINT, SIGTERM, SIGHUP) with no output changed (with
---follow these end the run: exit 0).
+--follow these end the run: exit 0); 141 the reader of standard output went away (as with SIGPIPE).
 )";
 }

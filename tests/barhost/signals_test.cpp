@@ -118,4 +118,28 @@ INSTANTIATE_TEST_SUITE_P(Each, StopSignal,
                                          StopCase{"HangUpWhileWriting", Stage::Writing, SIGHUP}),
                          [](const testing::TestParamInfo<StopCase>& each) { return each.param.Name; });
 
+// Standard output piped into a reader that quits early (head): barhost ends as a program killed by
+// SIGPIPE would, quietly, but with its temporaries removed and no output published.
+TEST(StopSignalTest, AReaderThatGoesAwayEndsTheRunWithoutTemporaries) {
+    for (const Launcher& launcher : Launchers()) {
+        SCOPED_TRACE(launcher.Name);
+        const TempDir dir;
+        dir.Write("c.svg", "old chart\n");
+        std::string command;
+        // Values well beyond what a pipe holds.
+        for (const std::string& word : launcher.Arguments({"--plugin", AsiPluginPath(), "--chart", dir / "c.svg",
+                                                           dir.Write("in.csv", LargeInput(20000))})) {
+            command += " '" + word + "'";
+        }
+        const ProcessResult run = RunProcess(
+            "/bin/sh", {"-c", "('" + launcher.Program() + "'" + command + "; echo $? > " + (dir / "status") +
+                                  ") | head -c 10 > /dev/null"});
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Err.find("write"), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadFile(dir / "status"), "141\n");
+        EXPECT_EQ(ReadFile(dir / "c.svg"), "old chart\n");
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"c.svg", "in.csv", "status"}));
+    }
+}
+
 }  // namespace
