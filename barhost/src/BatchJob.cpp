@@ -73,7 +73,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         std::string chart;
         std::unique_ptr<OutputFile> chartFile;
         if (job.ChartPath) {
-            chart = RenderChart(ChartTitle(plugin, job.Name), bars, input->Layout.HasTime, record->Plots,
+            chart = RenderChart(ChartTitle(plugin, job), bars, input->Layout.HasTime, record->Plots,
                                 ClockOf(input->Times, bars).View());
             chartFile = std::make_unique<OutputFile>(*job.ChartPath);
         }

@@ -287,7 +287,7 @@ int FollowRun::Finish(int exit) {
     if (exit == ExitOk && job_.ChartPath && !bars.empty()) {
         try {
             Stopwatch watch;
-            WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_.Name), bars, stream_.Layout().HasTime, record_->Plots,
+            WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_), bars, stream_.Layout().HasTime, record_->Plots,
                                                      ClockOf(stream_.Times(), bars).View()));
             times_.Chart = watch.Lap();
             times_.HasChart = true;

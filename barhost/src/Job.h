@@ -12,7 +12,7 @@
 
 struct Job {
     std::string Input;                       // a file, or "-" for standard input
-    std::string Name;                        // for messages and the chart's title
+    std::string Name;                        // the input as given, for messages
     std::optional<std::string> ValuesPath;   // standard output when absent
     std::optional<std::string> ChartPath;
     CsvReadOptions Csv;                      // with the header line of a feed that has none
@@ -29,4 +29,4 @@ struct Job {
 std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginModule& plugin, Reporter& reporter);
 
 // The chart's title: "ASI — ttrc.csv".
-std::string ChartTitle(const CPluginModule& plugin, const std::string& name);
+std::string ChartTitle(const CPluginModule& plugin, const Job& job);

@@ -183,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PluginFailureTest, ExceptionFromExecuteIsReportedAndNothingWritten) {
     const TempDir dir;
     const std::string values = dir / "values.csv";
-    const ProcessResult run =
-        Barhost({"--plugin", TestPluginPath(), dir.Write("in.csv", Header + Row1 + "2024-01-03,1,14,1,13,0\n"), "-o", values});
+    const std::string input = dir.Write("in.csv", Header + Row1 + "2024-01-03,1,14,1,13,0\n");
+    const ProcessResult run = Barhost({"--plugin", TestPluginPath(), input, "-o", values});
     EXPECT_EQ(run.Exit, 3);
-    EXPECT_NE(run.Err.find("failed on in.csv: a close of 13 on bar 1"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("failed on " + input + ": a close of 13 on bar 1"), std::string::npos) << run.Err;
     EXPECT_FALSE(FileExists(values));
 }
 

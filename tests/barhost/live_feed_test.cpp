@@ -186,7 +186,7 @@ TEST(LiveFeedTest, ARotatedFileThatContinuesTheBarsGoesOn) {
     const ProcessResult done = follow.Wait();
     EXPECT_EQ(done.Exit, 0) << done.Err;
     EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
-    EXPECT_NE(done.Err.find("barhost: feed.csv: the file was replaced by a new one; reading it again from its start"),
+    EXPECT_NE(done.Err.find("barhost: " + file.Path + ": the file was replaced by a new one; reading it again from its start"),
               std::string::npos)
         << done.Err;
 }
@@ -230,7 +230,7 @@ TEST(LiveFeedTest, ATruncatedFileIsReadAgainAndNoStaleBarIsComputed) {
     const ProcessResult done = follow.Wait();
     EXPECT_EQ(done.Exit, 0) << done.Err;
     EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
-    EXPECT_EQ(done.Err, "barhost: feed.csv: the file was truncated; reading it again from its start\n"
+    EXPECT_EQ(done.Err, "barhost: " + file.Path + ": the file was truncated; reading it again from its start\n"
                         "barhost: stopped by Interrupt after 5 bars\n");
 }
 
