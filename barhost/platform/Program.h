@@ -11,3 +11,6 @@ std::optional<std::string> ExecutablePath();
 // The arguments after the program name, in UTF-8. Windows hands main its arguments in the ANSI code
 // page, so they are read again there from the wide command line.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// The processors this program may run on (its affinity, where the system has one), at least 1.
+unsigned UsableProcessors();

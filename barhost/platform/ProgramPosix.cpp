@@ -1,7 +1,13 @@
 #include "Program.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 std::optional<std::string> ExecutablePath() {
     std::error_code error;
@@ -14,4 +20,17 @@ std::optional<std::string> ExecutablePath() {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+unsigned UsableProcessors() {
+#if defined(__linux__)
+    // A program started under taskset or in a container limited to some processors sees them all in
+    // hardware_concurrency; its affinity says how many it may use.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+    }
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }

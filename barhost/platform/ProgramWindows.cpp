@@ -1,7 +1,9 @@
 #include "Program.h"
 #include "Windows.h"
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 #include <shellapi.h>
 
@@ -33,4 +35,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
         arguments.push_back(Utf8Text(wide.get()[i]));
     }
     return arguments;
+}
+
+unsigned UsableProcessors() {
+    return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -47,9 +47,14 @@ void WriteAll(const char* text, std::size_t size) noexcept {
     }
 }
 
+// A reader of standard output that went away gives a write error (EPIPE) instead of the end of the
+// process, so that the run still removes its temporaries.
+void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
 }  // namespace
 
 StopOnSignal::StopOnSignal() {
+    IgnoreBrokenPipes();
     const sigset_t set = StopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     // Ends the process from its own thread: nothing else runs on after it.
@@ -72,6 +77,7 @@ struct StopSignals::Masks {
 };
 
 StopSignals::StopSignals() : masks_(std::make_unique<Masks>()) {
+    IgnoreBrokenPipes();
     const sigset_t set = StopSet();
     pthread_sigmask(SIG_BLOCK, &set, &masks_->Previous);
     fd_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
@@ -129,8 +135,10 @@ const char* CrashCause(int signal) noexcept {
 void OnCrash(int signal) noexcept {
     const CrashText& text = crashText;
     if (!text.Active) {
-        // Not in a guarded call: the default action, on return to the faulting instruction.
+        // Not in a guarded call: the default action, at once (a signal sent rather than caused by
+        // an instruction would not come again on return).
         ::signal(signal, SIG_DFL);
+        ::raise(signal);
         return;
     }
     const char* cause = CrashCause(signal);

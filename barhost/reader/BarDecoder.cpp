@@ -103,13 +103,21 @@ bool BarDecoder::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
         return false;
     }
     if (kind_ == InputKind::Undecided) {
-        head_.append(piece);
-        kind_ = SniffCompression(head_, false).Kind;
+        // The first bytes are held only while they cannot tell yet; a piece that tells goes on as it is.
+        const bool held = !head_.empty();
+        if (held) {
+            head_.append(piece);
+        }
+        kind_ = SniffCompression(held ? std::string_view(head_) : piece, false).Kind;
         if (kind_ == InputKind::Undecided) {
+            head_.assign(held ? std::string_view(head_) : piece);
             return true;
         }
         if (kind_ == InputKind::Gzip) {
             gzip_ = std::make_unique<GzipInflater>();
+        }
+        if (!held) {
+            return Route(piece, bars);
         }
         const std::string head = std::move(head_);
         head_.clear();
@@ -123,8 +131,8 @@ bool BarDecoder::Route(std::string_view bytes, std::vector<BarRecord>& bars) {
         return TextIn(bytes, false, bars);
     }
     if (!gzip_->Inflate(bytes, [&](std::string_view text) { return TextIn(text, false, bars); })) {
-        // How far damaged data inflates depends on how it was cut into pieces: no line to give.
-        return error_ ? false : Fail(1, 1, gzip_->Error());
+        // The text before the damage has been read, however the input was cut: the line it reached.
+        return error_ ? false : Fail(tokenizer_.Line(), 1, gzip_->Error());
     }
     return true;
 }
@@ -133,14 +141,21 @@ bool BarDecoder::TextIn(std::string_view text, bool complete, std::vector<BarRec
     if (textKind_ != InputKind::Undecided) {
         return PushText(text, bars);
     }
-    textHead_.append(text);
-    const InputSniff sniff = SniffText(textHead_, complete);
+    const bool held = !textHead_.empty();
+    if (held) {
+        textHead_.append(text);
+    }
+    const InputSniff sniff = SniffText(held ? std::string_view(textHead_) : text, complete);
     textKind_ = sniff.Kind;
     if (textKind_ == InputKind::Undecided) {
+        textHead_.assign(held ? std::string_view(textHead_) : text);
         return true;
     }
     if (textKind_ == InputKind::Refused) {
         return Fail(1, 1, sniff.Refusal);
+    }
+    if (!held) {
+        return PushText(text, bars);
     }
     const std::string head = std::move(textHead_);
     textHead_.clear();
@@ -402,6 +417,10 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, std::vector<BarR
         if (repeat) {
             // The new version of the last bar: its time replaces that bar's.
             times_.RemoveLast();
+        } else if (barCount_ >= 2 && !falling_ && bar.Time > last_.Instant) {
+            // In order, the common case, past the bars that decide the order.
+            beforeLast_ = last_;
+            last_ = Stamp{bar.Time, time.Local, time.Offset, line, time.Style};
         } else if (!CheckOrder(bar.Time, time, field)) {
             return false;
         }

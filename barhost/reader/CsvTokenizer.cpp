@@ -89,6 +89,22 @@ void CsvTokenizer::BeginField(bool quoted) {
 
 void CsvTokenizer::EndField() { marks_.back().End = textSize_; }
 
+const char* CsvTokenizer::CloseField(const char* separator) {
+    EndField();
+    ++at_;
+    state_ = State::FieldStart;
+    return separator + 1;
+}
+
+const char* CsvTokenizer::CloseRecord(const char* lineEnd) {
+    EndField();
+    EndRecord(true);
+    ++at_;
+    LineEnd(at_);
+    state_ = *lineEnd == '\r' ? State::AfterCr : State::RecordStart;
+    return lineEnd + 1;
+}
+
 void CsvTokenizer::EndRecord(bool hasLineEnd) {
     fields_.resize(marks_.size());
     const char* const text = text_.data();
@@ -267,17 +283,10 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
                 state_ = State::Quoted;
             } else if (c == delimiter_) {
                 BeginField(false);
-                EndField();
-                ++p;
-                ++at_;
+                p = CloseField(p);
             } else if (IsLineEnd(c)) {
                 BeginField(false);
-                EndField();
-                EndRecord(true);
-                ++p;
-                ++at_;
-                LineEnd(at_);
-                state_ = c == '\r' ? State::AfterCr : State::RecordStart;
+                p = CloseRecord(p);
             } else {
                 BeginField(false);
                 state_ = State::Unquoted;
@@ -310,17 +319,9 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
             }
             const char s = *p;
             if (s == delimiter_) {
-                EndField();
-                ++p;
-                ++at_;
-                state_ = State::FieldStart;
+                p = CloseField(p);
             } else if (IsLineEnd(s)) {
-                EndField();
-                EndRecord(true);
-                ++p;
-                ++at_;
-                LineEnd(at_);
-                state_ = s == '\r' ? State::AfterCr : State::RecordStart;
+                p = CloseRecord(p);
             } else if (s == '"') {
                 Fail(at_, "quote inside an unquoted field (quote the whole field and double the quote)");
                 return p;
@@ -373,29 +374,14 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
                 ++p;
                 ++at_;
                 state_ = State::Quoted;
-            } else if (c == ' ' || c == '\t') {
-                if (c != delimiter_) {
-                    ++p;
-                    ++at_;
-                    state_ = State::AfterQuoted;
-                    break;
-                }
-                EndField();
-                ++p;
-                ++at_;
-                state_ = State::FieldStart;
             } else if (c == delimiter_) {
-                EndField();
+                p = CloseField(p);
+            } else if (c == ' ' || c == '\t') {
                 ++p;
                 ++at_;
-                state_ = State::FieldStart;
+                state_ = State::AfterQuoted;
             } else if (IsLineEnd(c)) {
-                EndField();
-                EndRecord(true);
-                ++p;
-                ++at_;
-                LineEnd(at_);
-                state_ = c == '\r' ? State::AfterCr : State::RecordStart;
+                p = CloseRecord(p);
             } else if (c == '\0') {
                 Fail(at_, NulReason);
                 return p;
@@ -423,6 +409,16 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
 
 CsvTokenizer::Status CsvTokenizer::Next() {
     recordReady_ = false;
+    // The common case first: a plain record at the start of what is left of the piece.
+    if (state_ == State::RecordStart && skipLeft_ == 0 && delimiter_ != 0 && replayAt_ >= replay_.size() &&
+        pieceAt_ < piece_.size() && (options_.Comment == 0 || piece_[pieceAt_] != options_.Comment)) {
+        const char* const begin = piece_.data() + pieceAt_;
+        BeginRecord();
+        if (const char* const after = ReadPlainRecord(begin, piece_.data() + piece_.size())) {
+            pieceAt_ += static_cast<std::size_t>(after - begin);
+            return Status::Record;
+        }
+    }
     while (true) {
         if (state_ == State::Failed) {
             return Status::Error;

@@ -105,6 +105,10 @@ private:
     void BeginField(bool quoted);
     void EndField();
     void EndRecord(bool hasLineEnd);
+    // The field ends at the separator, or field and record at the line end, at the byte given;
+    // returns the byte after it.
+    const char* CloseField(const char* separator);
+    const char* CloseRecord(const char* lineEnd);
     void LineEnd(std::uint64_t next);   // a line ends; the next line starts at absolute offset next
     bool Fail(std::uint64_t offset, std::string reason);
     bool FailAt(std::size_t line, std::size_t column, std::string reason);

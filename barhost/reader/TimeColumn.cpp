@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void TimeColumn::Add(const TimeParse& parse, std::string_view text) {
+void TimeColumn::AddOther(const TimeParse& parse, std::string_view text) {
     if (count_ == 0) {
         style_ = parse.Style;
     }
@@ -45,6 +45,9 @@ std::string OffsetText(std::int32_t offset) {
 }  // namespace
 
 std::string TimeColumn::OffsetLabel() const {
+    if (style_.Form != TimeStyle::Kind::Date) {
+        return "UTC";   // epoch times count UTC seconds
+    }
     if (!style_.HasOffset()) {
         return "";
     }

@@ -15,7 +15,14 @@
 class TimeColumn {
 public:
     // The next bar's time; text as written (for a Date + Time pair: the date, a comma, the time).
-    void Add(const TimeParse& parse, std::string_view text);
+    void Add(const TimeParse& parse, std::string_view text) {
+        // Most times are written as the one before: nothing to keep but the count.
+        if (count_ > 0 && parse.Exact && parse.Offset == 0 && offsets_.empty() && parse.Style == style_) {
+            ++count_;
+            return;
+        }
+        AddOther(parse, text);
+    }
     // Forgets the last bar's time (a new version of that bar follows).
     void RemoveLast();
 
@@ -30,8 +37,8 @@ public:
         }
         return index >= count_ && !offsets_.empty() && offsets_.size() == count_ ? offsets_.back() : 0;
     }
-    // "UTC-05:00", "UTC" for times written with Z or UTC, "" for naive times; "UTC-05:00 to -04:00"
-    // when the offsets of the bars differ.
+    // "UTC-05:00", "UTC" for times written with Z or UTC and for epoch times, "" for naive times;
+    // "UTC-05:00 to -04:00" when the offsets of the bars differ.
     std::string OffsetLabel() const;
 
     // The time of bar index, whose instant is instant, as the input wrote it.
@@ -42,6 +49,8 @@ public:
     void Reverse();
 
 private:
+    void AddOther(const TimeParse& parse, std::string_view text);
+
     TimeStyle style_;
     std::size_t count_ = 0;
     std::vector<std::int32_t> offsets_;                        // empty while every offset is zero

@@ -43,6 +43,22 @@ TimeParse Fail(const char* problem, std::size_t at) {
     return parse;
 }
 
+// The second of the day of a clock, or why there is none.
+const char* ClockSeconds(std::int64_t hour, std::int64_t minute, std::int64_t second, std::int64_t& seconds) {
+    if (hour > 23) {
+        return "hour out of range";
+    }
+    if (minute > 59) {
+        return "minute out of range";
+    }
+    // 60 is a leap second; bars are not stamped with one.
+    if (second > 59) {
+        return "second out of range";
+    }
+    seconds = hour * 3600 + minute * 60 + second;
+    return nullptr;
+}
+
 // HH:MM[:SS[.000]] or HHMMSS at text[at]; moves at past it.
 const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& seconds) {
     constexpr const char* expected = "expected a time of day HH:MM or HH:MM:SS";
@@ -60,21 +76,10 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
         style.HourPadded = hour < 10 ? 1 : -1;
         style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
         at += 8;
-        if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
-            at -= 8;   // a fraction: the general reading below
-        } else {
-            if (hour > 23) {
-                return "hour out of range";
-            }
-            if (minute > 59) {
-                return "minute out of range";
-            }
-            if (second > 59) {
-                return "second out of range";
-            }
-            seconds = hour * 3600 + minute * 60 + second;
-            return nullptr;
+        if (at >= text.size() || (text[at] != '.' && text[at] != ',')) {
+            return ClockSeconds(hour, minute, second, seconds);
         }
+        at -= 8;   // a fraction: the general reading below
     }
     const Digits hours = DigitRun(text, at, 6);
     if (hours.Length == 6) {
@@ -126,18 +131,7 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
             }
         }
     }
-    if (hour > 23) {
-        return "hour out of range";
-    }
-    if (minute > 59) {
-        return "minute out of range";
-    }
-    // 60 is a leap second; bars are not stamped with one.
-    if (second > 59) {
-        return "second out of range";
-    }
-    seconds = hour * 3600 + minute * 60 + second;
-    return nullptr;
+    return ClockSeconds(hour, minute, second, seconds);
 }
 
 // The UTC offset, if any, at text[at], to the end of the text.
@@ -282,6 +276,23 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
         parse.Style.MonthPadded = month < 10 ? 1 : -1;
         parse.Style.DayPadded = day < 10 ? 1 : -1;
         parse.Local = text::DaysFromCivil(year, month, day) * text::SecondsPerDay;
+        // YYYY-MM-DDTHH:MM:SS[Z], the common date-time, also without the general search.
+        const std::size_t size = text.size();
+        if ((size == 19 || (size == 20 && text[19] == 'Z')) && (text[10] == 'T' || text[10] == ' ') &&
+            text[13] == ':' && text[16] == ':' && IsDigit(text[11]) && IsDigit(text[12]) && IsDigit(text[14]) &&
+            IsDigit(text[15]) && IsDigit(text[17]) && IsDigit(text[18])) {
+            const int hour = (text[11] - '0') * 10 + (text[12] - '0');
+            const int minute = (text[14] - '0') * 10 + (text[15] - '0');
+            const int second = (text[17] - '0') * 10 + (text[18] - '0');
+            if (hour <= 23 && minute <= 59 && second <= 59) {
+                parse.Local += hour * 3600 + minute * 60 + second;
+                parse.Style.ClockSeparator = text[10];
+                parse.Style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
+                parse.Style.HourPadded = hour < 10 ? 1 : -1;
+                parse.Style.OffsetForm = size == 20 ? TimeStyle::Offset::Z : TimeStyle::Offset::None;
+                return parse;
+            }
+        }
         return FinishDateTime(text, 10, parse);
     }
     // A bare integer: an epoch time, or a date YYYYMMDD.

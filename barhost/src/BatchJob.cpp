@@ -73,7 +73,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         std::string chart;
         std::unique_ptr<OutputFile> chartFile;
         if (job.ChartPath) {
-            chart = RenderChart(ChartTitle(plugin, job.Name), bars, input->Layout.HasTime, record->Plots,
+            chart = RenderChart(ChartTitle(plugin, job), bars, input->Layout.HasTime, record->Plots,
                                 ClockOf(input->Times, bars).View());
             chartFile = std::make_unique<OutputFile>(*job.ChartPath);
         }
@@ -84,7 +84,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
             }
         }
         times.Chart = watch.Lap();
-        FormatValueTable(input->Layout, input->Times, bars, record->Plots, [&values](std::string_view piece) { values.Write(piece); });
+        FormatValueTable(input->Layout, input->Times, bars, record->Plots, RowSplit{.Threads = job.Threads}, [&values](std::string_view piece) { values.Write(piece); });
         if (chartFile) {
             chartFile->Write(chart);
         }
@@ -101,6 +101,9 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         if (!job.Quiet && chartFile) {
             reporter.Say("wrote the chart to " + chartFile->Path());
         }
+    } catch (const ReaderGone&) {
+        // As a program killed by SIGPIPE would, but with every temporary removed.
+        return ExitReaderGone;
     } catch (const std::bad_alloc&) {
         reporter.Say(job.Name + ": out of memory while writing the results");
         return ExitOutput;

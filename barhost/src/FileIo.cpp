@@ -157,18 +157,25 @@ void OutputFile::Fail(const std::string& doing, const std::exception& error) con
 
 void OutputFile::Write(std::string_view data) {
     try {
-        if (replacement_) {
-            replacement_->Handle().Write(data);
-            return;
+        WriteSome(data);
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::broken_pipe) {
+            throw ReaderGone("the reader of " + given_ + " went away");
         }
-        if (inPlace_ && !truncated_) {
-            direct_.Truncate(0);
-            truncated_ = true;
-        }
-        direct_.Write(data);
-    } catch (const std::exception& error) {
         Fail("cannot write", error);
     }
+}
+
+void OutputFile::WriteSome(std::string_view data) {
+    if (replacement_) {
+        replacement_->Handle().Write(data);
+        return;
+    }
+    if (inPlace_ && !truncated_) {
+        direct_.Truncate(0);
+        truncated_ = true;
+    }
+    direct_.Write(data);
 }
 
 void OutputFile::Commit() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Throws ReaderGone when a pipe's reader went away.
     void Write(std::string_view data);
     void Commit();
     // For stderr before the write, when there is something to say.
@@ -70,6 +72,7 @@ public:
     bool IsStream() const { return stream_; }
 
 private:
+    void WriteSome(std::string_view data);
     void Fail(const std::string& doing, const std::exception& error) const;
 
     std::string given_;
@@ -79,6 +82,13 @@ private:
     bool inPlace_ = false;
     bool truncated_ = false;
     bool stream_ = false;
+};
+
+// Thrown by OutputFile::Write when the reader of a pipe (standard output piped into head, say) went
+// away: nothing is wrong with barhost's work, and nobody reads more of it.
+class ReaderGone : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // Commits the outputs of one input, in order, so that a stop signal ends the run before or after

@@ -3,6 +3,7 @@
 #include "ChartOutput.h"
 #include "ExitCodes.h"
 #include "FileIo.h"
+#include "FollowedInput.h"
 #include "PluginCall.h"
 #include "Record.h"
 #include "Signals.h"
@@ -56,7 +57,7 @@ private:
     Reporter& reporter_;
     CsvBarStream stream_;
     std::unique_ptr<CQWBaseData> record_;
-    std::optional<InputFile> input_;
+    std::optional<FollowedInput> input_;
     std::unique_ptr<OutputFile> values_;
     bool headerWritten_ = false;
     ValueColumns columns_;
@@ -70,8 +71,6 @@ private:
     // until one comes that is not older than the last; these are the ones checked.
     bool resyncing_ = false;
     std::vector<BarRecord> resyncBars_;
-    FileId followed_;
-    std::uint64_t offset_ = 0;
     bool saidGone_ = false;
     StageTimes times_;
 };
@@ -196,6 +195,8 @@ int FollowRun::WriteRows(std::size_t first) {
     }
     try {
         values_->Write(rows_);
+    } catch (const ReaderGone&) {
+        return ExitReaderGone;
     } catch (const std::exception& error) {
         reporter_.Say(error.what());
         return ExitOutput;
@@ -218,49 +219,37 @@ void FollowRun::Restart(const std::string& why) {
     reportedSkipped_ = 0;
     reportedSuspicious_ = 0;
     reportedNotes_ = 0;
-    offset_ = 0;
     resyncing_ = !PrimaryBars(*record_).empty();
     resyncBars_.clear();
 }
 
-// At the end of what the followed file holds: notices, as tail -F does, a file that was truncated
-// or replaced by a new one, and then reads from its start (restarted). Returns the exit status of a
-// failure, or ExitOk.
+// At the end of what the followed file holds: a file truncated or replaced by a new one is read
+// again from its start (restarted). Returns the exit status of a failure, or ExitOk.
 int FollowRun::CheckReplaced(bool& restarted) {
     restarted = false;
-    const FileStatus now = StatusOfPath(job_.Input);
-    if (now.Kind == FileKind::Missing) {
+    switch (input_->Look()) {
+    case FollowedInput::Change::None:
+        return ExitOk;
+    case FollowedInput::Change::Gone:
         if (!saidGone_) {
             reporter_.Say(job_.Name + ": the file is gone; waiting for a new one of that name");
             saidGone_ = true;
         }
         return ExitOk;
-    }
-    if (now.Id != followed_) {
-        std::optional<InputFile> replacement;
-        try {
-            replacement.emplace(job_.Input);
-        } catch (const std::exception&) {
-            return ExitOk;   // not there yet: try again at the next poll
-        }
-        // The old file has been read to its end, and ends here.
+    case FollowedInput::Change::Replaced:
+        saidGone_ = false;
+        // The old file was read to its end, and ends here.
         if (const int exit = EndOfText(); exit != ExitOk) {
             return exit;
         }
-        input_.reset();
-        input_.emplace(std::move(*replacement));
-        followed_ = now.Id;
-        saidGone_ = false;
         Restart("the file was replaced by a new one");
-        restarted = true;
-        return ExitOk;
-    }
-    if (input_->Handle().Status().Size < offset_) {
+        break;
+    case FollowedInput::Change::Truncated:
         // What was read of it is gone: a line it left unfinished is not computed.
-        input_->Handle().Rewind();
         Restart("the file was truncated");
-        restarted = true;
+        break;
     }
+    restarted = true;
     return ExitOk;
 }
 
@@ -298,7 +287,7 @@ int FollowRun::Finish(int exit) {
     if (exit == ExitOk && job_.ChartPath && !bars.empty()) {
         try {
             Stopwatch watch;
-            WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_.Name), bars, stream_.Layout().HasTime, record_->Plots,
+            WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_), bars, stream_.Layout().HasTime, record_->Plots,
                                                      ClockOf(stream_.Times(), bars).View()));
             times_.Chart = watch.Lap();
             times_.HasChart = true;
@@ -327,14 +316,7 @@ int FollowRun::Run() {
         reporter_.Say(error.what());
         return input_ ? ExitOutput : ExitBadInput;
     }
-    // A named regular file is followed as it grows, like tail -F; anything else is read to its end.
-    const bool growing = job_.Input != "-" && input_->IsRegularFile();
-    if (!input_->IsRegularFile()) {
-        input_->Handle().WidenPipe();
-    }
-    if (growing) {
-        followed_ = input_->Handle().Status().Id;
-    }
+    const bool growing = input_->Growing();
     const StopSignals signals;
 
     std::vector<char> buffer(std::size_t{1} << 20);
@@ -342,7 +324,7 @@ int FollowRun::Run() {
     Stopwatch watch;
     while (true) {
         if (!growing) {
-            if (const int signal = signals.Wait(input_->Handle().Native(), -1); signal != 0) {
+            if (const int signal = signals.Wait(input_->Native(), -1); signal != 0) {
                 return Stop(signal);
             }
         }
@@ -372,14 +354,13 @@ int FollowRun::Run() {
             }
             continue;
         }
-        offset_ += got;
         watch.Lap();
         const bool fed = stream_.Feed(std::string_view(buffer.data(), got), fresh);
         times_.Read += watch.Lap();
         if (const int exit = AfterRead(fed, fresh); exit != ExitOk) {
             return Finish(exit);
         }
-        if (!reserved_ && !PrimaryBars(*record_).empty() && !growing && !InputWaiting(input_->Handle().Native())) {
+        if (!reserved_ && !PrimaryBars(*record_).empty() && !growing && !InputWaiting(input_->Native())) {
             CaughtUp();
         }
     }

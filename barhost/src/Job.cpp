@@ -2,22 +2,17 @@
 
 #include "FileIo.h"
 #include "FileSystem.h"
+#include "Program.h"
 
-#include <algorithm>
+#include <text/Ascii.h>
+
 #include <filesystem>
 #include <map>
 
 namespace {
 
-std::string DisplayName(const std::string& input) {
-    return input == "-" ? std::string("stdin") : TextOf(PathOf(input).filename());
-}
-
-std::string LowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return text;
-}
+// Messages name an input as the user gave it, so that it can be found again from another folder.
+std::string DisplayName(const std::string& input) { return input == "-" ? std::string("stdin") : input; }
 
 Job BaseJob(const Options& options, const std::string& input) {
     Job job;
@@ -80,7 +75,7 @@ std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginMo
     } else {
         std::map<std::string, std::string> taken;
         const std::filesystem::path folder = PathOf(*options.OutDir);
-        const std::string suffix = "-" + LowerCase(plugin.Name());
+        const std::string suffix = "-" + text::AsciiLower(plugin.Name());
         for (const std::string& input : options.Inputs) {
             const std::string stem = input == "-" ? "stdin" : TextOf(PathOf(input).stem());
             if (const auto [place, fresh] = taken.emplace(stem, input); !fresh) {
@@ -99,9 +94,14 @@ std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginMo
     if (SameFiles(jobs, reporter)) {
         return std::nullopt;
     }
+    if (jobs.size() == 1) {
+        const unsigned usable = UsableProcessors();
+        jobs.front().Threads = options.Jobs == 0 ? usable : std::min(options.Jobs, usable);
+    }
     return jobs;
 }
 
-std::string ChartTitle(const CPluginModule& plugin, const std::string& name) {
+std::string ChartTitle(const CPluginModule& plugin, const Job& job) {
+    const std::string name = job.Input == "-" ? std::string("stdin") : TextOf(PathOf(job.Input).filename());
     return plugin.Name() + " \u2014 " + name;
 }

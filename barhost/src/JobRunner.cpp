@@ -1,6 +1,7 @@
 #include "JobRunner.h"
 
 #include "BatchJob.h"
+#include "Program.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +10,7 @@
 std::vector<int> RunBatchJobs(const std::vector<Job>& jobs, const CPluginModule& plugin, unsigned threads) {
     std::vector<int> exits(jobs.size(), 0);
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = UsableProcessors();
     }
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
     if (threads <= 1) {

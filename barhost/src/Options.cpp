@@ -312,7 +312,8 @@ Options:
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
-  -j, --jobs N          inputs computed at once with --out-dir (default: one per core)
+  -j, --jobs N          threads: inputs computed at once with --out-dir (one thread each), or
+                        those a single input formats its values on (default: one per core)
       --timings         print to stderr how long reading, computing and writing took
   -q, --quiet           do not say on stderr where the files went
   -h, --help            show this help and exit
@@ -330,6 +331,6 @@ Examples:
 Exit status: 0 success; 1 an input could not be read or is not valid (with --out-dir: some input
 failed); 2 wrong command line; 3 the plug-in could not be loaded, failed or crashed; 4 an output could
 not be written; 128 + N stopped by signal N (SIGINT, SIGTERM, SIGHUP) with no output changed (with
---follow these end the run: exit 0).
+--follow these end the run: exit 0); 141 the reader of standard output went away (as with SIGPIPE).
 )";
 }

@@ -162,6 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"SeveralInputsWithoutOutDir", {Sample, Sample}, 2, "several inputs need --out-dir DIR"},
         BadCommandLine{"StdinTwice", {"--out-dir", "x", "-", "-"}, 2, "standard input (-) can be read only once"},
         BadCommandLine{"FollowSeveral", {"--follow", "--out-dir", "x", Sample, Sample}, 2, "--follow reads one input"},
+        BadCommandLine{"WrongDelimiter", {"--delimiter", "x", Sample}, 2, "--delimiter wants , ; | or tab, not 'x'"},
+        BadCommandLine{"DecimalCommaWithCommas", {"--decimal-comma", "--delimiter", ",", Sample}, 2,
+                       "--decimal-comma needs fields separated by something else than commas"},
+        BadCommandLine{"WrongDateFormat", {"--date-format", "%Y%d", Sample}, 2, "--date-format %Y%d: supported are"},
+        BadCommandLine{"WrongEpoch", {"--epoch", "us", Sample}, 2, "--epoch wants s (seconds) or ms"},
+        BadCommandLine{"WrongColumns", {"--columns", "price=Last", Sample}, 2,
+                       "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not "
+                       "'price=Last'"},
         BadCommandLine{"ChartsWithoutOutDir", {"--charts", Sample}, 2, "--charts writes into the --out-dir folder"},
         BadCommandLine{"PluginMissing", {"--plugin", "/nonexistent/X.so", Sample}, 3,
                        "cannot load plug-in /nonexistent/X.so: /nonexistent/X.so: cannot open shared object file: "
@@ -175,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PluginFailureTest, ExceptionFromExecuteIsReportedAndNothingWritten) {
     const TempDir dir;
     const std::string values = dir / "values.csv";
-    const ProcessResult run =
-        Barhost({"--plugin", TestPluginPath(), dir.Write("in.csv", Header + Row1 + "2024-01-03,1,14,1,13,0\n"), "-o", values});
+    const std::string input = dir.Write("in.csv", Header + Row1 + "2024-01-03,1,14,1,13,0\n");
+    const ProcessResult run = Barhost({"--plugin", TestPluginPath(), input, "-o", values});
     EXPECT_EQ(run.Exit, 3);
-    EXPECT_NE(run.Err.find("failed on in.csv: a close of 13 on bar 1"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("failed on " + input + ": a close of 13 on bar 1"), std::string::npos) << run.Err;
     EXPECT_FALSE(FileExists(values));
 }
 

@@ -99,6 +99,56 @@ INSTANTIATE_TEST_SUITE_P(
              "Timestamp,ASI", true}),
     [](const testing::TestParamInfo<Form>& param) { return std::string(param.param.Name); });
 
+// The reader's options as a user gives them on the command line: the same values as the plain file,
+// each time as the input wrote it.
+struct OptionForm {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Content;
+    std::string Times;   // the first column of the values
+};
+
+void PrintTo(const OptionForm& form, std::ostream* out) { *out << form.Name; }
+
+class CsvOptionTest : public testing::TestWithParam<OptionForm> {};
+
+TEST_P(CsvOptionTest, SameValuesAsThePlainFile) {
+    const OptionForm& form = GetParam();
+    std::vector<std::string> args = form.Args;
+    args.push_back("-");
+    const ProcessResult run = Barhost(args, form.Content);
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const std::vector<std::string> lines = SplitLines(run.Out);
+    ASSERT_EQ(lines.size(), 5u) << run.Out;
+    std::string times;
+    std::string values;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::size_t comma = lines[i].rfind(',');
+        times += lines[i].substr(0, comma) + " ";
+        values += lines[i].substr(comma + 1) + "\n";
+    }
+    EXPECT_EQ(times, form.Times);
+    EXPECT_EQ(values, "23.076923076923077\n200.34965034965035\n103.12742812742813\n5.905205905205918\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CsvOptionTest,
+    testing::Values(
+        OptionForm{"DelimiterDecimalCommaDateFormat", {"--delimiter", ";", "--decimal-comma", "--date-format", "%d.%m.%Y"},
+                   "Date;Open;High;Low;Close\n02.01.2024;10;12;9;11\n03.01.2024;12,5;14;12;13,5\n"
+                   "04.01.2024;11,5;12,5;11;11,5\n05.01.2024;11,5;11,5;11,5;11,5\n",
+                   "02.01.2024 03.01.2024 04.01.2024 05.01.2024 "},
+        OptionForm{"ThousandsColumnsSkipLinesComment",
+                   {"--thousands=,", "--columns", "time=When,close=Last", "--skip-lines", "1", "--comment", "#"},
+                   "exported\nWhen,Open,High,Low,Last\n# a comment\n2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n"
+                   "2024-01-04,11.5,12.5,11,11.5\n2024-01-05,\"11.5\",11.5,11.5,11.5\n",
+                   "2024-01-02 2024-01-03 2024-01-04 2024-01-05 "},
+        OptionForm{"EpochSeconds", {"--epoch", "s", "--delimiter", "tab"},
+                   "time\topen\thigh\tlow\tclose\n1704153600\t10\t12\t9\t11\n1704240000\t12.5\t14\t12\t13.5\n"
+                   "1704326400\t11.5\t12.5\t11\t11.5\n1704412800\t11.5\t11.5\t11.5\t11.5\n",
+                   "1704153600 1704240000 1704326400 1704412800 "}),
+    [](const testing::TestParamInfo<OptionForm>& param) { return std::string(param.param.Name); });
+
 TEST(CsvFormTest, NewestFirstIsReadOldestFirstAndSaidSo) {
     const std::string newestFirst =
         "Date,Open,High,Low,Close\n2024-01-05,11.5,11.5,11.5,11.5\n2024-01-04,11.5,12.5,11,11.5\n"

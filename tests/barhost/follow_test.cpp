@@ -104,6 +104,20 @@ TEST(FollowTest, AGrowingFileIsFollowedUntilStoppedAndTheChartIsDrawn) {
     EXPECT_NE(ReadFile(dir / "chart.svg").find("</svg>"), std::string::npos);
 }
 
+// Times as the input wrote them, offsets and all, as in a batch run; and what the reader noticed
+// (here a separator it picked) is said as it happens.
+TEST(FollowTest, TimesAreWrittenAsTheInputWroteThemAndNotesAreSaid) {
+    const std::string input =
+        "Datetime;Open;High;Low;Close\n2024-03-08 15:59:00-05:00;10;12;9;11\n"
+        "2024-03-11 09:30:00-04:00;12.5;14;12;13.5\n2024-03-11T09:31-04:00;11.5;12.5;11;11.5\n";
+    const ProcessResult follow = Barhost({"--follow", "-"}, input);
+    ASSERT_EQ(follow.Exit, 0) << follow.Err;
+    EXPECT_EQ(follow.Out, Barhost({"-"}, input).Out);
+    EXPECT_EQ(Column(follow.Out, 0), (std::vector<std::string>{"2024-03-08 15:59:00-05:00", "2024-03-11 09:30:00-04:00",
+                                                               "2024-03-11T09:31-04:00"}));
+    EXPECT_NE(follow.Err.find("stdin: fields separated by semicolons"), std::string::npos) << follow.Err;
+}
+
 TEST(FollowTest, BadLinesStopTheRunAfterTheGoodRows) {
     const std::string header = "Date,Open,High,Low,Close\n";
     const std::string good = "2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n";

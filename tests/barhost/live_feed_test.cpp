@@ -123,7 +123,12 @@ TEST(LiveFeedTest, TicksOfTheFormingBarInRandomPiecesEqualTheBatchOverTheFinalBa
     const std::vector<Bar> bars = Bars(300);
     const std::string ticks = Ticks(bars, random);
     ChildProcess follow(BarhostPath(), {"--follow", "-"});
-    FeedInPieces(follow, Header + ticks, random, 120);
+    // An early tick of the first bar, waited for, so that at least one update is its own row however
+    // the pieces that follow happen to be read together.
+    const int open = bars[0].Open;
+    follow.Write(Header + Bar{bars[0].Time, open, open, open, open}.Row());
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 1; }, 10s));
+    FeedInPieces(follow, ticks, random, 120);
     const ProcessResult done = follow.Wait();
     EXPECT_EQ(done.Exit, 0) << done.Err;
     EXPECT_EQ(done.Err, "");
@@ -181,7 +186,7 @@ TEST(LiveFeedTest, ARotatedFileThatContinuesTheBarsGoesOn) {
     const ProcessResult done = follow.Wait();
     EXPECT_EQ(done.Exit, 0) << done.Err;
     EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
-    EXPECT_NE(done.Err.find("barhost: feed.csv: the file was replaced by a new one; reading it again from its start"),
+    EXPECT_NE(done.Err.find("barhost: " + file.Path + ": the file was replaced by a new one; reading it again from its start"),
               std::string::npos)
         << done.Err;
 }
@@ -225,7 +230,7 @@ TEST(LiveFeedTest, ATruncatedFileIsReadAgainAndNoStaleBarIsComputed) {
     const ProcessResult done = follow.Wait();
     EXPECT_EQ(done.Exit, 0) << done.Err;
     EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
-    EXPECT_EQ(done.Err, "barhost: feed.csv: the file was truncated; reading it again from its start\n"
+    EXPECT_EQ(done.Err, "barhost: " + file.Path + ": the file was truncated; reading it again from its start\n"
                         "barhost: stopped by Interrupt after 5 bars\n");
 }
 

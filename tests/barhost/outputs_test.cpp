@@ -1,7 +1,7 @@
 // What barhost does to the files it is told to write, case by case through the spawned program, with
 // the state of the folder afterwards: contents, links, modes, owners, and no stray file. Every case
 // runs as the user running the tests and, when that is root, once more as an unprivileged user, since
-// folders and owners behave differently for the two.
+// folders and owners behave differently for the two, and once with named temporary files.
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -25,18 +25,22 @@ const std::string Input = "Date,Open,High,Low,Close\n2024-01-02,10,12,9,11\n2024
                           "2024-01-04,13,15,12.5,14\n";
 const std::string Old = "old contents\n";
 
-// Who runs barhost in a case.
+// Who runs barhost in a case, and how.
 struct Runner {
-    const char* Name;
     bool Privileged;
-    std::vector<std::string> Prefix;   // program and arguments before barhost's own
+    Launcher Start;
+    bool AsNobody = false;           // the folder is handed to the unprivileged user first
+    bool NamedTemporaries = false;   // no /proc: the plug-in is named
 };
 
 std::vector<Runner> Runners() {
-    std::vector<Runner> runners{{"self", ::geteuid() == 0, {}}};
+    std::vector<Runner> runners{{::geteuid() == 0, Launchers().front()}};
     if (::geteuid() == 0 && FileExists("/usr/bin/setpriv")) {
-        runners.push_back({"nobody", false,
-                           {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}});
+        runners.push_back(
+            {false, {"nobody", {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}}, true});
+    }
+    if (Launchers().size() > 1) {
+        runners.push_back({true, Launchers().back(), false, true});
     }
     return runners;
 }
@@ -204,7 +208,7 @@ class OutputCases : public testing::TestWithParam<OutputCase> {};
 TEST_P(OutputCases, LeaveTheFilesAsTheySay) {
     const OutputCase& test = GetParam();
     for (const Runner& runner : Runners()) {
-        SCOPED_TRACE(runner.Name);
+        SCOPED_TRACE(runner.Start.Name);
         if (test.PrivilegedOnly && !runner.Privileged) {
             continue;
         }
@@ -214,7 +218,7 @@ TEST_P(OutputCases, LeaveTheFilesAsTheySay) {
         if (test.Setup) {
             test.Setup(folder);
         }
-        if (!runner.Prefix.empty()) {
+        if (runner.AsNobody) {
             // The unprivileged user owns the folder and what is in it.
             for (const auto& entry : fs::recursive_directory_iterator(dir.Path())) {
                 ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
@@ -226,14 +230,13 @@ TEST_P(OutputCases, LeaveTheFilesAsTheySay) {
         if (FileExists(dir / "pipe")) {
             reader = std::jthread([&dir] { dir.Write("from-pipe.csv", ReadFile(dir / "pipe")); });
         }
-        std::vector<std::string> args = runner.Prefix;
-        const std::string program = args.empty() ? BarhostPath() : args.front();
-        if (!args.empty()) {
-            args.erase(args.begin());
-            args.push_back(BarhostPath());
+        std::vector<std::string> args;
+        if (runner.NamedTemporaries) {
+            args = {"--plugin", AsiPluginPath()};
         }
         args.insert(args.end(), test.Args.begin(), test.Args.end());
-        const ProcessResult run = RunProcess(program, args, {}, dir.Path().string());
+        const ProcessResult run =
+            RunProcess(runner.Start.Program(), runner.Start.Arguments(args), {}, dir.Path().string());
         if (reader.joinable()) {
             reader.join();
         }

@@ -25,7 +25,8 @@ struct Fault {
     std::string Plugin;
     std::string Input;
     int Exit;
-    std::string Message;   // after "barhost: plug-in PLUGIN "
+    std::string Verb;      // "barhost: plug-in PLUGIN VERB on INPUT REASON", the input as given
+    std::string Reason;
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.Name; }
@@ -41,31 +42,34 @@ TEST_P(PluginFaults, AreNamedAndPublishNothing) {
     const ProcessResult run =
         Barhost({"--plugin", fault.Plugin, input, "-o", dir / "v.csv", "--chart", dir / "c.svg"});
     EXPECT_EQ(run.Exit, fault.Exit) << run.Err;
-    EXPECT_NE(run.Err.find("barhost: plug-in " + fault.Plugin + " " + fault.Message), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("barhost: plug-in " + fault.Plugin + " " + fault.Verb + " on " + input + fault.Reason),
+              std::string::npos)
+        << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     EXPECT_EQ(ReadFile(dir / "v.csv"), "old values\n");
     EXPECT_EQ(ReadFile(dir / "c.svg"), "old chart\n");
     EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"in.csv", "v.csv", "c.svg"}));
 }
 
-const std::string Crashed = "crashed on in.csv (";
+const std::string Crashed = "crashed";
+const std::string Failed = "failed";
 const std::string Nothing = "); nothing was written";
 
 INSTANTIATE_TEST_SUITE_P(
     Each, PluginFaults,
     testing::Values(
         Fault{"NullWrite", CrashingPluginPath(), WithClose(101), 3,
-              Crashed + "segmentation fault: a bad memory access" + Nothing},
+              Crashed, " (segmentation fault: a bad memory access" + Nothing},
         Fault{"DivisionByZero", CrashingPluginPath(), WithClose(102), 3,
-              Crashed + "arithmetic fault, such as an integer division by zero" + Nothing},
-        Fault{"IllegalInstruction", CrashingPluginPath(), WithClose(103), 3, Crashed + "illegal instruction" + Nothing},
-        Fault{"BusError", CrashingPluginPath(), WithClose(104), 3, Crashed + "bus error: a bad memory access" + Nothing},
+              Crashed, " (arithmetic fault, such as an integer division by zero" + Nothing},
+        Fault{"IllegalInstruction", CrashingPluginPath(), WithClose(103), 3, Crashed, " (illegal instruction" + Nothing},
+        Fault{"BusError", CrashingPluginPath(), WithClose(104), 3, Crashed, " (bus error: a bad memory access" + Nothing},
         Fault{"StackOverflow", CrashingPluginPath(), WithClose(105), 3,
-              Crashed + "segmentation fault: a bad memory access" + Nothing},
+              Crashed, " (segmentation fault: a bad memory access" + Nothing},
         Fault{"ThrowsAnInt", ThrowsIntPluginPath(), Header + Good, 3,
-              "failed on in.csv: it threw an exception that is not a std::exception"},
+              Failed, ": it threw an exception that is not a std::exception"},
         Fault{"ThrowsAStdException", TestPluginPath(), WithClose(13), 3,
-              "failed on in.csv: a close of 13 on bar 2"}),
+              Failed, ": a close of 13 on bar 2"}),
     [](const testing::TestParamInfo<Fault>& each) { return each.param.Name; });
 
 TEST(PluginFaultsTest, APluginThatPlotsNothingIsWarnedAbout) {
@@ -78,16 +82,19 @@ TEST(PluginFaultsTest, APluginThatPlotsNothingIsWarnedAbout) {
 
 // One input of several crashes the plug-in: the whole run ends, and no input's outputs stay half made.
 TEST(PluginFaultsTest, ACrashAmongSeveralInputsLeavesNoTemporaries) {
-    const TempDir dir;
-    std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out", "--charts"};
-    for (int i = 0; i < 8; ++i) {
-        args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(101) : Header + Good));
-    }
-    const ProcessResult run = Barhost(args);
-    EXPECT_EQ(run.Exit, 3) << run.Err;
-    EXPECT_NE(run.Err.find("crashed on in5.csv (segmentation fault"), std::string::npos) << run.Err;
-    for (const std::string& name : FolderEntries(dir / "out")) {
-        EXPECT_EQ(name.front() == '.', false) << "a temporary left: " << name;
+    for (const Launcher& launcher : Launchers()) {
+        SCOPED_TRACE(launcher.Name);
+        const TempDir dir;
+        std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out", "--charts"};
+        for (int i = 0; i < 8; ++i) {
+            args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(101) : Header + Good));
+        }
+        const ProcessResult run = RunProcess(launcher.Program(), launcher.Arguments(args));
+        EXPECT_EQ(run.Exit, 3) << run.Err;
+        EXPECT_NE(run.Err.find("crashed on " + (dir / "in5.csv") + " (segmentation fault"), std::string::npos) << run.Err;
+        for (const std::string& name : FolderEntries(dir / "out")) {
+            EXPECT_NE(name.front(), '.') << "a temporary left: " << name;
+        }
     }
 }
 

@@ -46,8 +46,7 @@ void PrintTo(const StopCase& test, std::ostream* out) { *out << test.Name; }
 
 class StopSignal : public testing::TestWithParam<StopCase> {};
 
-TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
-    const StopCase& test = GetParam();
+void StopAndCheck(const StopCase& test, const Launcher& launcher) {
     const TempDir dir;
     dir.Write("v.csv", "old values\n");
     dir.Write("c.svg", "old chart\n");
@@ -56,7 +55,7 @@ TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
     int fifo = -1;
     switch (test.At) {
     case Stage::Reading:
-        args.push_back("-");   // read from a pipe that stays open
+        args.insert(args.end(), {"--plugin", AsiPluginPath(), "-"});   // read from a pipe that stays open
         break;
     case Stage::Computing:
         args.insert(args.end(), {"--plugin", SleepyPluginPath(), dir.Write("in.csv", Large())});
@@ -67,11 +66,11 @@ TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
         ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
         fifo = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(fifo, 0);
-        args = {"-o", dir / "v.csv", "--chart", dir / "pipe", dir.Write("in.csv", Large())};
+        args = {"-o", dir / "v.csv", "--chart", dir / "pipe", "--plugin", AsiPluginPath(), dir.Write("in.csv", Large())};
         entries.insert({"in.csv", "pipe"});
         break;
     }
-    ChildProcess child(BarhostPath(), args);
+    ChildProcess child(launcher.Program(), launcher.Arguments(args));
     switch (test.At) {
     case Stage::Reading:
         child.Write(Large().substr(0, Large().size() / 2));
@@ -100,6 +99,13 @@ TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
     EXPECT_EQ(FolderEntries(dir.Path()), entries);
 }
 
+TEST_P(StopSignal, EndsWithItsStatusAndLeavesTheOutputsAsTheyWere) {
+    for (const Launcher& launcher : Launchers()) {
+        SCOPED_TRACE(launcher.Name);
+        StopAndCheck(GetParam(), launcher);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Each, StopSignal,
                          testing::Values(StopCase{"InterruptWhileReading", Stage::Reading, SIGINT},
                                          StopCase{"TerminateWhileReading", Stage::Reading, SIGTERM},
@@ -111,5 +117,29 @@ INSTANTIATE_TEST_SUITE_P(Each, StopSignal,
                                          StopCase{"TerminateWhileWriting", Stage::Writing, SIGTERM},
                                          StopCase{"HangUpWhileWriting", Stage::Writing, SIGHUP}),
                          [](const testing::TestParamInfo<StopCase>& each) { return each.param.Name; });
+
+// Standard output piped into a reader that quits early (head): barhost ends as a program killed by
+// SIGPIPE would, quietly, but with its temporaries removed and no output published.
+TEST(StopSignalTest, AReaderThatGoesAwayEndsTheRunWithoutTemporaries) {
+    for (const Launcher& launcher : Launchers()) {
+        SCOPED_TRACE(launcher.Name);
+        const TempDir dir;
+        dir.Write("c.svg", "old chart\n");
+        std::string command;
+        // Values well beyond what a pipe holds.
+        for (const std::string& word : launcher.Arguments({"--plugin", AsiPluginPath(), "--chart", dir / "c.svg",
+                                                           dir.Write("in.csv", LargeInput(20000))})) {
+            command += " '" + word + "'";
+        }
+        const ProcessResult run = RunProcess(
+            "/bin/sh", {"-c", "('" + launcher.Program() + "'" + command + "; echo $? > " + (dir / "status") +
+                                  ") | head -c 10 > /dev/null"});
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_EQ(run.Err.find("write"), std::string::npos) << run.Err;
+        EXPECT_EQ(ReadFile(dir / "status"), "141\n");
+        EXPECT_EQ(ReadFile(dir / "c.svg"), "old chart\n");
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"c.svg", "in.csv", "status"}));
+    }
+}
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST(ValuesTest, TimingsNameEveryStageWithItsRate) {
     const ProcessResult run =
         Barhost({"--timings", SourcePath("data/ttrc.csv"), "-o", dir / "v.csv", "--chart", dir / "c.svg"});
     ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_NE(run.Err.find("timings of ttrc.csv (5550 bars):"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("timings of " + SourcePath("data/ttrc.csv") + " (5550 bars):"), std::string::npos) << run.Err;
     for (const std::string stage : {"read", "compute", "write", "chart"}) {
         EXPECT_NE(run.Err.find("  " + stage + " "), std::string::npos) << stage << "\n" << run.Err;
     }

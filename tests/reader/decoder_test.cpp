@@ -190,4 +190,24 @@ TEST_P(DecoderTest, ReadsTheLayoutAsTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(Table, DecoderTest, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<DecoderCase>& param) { return std::string(param.param.Name); });
 
+// The clock the chart names: that of the input's times.
+TEST(DecoderTest, TheTimesNameTheirClock) {
+    const auto label = [](const std::string& times) {
+        std::string text = "Time,Open,High,Low,Close\n";
+        for (std::size_t at = 0; at < times.size();) {
+            const std::size_t end = times.find(' ', at);
+            text += times.substr(at, end - at) + ",1,1,1,1\n";
+            at = end == std::string::npos ? times.size() : end + 1;
+        }
+        const CsvReadResult read = ReadCsvBars(text);
+        EXPECT_FALSE(read.Error) << text;
+        return read.Data.Times.OffsetLabel();
+    };
+    EXPECT_EQ(label("2024-01-02T09:30 2024-01-02T09:31"), "");
+    EXPECT_EQ(label("2024-01-02T09:30Z 2024-01-02T09:31Z"), "UTC");
+    EXPECT_EQ(label("1704187800 1704187860"), "UTC");
+    EXPECT_EQ(label("2024-01-02T09:30+05:30 2024-01-02T09:31+05:30"), "UTC+05:30");
+    EXPECT_EQ(label("2024-03-08T16:00-05:00 2024-03-11T09:30-04:00"), "UTC-05:00 to -04:00");
+}
+
 }  // namespace

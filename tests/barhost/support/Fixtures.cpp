@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "barhost-test-XXXXXX").string();
@@ -46,6 +47,35 @@ std::string CrashingPluginPath() { return BARHOST_CRASHING_PLUGIN; }
 std::string ThrowsIntPluginPath() { return BARHOST_THROWS_INT_PLUGIN; }
 std::string PlotsNothingPluginPath() { return BARHOST_PLOTS_NOTHING_PLUGIN; }
 std::string SleepyPluginPath() { return BARHOST_SLEEPY_PLUGIN; }
+
+std::string AsiPluginPath() { return BARHOST_ASI_PLUGIN; }
+
+std::string Launcher::Program() const { return Prefix.empty() ? BarhostPath() : Prefix.front(); }
+
+std::vector<std::string> Launcher::Arguments(const std::vector<std::string>& args) const {
+    std::vector<std::string> all;
+    if (!Prefix.empty()) {
+        all.assign(Prefix.begin() + 1, Prefix.end());
+        all.push_back(BarhostPath());
+    }
+    all.insert(all.end(), args.begin(), args.end());
+    return all;
+}
+
+const std::vector<Launcher>& Launchers() {
+    static const std::vector<Launcher> launchers = [] {
+        std::vector<Launcher> all{{"direct", {}}};
+        const Launcher hidden{"without-proc",
+                              {"/usr/bin/unshare", "--mount", "/bin/sh", "-c",
+                               "mount -t tmpfs none /proc && exec \"$0\" \"$@\""}};
+        if (::geteuid() == 0 && FileExists(hidden.Prefix.front()) &&
+            RunProcess(hidden.Program(), hidden.Arguments({"--version"})).Exit == 0) {
+            all.push_back(hidden);
+        }
+        return all;
+    }();
+    return launchers;
+}
 
 ProcessResult Barhost(const std::vector<std::string>& args, std::string_view input) {
     return RunProcess(BarhostPath(), args, input);

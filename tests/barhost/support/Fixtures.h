@@ -43,6 +43,21 @@ std::string ThrowsIntPluginPath();     // throws an int
 std::string PlotsNothingPluginPath();
 std::string SleepyPluginPath();        // says "computing" on stderr, then sleeps a minute
 
+// How a test starts barhost: directly, or with no /proc to see, so that its temporary files get
+// hidden names from the start, as on a file system without unnamed files; a signal or a crash must
+// then remove them. Without /proc barhost cannot find its default plug-in: name one.
+struct Launcher {
+    const char* Name;
+    std::vector<std::string> Prefix;   // program and arguments before barhost's path
+    std::string Program() const;
+    std::vector<std::string> Arguments(const std::vector<std::string>& args) const;
+};
+
+// Directly, and with named temporaries where the test may arrange that (as root, with unshare).
+const std::vector<Launcher>& Launchers();
+
+std::string AsiPluginPath();   // the built ASI plug-in
+
 // The rows of a values file without its header.
 std::vector<std::string> DataRows(const std::string& values);
 

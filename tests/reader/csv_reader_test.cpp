@@ -2,8 +2,6 @@
 #include <reader/CsvReader.h>
 #include <text/Calendar.h>
 
-#include <text/Calendar.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
