@@ -22,12 +22,18 @@ std::size_t RowsFitting(std::size_t bytes, std::size_t rowMaxBytes) {
 
 void FormatAlone(std::size_t rows, std::size_t rowMaxBytes, const RowFormat& format,
                  const std::function<void(std::string_view)>& sink) {
-    const std::size_t rowsPerPiece = RowsFitting(SequentialPiece, rowMaxBytes);
+    // A few rows at a time, and a piece handed on once it has reached its size.
+    constexpr std::size_t rowsAtOnce = 256;
     std::string out;
-    out.reserve(rowsPerPiece * rowMaxBytes);
-    for (std::size_t first = 0; first < rows; first += rowsPerPiece) {
-        out.clear();
-        format(out, first, std::min(rows, first + rowsPerPiece));
+    out.reserve(SequentialPiece + rowsAtOnce * rowMaxBytes);
+    for (std::size_t first = 0; first < rows; first += rowsAtOnce) {
+        format(out, first, std::min(rows, first + rowsAtOnce));
+        if (out.size() >= SequentialPiece) {
+            sink(out);
+            out.clear();
+        }
+    }
+    if (!out.empty() || rows == 0) {
         sink(out);
     }
 }
