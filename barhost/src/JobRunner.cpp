@@ -11,6 +11,14 @@ std::vector<int> RunBatchJobs(const std::vector<Job>& jobs, const CPluginModule&
     if (threads == 0) {
         threads = std::max(1u, std::thread::hardware_concurrency());
     }
+    if (jobs.size() == 1) {
+        // One input: the threads go to reading it. Many: one thread per file.
+        Job job = jobs[0];
+        job.Csv.Threads = threads;
+        Reporter reporter;
+        exits[0] = RunBatchJob(job, plugin, reporter);
+        return exits;
+    }
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
     if (threads <= 1) {
         for (std::size_t i = 0; i < jobs.size(); ++i) {
