@@ -1,4 +1,4 @@
-// The running program as the system knows it: its own file, and its arguments.
+// The running program as the system knows it: its own file, its arguments, the cores it may use.
 #pragma once
 
 #include <optional>
@@ -11,3 +11,7 @@ std::optional<std::string> ExecutablePath();
 // The arguments after the program name, in UTF-8. Windows hands main its arguments in the ANSI code
 // page, so they are read again there from the wide command line.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Cores the process may run on (fewer than the machine has under taskset or a job object); at
+// least 1.
+unsigned UsableCores();

@@ -1,7 +1,11 @@
 #include "Program.h"
 #include "Windows.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
+#include <thread>
 
 #include <shellapi.h>
 
@@ -33,4 +37,13 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
         arguments.push_back(Utf8Text(wide.get()[i]));
     }
     return arguments;
+}
+
+unsigned UsableCores() {
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<std::uintptr_t>(process)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }

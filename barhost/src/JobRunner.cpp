@@ -1,6 +1,7 @@
 #include "JobRunner.h"
 
 #include "BatchJob.h"
+#include "Program.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +10,7 @@
 std::vector<int> RunBatchJobs(const std::vector<Job>& jobs, const CPluginModule& plugin, unsigned threads) {
     std::vector<int> exits(jobs.size(), 0);
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = UsableCores();
     }
     if (jobs.size() == 1) {
         // One input: the threads go to reading it. Many: one thread per file.
