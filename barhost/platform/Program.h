@@ -1,4 +1,4 @@
-// The running program as the system knows it: its own file, its arguments, the cores it may use.
+// The running program as the system knows it: its own file, and its arguments.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,5 @@ std::optional<std::string> ExecutablePath();
 // page, so they are read again there from the wide command line.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-// Cores the process may run on (fewer than the machine has under taskset or a job object); at
-// least 1.
-unsigned UsableCores();
+// The processors this program may run on (its affinity, where the system has one), at least 1.
+unsigned UsableProcessors();

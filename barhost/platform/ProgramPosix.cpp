@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#ifdef __linux__
+#if defined(__linux__)
 #include <sched.h>
 #endif
 
@@ -22,12 +22,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-unsigned UsableCores() {
-#ifdef __linux__
+unsigned UsableProcessors() {
+#if defined(__linux__)
+    // A program started under taskset or in a container limited to some processors sees them all in
+    // hardware_concurrency; its affinity says how many it may use.
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return static_cast<unsigned>(CPU_COUNT(&set));
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
     }
 #endif
     return std::max(1u, std::thread::hardware_concurrency());

@@ -2,8 +2,6 @@
 #include "Windows.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <memory>
 #include <thread>
 
@@ -39,11 +37,6 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return arguments;
 }
 
-unsigned UsableCores() {
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
-        return static_cast<unsigned>(std::popcount(static_cast<std::uintptr_t>(process)));
-    }
+unsigned UsableProcessors() {
     return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -21,12 +21,15 @@ namespace {
 std::optional<CsvBars> ReadInput(const Job& job, Reporter& reporter) {
     try {
         InputFile file(job.Input);
-        // A regular file may be read in pieces at once; a pipe only from start to end.
+        // A regular file may be read in pieces at once, with the job's threads; a pipe only from
+        // start to end.
+        CsvReadOptions csv = job.Csv;
+        csv.Threads = job.Threads;
         CsvReadResult read =
             file.IsRegularFile()
                 ? ReadCsvBarsAt([&file](std::uint64_t offset, std::span<char> buffer) { return file.ReadAt(offset, buffer); },
-                                file.SizeHint(), job.Csv)
-                : ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); }, file.SizeHint(), job.Csv);
+                                file.SizeHint(), csv)
+                : ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); }, file.SizeHint(), csv);
         if (read.Error) {
             // The path as the user gave it, so that the message names the very file.
             reporter.Say(FormatCsvError(job.Input == "-" ? "stdin" : job.Input, *read.Error));
@@ -88,7 +91,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
             }
         }
         times.Chart = watch.Lap();
-        FormatValueTable(input->Layout, input->Times, bars, record->Plots, [&values](std::string_view piece) { values.Write(piece); });
+        FormatValueTable(input->Layout, input->Times, bars, record->Plots, RowSplit{.Threads = job.Threads}, [&values](std::string_view piece) { values.Write(piece); });
         if (chartFile) {
             chartFile->Write(chart);
         }

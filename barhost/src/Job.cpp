@@ -2,6 +2,7 @@
 
 #include "FileIo.h"
 #include "FileSystem.h"
+#include "Program.h"
 
 #include <text/Ascii.h>
 
@@ -92,6 +93,10 @@ std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginMo
     }
     if (SameFiles(jobs, reporter)) {
         return std::nullopt;
+    }
+    if (jobs.size() == 1) {
+        const unsigned usable = UsableProcessors();
+        jobs.front().Threads = options.Jobs == 0 ? usable : std::min(options.Jobs, usable);
     }
     return jobs;
 }

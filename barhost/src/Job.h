@@ -18,9 +18,12 @@ struct Job {
     CsvReadOptions Csv;                      // with the header line of a feed that has none
     bool Timings = false;
     bool Quiet = false;
+    unsigned Threads = 1;                    // that the job may use for its own work, such as formatting
 };
 
 // The jobs of a command line: one, or with --out-dir one per input, as DIR/NAME-asi.csv (and .svg).
+// A single job may use the threads of -j (at most one per usable processor); over several inputs,
+// each job has one, as the inputs run side by side.
 // A problem (two inputs that would write one file, an output that is an input) is a usage error,
 // reported before anything is opened for writing; then there are no jobs.
 std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginModule& plugin, Reporter& reporter);

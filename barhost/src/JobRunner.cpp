@@ -10,15 +10,7 @@
 std::vector<int> RunBatchJobs(const std::vector<Job>& jobs, const CPluginModule& plugin, unsigned threads) {
     std::vector<int> exits(jobs.size(), 0);
     if (threads == 0) {
-        threads = UsableCores();
-    }
-    if (jobs.size() == 1) {
-        // One input: the threads go to reading it. Many: one thread per file.
-        Job job = jobs[0];
-        job.Csv.Threads = threads;
-        Reporter reporter;
-        exits[0] = RunBatchJob(job, plugin, reporter);
-        return exits;
+        threads = UsableProcessors();
     }
     threads = static_cast<unsigned>(std::min<std::size_t>(threads, jobs.size()));
     if (threads <= 1) {

@@ -312,7 +312,8 @@ Options:
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
-  -j, --jobs N          inputs computed at once with --out-dir (default: one per core)
+  -j, --jobs N          threads: inputs computed at once with --out-dir (one thread each), or
+                        those a single input formats its values on (default: one per core)
       --timings         print to stderr how long reading, computing and writing took
   -q, --quiet           do not say on stderr where the files went
   -h, --help            show this help and exit

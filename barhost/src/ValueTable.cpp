@@ -103,19 +103,19 @@ void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn&
 }
 
 void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::span<const BarRecord> bars,
-                      const CPlotStore& plots, const std::function<void(std::string_view)>& sink) {
+                      const CPlotStore& plots, const RowSplit& split,
+                      const std::function<void(std::string_view)>& sink) {
     const ValueColumns columns = ColumnsOf(plots);
-    // A piece that stays in cache; room for one more row of the longest form beyond it.
-    constexpr std::size_t piece = std::size_t{1} << 20;
-    std::string out;
-    out.reserve(piece + 64 + TimeTextMaxLength + (DoubleMaxLength + 1) * (columns.Series.size() + 1));
-    AppendValueHeader(out, layout, columns);
-    for (std::size_t i = 0; i < bars.size(); ++i) {
-        AppendValueRow(out, layout, times, columns, i, bars[i].Time);
-        if (out.size() >= piece) {
-            sink(out);
-            out.clear();
-        }
-    }
-    sink(out);
+    std::string header;
+    AppendValueHeader(header, layout, columns);
+    sink(header);
+    const std::size_t rowMaxBytes = TimeTextMaxLength + 1 + (DoubleMaxLength + 1) * (columns.Series.size() + 1);
+    FormatRowsInOrder(
+        bars.size(), rowMaxBytes, split,
+        [&](std::string& out, std::size_t first, std::size_t end) {
+            for (std::size_t i = first; i < end; ++i) {
+                AppendValueRow(out, layout, times, columns, i, bars[i].Time);
+            }
+        },
+        sink);
 }

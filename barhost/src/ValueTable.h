@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CQWBaseData.h"
+#include "RowsInOrder.h"
 #include <reader/CsvReader.h>
 
 #include <cstddef>
@@ -29,9 +30,11 @@ void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueCol
 void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times, const ValueColumns& columns,
                     std::size_t index, std::int64_t time);
 
-// Header and every row, handed to sink in pieces of about a mebibyte.
+// Header and every row, handed to sink in order in pieces of a few mebibytes; the rows of a large table
+// formatted by split.Threads threads at once, to the same text.
 void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::span<const BarRecord> bars,
-                      const CPlotStore& plots, const std::function<void(std::string_view)>& sink);
+                      const CPlotStore& plots, const RowSplit& split,
+                      const std::function<void(std::string_view)>& sink);
 
 // Appends the shortest text that reads back to value ("nan" for any NaN, "inf", "-inf").
 void AppendShortestDouble(std::string& out, double value);

@@ -60,6 +60,22 @@ TEST(ValuesTest, EveryPlotIsAColumnUnplottedBarsStayEmptyNanIsNan) {
               "2024-01-05,0.2,,0.2\n");
 }
 
+// A table large enough to be formatted on several threads: the same bytes as on one.
+TEST(ValuesTest, ALargeTableOnSeveralThreadsIsTheTableOfOne) {
+    std::string csv = "Time,Open,High,Low,Close\n";
+    for (int i = 0; i < 300000; ++i) {
+        const std::string price = std::to_string(100 + i % 89) + "." + std::to_string(i % 7);
+        csv += std::to_string(1700000000 + 60 * i) + "," + price + "," + price + "9," + price + ",";
+        csv += price + "\n";
+    }
+    const ProcessResult one = Barhost({"-j", "1", "--plugin", TestPluginPath(), "-"}, csv);
+    ASSERT_EQ(one.Exit, 0) << one.Err;
+    ASSERT_EQ(SplitLines(one.Out).size(), 300001u);
+    const ProcessResult three = Barhost({"-j", "3", "--plugin", TestPluginPath(), "-"}, csv);
+    ASSERT_EQ(three.Exit, 0) << three.Err;
+    EXPECT_TRUE(three.Out == one.Out) << "the tables differ";
+}
+
 TEST(ValuesTest, ChartIsWrittenBesideTheValues) {
     const TempDir dir;
     const std::string values = dir / "msft-asi.csv";
