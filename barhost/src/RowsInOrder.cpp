@@ -87,6 +87,8 @@ private:
     }
 
     void HandOn(const std::function<void(std::string_view)>& sink) {
+        std::string pending;
+        pending.reserve(2 * SequentialPiece);
         for (std::size_t range = 0; range < ranges_; ++range) {
             const std::size_t slot = range % texts_.size();
             {
@@ -96,12 +98,18 @@ private:
                     std::rethrow_exception(error_);
                 }
             }
-            sink(texts_[slot]);
+            // Ranges are small for the sake of memory; the sink gets pieces of the sequential size,
+            // so that a file is written in as few calls.
+            pending.append(texts_[slot]);
             {
                 const std::lock_guard lock(mutex_);
                 written_ = range + 1;
             }
             slotFree_.notify_all();
+            if (pending.size() >= SequentialPiece || range + 1 == ranges_) {
+                sink(pending);
+                pending.clear();
+            }
         }
     }
 

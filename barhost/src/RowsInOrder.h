@@ -1,7 +1,8 @@
 // Text made of rows, formatted by several threads and handed on in row order: the rows are split into
 // contiguous ranges, threads take the ranges in turn and format each into a slot of its own, and the
-// slots go to the sink one after the other, so that the text is the same whatever the split. A range
-// waits for a free slot, so that memory holds a few ranges of text per thread, never the whole.
+// slots go to the sink one after the other (gathered into pieces of about a mebibyte), so that the text
+// is the same whatever the split. A range waits for a free slot, so that memory holds a few ranges of
+// text per thread and one piece, never the whole.
 #pragma once
 
 #include <cstddef>

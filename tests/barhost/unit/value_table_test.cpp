@@ -87,10 +87,11 @@ TEST(ValueTableTest, ThreadsInSmallRangesWriteWhatOneThreadWrites) {
 }
 
 TEST(ValueTableTest, AFailureWhileWritingOrFormattingStopsEveryThread) {
-    const CsvReadResult read = ReadCsvBars(Input("offsets", 3000));
+    const CsvReadResult read = ReadCsvBars(Input("offsets", 30000));
     ASSERT_FALSE(read.Error) << read.Error->Reason;
     const CPlotStore plots = Plots(read.Data.Bars.size());
-    for (const int failAt : {0, 1, 40}) {
+    // Pieces of about a mebibyte: the first, and one after it.
+    for (const int failAt : {0, 1}) {
         int pieces = 0;
         const auto sink = [&](std::string_view) {
             if (pieces++ == failAt) {
