@@ -27,6 +27,9 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     // What one read gives: at least one byte, or 0 at the end.
     std::size_t ReadSome(std::span<char> buffer);
+    // What one read at offset gives (a regular file), at least one byte, or 0 at the end. Several
+    // threads may read one file this way at once (but not mixed with ReadSome: the position may move).
+    std::size_t ReadSomeAt(std::uint64_t offset, std::span<char> buffer);
     void Write(std::string_view data);
     FileStatus Status() const;
     // For a pipe read as it fills: room for more than the system's default, so that a fast writer

@@ -78,6 +78,18 @@ void FileHandle::Write(std::string_view data) {
     }
 }
 
+std::size_t FileHandle::ReadSomeAt(std::uint64_t offset, std::span<char> buffer) {
+    while (true) {
+        const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            Fail();
+        }
+    }
+}
+
 FileStatus FileHandle::Status() const {
     struct stat info {};
     if (::fstat(fd_, &info) != 0) {

@@ -109,6 +109,21 @@ void FileHandle::Truncate(std::uint64_t size) {
 // A pipe's buffer is fixed when it is made.
 void FileHandle::WidenPipe() {}
 
+std::size_t FileHandle::ReadSomeAt(std::uint64_t offset, std::span<char> buffer) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const auto wanted = static_cast<DWORD>(buffer.size() < INT_MAX ? buffer.size() : INT_MAX);
+    DWORD got = 0;
+    if (!::ReadFile(NativeHandle(fd_), buffer.data(), wanted, &got, &at)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        FailWithLastError();
+    }
+    return got;
+}
+
 void FileHandle::Rewind() {
     if (::_lseeki64(fd_, 0, SEEK_SET) < 0) {
         Fail();

@@ -482,3 +482,68 @@ bool BarDecoder::CheckOrder(std::int64_t instant, const TimeParse& time, const C
     last_ = now;
     return true;
 }
+
+std::unique_ptr<BarDecoder> BarDecoder::StartPiece() const {
+    if (error_ || kind_ != InputKind::Text || textKind_ != InputKind::Text || gzip_ || !columns_ ||
+        footerLine_ != 0 || falling_ || barCount_ == 0 || !tokenizer_.AtRecordStart()) {
+        return nullptr;
+    }
+    CsvReadOptions options = options_;
+    options.Header.reset();
+    auto piece = std::make_unique<BarDecoder>(options, allowFalling_);
+    CsvTokenizerOptions text = TokenizerOptions(options_);
+    text.Delimiter = tokenizer_.Delimiter();
+    text.SkipLines = 0;
+    text.AtTextStart = false;
+    piece->tokenizer_ = CsvTokenizer(text);
+    piece->kind_ = InputKind::Text;
+    piece->textKind_ = InputKind::Text;
+    piece->timeRules_ = timeRules_;
+    piece->columns_ = columns_;
+    piece->layout_ = layout_;
+    piece->times_ = TimeColumn(times_.Style());
+    piece->last_ = last_;
+    piece->beforeLast_ = beforeLast_;
+    piece->barCount_ = barCount_;
+    piece->pieceStart_ = barCount_;
+    return piece;
+}
+
+bool BarDecoder::EndPiece(bool last, std::vector<BarRecord>& bars) {
+    if (last) {
+        tokenizer_.Finish();
+        if (!Drain(bars)) {
+            return false;
+        }
+    }
+    return !error_ && tokenizer_.AtRecordStart();
+}
+
+namespace {
+
+void TakeLines(std::vector<CsvLineRange>& lines, const std::vector<CsvLineRange>& piece, std::size_t firstLine) {
+    for (const CsvLineRange& range : piece) {
+        const CsvLineRange moved{range.First + firstLine - 1, range.Last + firstLine - 1};
+        if (!lines.empty() && lines.back().Last + 1 == moved.First) {
+            lines.back().Last = moved.Last;
+        } else {
+            lines.push_back(moved);
+        }
+    }
+}
+
+}  // namespace
+
+bool BarDecoder::TakePiece(const BarDecoder& piece, std::size_t firstLine) {
+    const std::size_t bars = piece.barCount_ - piece.pieceStart_;
+    if (error_ || piece.error_ || piece.footerLine_ != 0 || !piece.notes_.empty() || piece.falling_ ||
+        piece.timeRules_.Order != timeRules_.Order || !(piece.times_.Style() == times_.Style()) ||
+        barCount_ + bars >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        return false;
+    }
+    TakeLines(skipped_, piece.skipped_, firstLine);
+    TakeLines(suspicious_, piece.suspicious_, firstLine);
+    times_.Append(piece.times_);
+    barCount_ += bars;
+    return true;
+}

@@ -35,6 +35,23 @@ public:
     std::size_t BarCount() const { return barCount_; }
     bool Falling() const { return falling_; }
 
+    // Reading in pieces (ParallelRead.cpp). A decoder that has read the header and some bars of a
+    // plain text, and stopped between records, starts the decoder of a piece of the text after
+    // it; nothing when it cannot (gzip, falling rows, a footer, no bar yet). The piece's lines are
+    // counted from 1.
+    std::unique_ptr<BarDecoder> StartPiece() const;
+    bool FeedPiece(std::string_view text, std::vector<BarRecord>& bars) { return PushText(text, bars); }
+    // The piece has ended (last: the input with it): whether it was read without an error and
+    // ended between records.
+    bool EndPiece(bool last, std::vector<BarRecord>& bars);
+    // Line on which the next record would start.
+    std::size_t Line() const { return tokenizer_.Line(); }
+    // Takes in a piece read after what this decoder has read (or taken), whose line 1 is line
+    // firstLine of the input, when reading it apart gave what reading it here would have: no
+    // error, no footer, no note, times in the same order and form. (That its first time is later
+    // than the last before it is the caller's to check.) False (and nothing taken) otherwise.
+    bool TakePiece(const BarDecoder& piece, std::size_t firstLine);
+
 private:
     bool Route(std::string_view bytes, std::vector<BarRecord>& bars);
     bool TextIn(std::string_view text, bool complete, std::vector<BarRecord>& bars);
@@ -81,6 +98,7 @@ private:
     Stamp beforeLast_;
     bool falling_ = false;
     std::size_t barCount_ = 0;
+    std::size_t pieceStart_ = 0;             // a piece's decoder: the bars read before the piece
     std::vector<CsvLineRange> skipped_;
     std::vector<CsvLineRange> suspicious_;
     std::string timeText_;                   // a Date + Time pair as one text

@@ -1,6 +1,7 @@
 #include "CsvReader.h"
 
 #include "BarDecoder.h"
+#include "ParallelRead.h"
 
 #include <algorithm>
 
@@ -72,6 +73,14 @@ constexpr std::size_t BytesPerBarGuess = 48;
 }  // namespace
 
 CsvReadResult ReadCsvBars(std::string_view text, const CsvReadOptions& options) {
+    if (options.Threads > 1 && text.size() >= options.ParallelFromBytes) {
+        return ReadCsvBarsAt(
+            [text](std::uint64_t offset, std::span<char> buffer) {
+                const std::string_view rest = text.substr(std::min<std::uint64_t>(offset, text.size()));
+                return rest.copy(buffer.data(), buffer.size());
+            },
+            text.size(), options);
+    }
     BarDecoder decoder(options, true);
     std::vector<BarRecord> bars;
     bars.reserve(text.size() / BytesPerBarGuess);
@@ -93,6 +102,44 @@ CsvReadResult ReadCsvBars(const CsvSource& read, std::size_t expectedBytes, cons
         }
     }
     return Complete(decoder, bars);
+}
+
+CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadOptions& options) {
+    const auto inOneGo = [&] {
+        std::uint64_t at = 0;
+        return ReadCsvBars(
+            [&](std::span<char> buffer) {
+                const std::size_t got = read(at, buffer);
+                at += got;
+                return got;
+            },
+            static_cast<std::size_t>(size), options);
+    };
+    if (options.Threads <= 1 || size < options.ParallelFromBytes) {
+        return inOneGo();
+    }
+    // The header and the first bars in one go, to the last line end of a first piece (grown until
+    // it holds a bar, which gives the form of the times).
+    std::uint64_t headBytes = options.PieceBytes != 0 ? options.PieceBytes : std::uint64_t{1} << 16;
+    for (;; headBytes *= 2) {
+        std::vector<char> head(static_cast<std::size_t>(std::min(size, headBytes)));
+        head.resize(read(0, head));
+        const auto end = std::find(head.rbegin(), head.rend(), '\n');
+        BarDecoder decoder(options, true);
+        std::vector<BarRecord> bars;
+        const auto from = static_cast<std::size_t>(head.rend() - end);
+        if (end == head.rend() || !decoder.Feed(std::string_view(head.data(), from), bars) || bars.empty()) {
+            if (head.size() < size && headBytes < options.MaxRecordBytes) {
+                continue;
+            }
+            return inOneGo();
+        }
+        bars.reserve(static_cast<std::size_t>(size / BytesPerBarGuess));
+        if (!ReadPieces(decoder, bars, read, from, size, options)) {
+            return inOneGo();
+        }
+        return Complete(decoder, bars);
+    }
 }
 
 CsvBarStream::CsvBarStream(const CsvReadOptions& options) : decoder_(std::make_unique<BarDecoder>(options, false)) {}

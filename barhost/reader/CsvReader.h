@@ -22,6 +22,7 @@
 #include "TimeText.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,6 +50,12 @@ struct CsvReadOptions {
     // CsvBarStream only: a bar with the time of the one before is its new version (a live feed
     // re-sends the bar that is still forming), not an error.
     bool RepeatUpdatesLast = false;
+    // A whole input of at least ParallelFromBytes is cut at line ends into pieces read by up to
+    // Threads threads (ReadCsvBarsAt, and ReadCsvBars on text); the result is always that of the
+    // reading in one go. PieceBytes: the size of a piece, 0 for the input shared evenly.
+    unsigned Threads = 1;
+    std::size_t ParallelFromBytes = std::size_t{8} << 20;
+    std::size_t PieceBytes = 0;
 };
 
 // Lines First to Last, 1-based, both included.
@@ -105,6 +112,14 @@ CsvReadResult ReadCsvBars(std::string_view text, const CsvReadOptions& options =
 // expectedBytes, if known, sizes the bar list up front.
 using CsvSource = std::function<std::size_t(std::span<char> buffer)>;
 CsvReadResult ReadCsvBars(const CsvSource& read, std::size_t expectedBytes, const CsvReadOptions& options = {});
+
+// A regular file read at any offset: fills buffer from offset on as far as the input allows and
+// returns the number of bytes, 0 at its end (it reports its own failures by throwing). It is called
+// from several threads at once.
+using CsvSourceAt = std::function<std::size_t(std::uint64_t offset, std::span<char> buffer)>;
+// The same reader on an input of size bytes (when opened; it may grow) that can be read at any
+// offset: with options.Threads above 1, in pieces at once (see CsvReadOptions::Threads).
+CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadOptions& options = {});
 
 class BarDecoder;
 

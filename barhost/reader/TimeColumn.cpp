@@ -3,7 +3,7 @@
 #include <algorithm>
 
 void TimeColumn::AddOther(const TimeParse& parse, std::string_view text) {
-    if (count_ == 0) {
+    if (count_ == 0 && !styleKnown_) {
         style_ = parse.Style;
     }
     if (!parse.Exact || !FitStyle(style_, parse.Style)) {
@@ -97,4 +97,16 @@ void TimeColumn::Reverse() {
         entry.first = count_ - 1 - entry.first;
     }
     std::reverse(verbatim_.begin(), verbatim_.end());
+}
+
+void TimeColumn::Append(const TimeColumn& next) {
+    if (!offsets_.empty() || !next.offsets_.empty()) {
+        offsets_.resize(count_, 0);
+        offsets_.insert(offsets_.end(), next.offsets_.begin(), next.offsets_.end());
+        offsets_.resize(count_ + next.count_, 0);
+    }
+    for (const auto& [index, text] : next.verbatim_) {
+        verbatim_.emplace_back(count_ + index, text);
+    }
+    count_ += next.count_;
 }

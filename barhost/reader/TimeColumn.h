@@ -14,6 +14,11 @@
 
 class TimeColumn {
 public:
+    TimeColumn() = default;
+    // A column whose form is already known, for a piece of an input: its times are judged
+    // against that form from its first bar on, as they would be in the whole input.
+    explicit TimeColumn(const TimeStyle& style) : style_(style), styleKnown_(true) {}
+
     // The next bar's time; text as written (for a Date + Time pair: the date, a comma, the time).
     void Add(const TimeParse& parse, std::string_view text) {
         // Most times are written as the one before: nothing to keep but the count.
@@ -47,11 +52,14 @@ public:
 
     // The bars in reverse order (an input read newest first).
     void Reverse();
+    // The times of the bars that follow, read as a piece of the same input (of the same form).
+    void Append(const TimeColumn& next);
 
 private:
     void AddOther(const TimeParse& parse, std::string_view text);
 
     TimeStyle style_;
+    bool styleKnown_ = false;
     std::size_t count_ = 0;
     std::vector<std::int32_t> offsets_;                        // empty while every offset is zero
     std::vector<std::pair<std::size_t, std::string>> verbatim_;   // bars in another form, by index

@@ -21,8 +21,15 @@ namespace {
 std::optional<CsvBars> ReadInput(const Job& job, Reporter& reporter) {
     try {
         InputFile file(job.Input);
-        CsvReadResult read = ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); },
-                                         file.SizeHint(), job.Csv);
+        // A regular file may be read in pieces at once, with the job's threads; a pipe only from
+        // start to end.
+        CsvReadOptions csv = job.Csv;
+        csv.Threads = job.Threads;
+        CsvReadResult read =
+            file.IsRegularFile()
+                ? ReadCsvBarsAt([&file](std::uint64_t offset, std::span<char> buffer) { return file.ReadAt(offset, buffer); },
+                                file.SizeHint(), csv)
+                : ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); }, file.SizeHint(), csv);
         if (read.Error) {
             // The path as the user gave it, so that the message names the very file.
             reporter.Say(FormatCsvError(job.Input == "-" ? "stdin" : job.Input, *read.Error));

@@ -81,6 +81,22 @@ std::size_t InputFile::Read(std::span<char> buffer) {
     return used;
 }
 
+std::size_t InputFile::ReadAt(std::uint64_t offset, std::span<char> buffer) {
+    std::size_t used = 0;
+    try {
+        while (used < buffer.size()) {
+            const std::size_t got = handle_.ReadSomeAt(offset + used, buffer.subspan(used));
+            if (got == 0) {
+                break;
+            }
+            used += got;
+        }
+    } catch (const std::system_error& error) {
+        throw std::runtime_error("cannot read " + name_ + ": " + Reason(error));
+    }
+    return used;
+}
+
 std::optional<FileId> IdentityOf(const std::string& path) {
     if (path == "-") {
         try {

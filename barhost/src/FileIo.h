@@ -7,6 +7,7 @@
 #include "ReplacementFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,6 +25,9 @@ public:
     std::size_t Read(std::span<char> buffer);
     // What one read gives, at least a byte unless at the end. Throws std::runtime_error.
     std::size_t ReadSome(std::span<char> buffer);
+    // Fills buffer from offset on as far as a regular file allows; 0 at its end. Several threads
+    // may call it at once. Throws std::runtime_error.
+    std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer);
     // The size of a regular file when opened, else 0.
     std::size_t SizeHint() const { return sizeHint_; }
     // A named regular file, which may grow while it is read.

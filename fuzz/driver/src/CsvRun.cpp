@@ -225,6 +225,38 @@ void CheckTimesReadBack(const std::string& name, const Reading& reading, const C
     }
 }
 
+// Everything a reading gives, every time as written included, as one text.
+std::string Everything(const CsvReadResult& read) {
+    if (read.Error) {
+        return Describe(*read.Error);
+    }
+    const CsvBars& data = read.Data;
+    std::string text = std::to_string(data.WasNewestFirst) + data.Layout.TimeHeader + "/" +
+                       data.Layout.TimeOfDayHeader + "/" + data.Layout.Delimiter + "/" +
+                       std::to_string(data.Layout.DelimiterDetected) + "/" + data.Times.OffsetLabel() + "\n";
+    for (std::size_t i = 0; i < data.Bars.size() && data.Layout.HasTime; ++i) {
+        text += data.Times.Text(i, data.Bars[i].Time) + "@" + std::to_string(data.Times.Offset(i)) + "\n";
+    }
+    for (const std::string& note : data.Notes) {
+        text += note + "\n";
+    }
+    return text + FormatLineRanges(data.SkippedLines, 1000) + "\n" + FormatLineRanges(data.SuspiciousLines, 1000);
+}
+
+// Reading in small pieces at once must give exactly what reading in one go gives.
+void CompareParallel(const std::string& name, std::string_view text, CsvReadOptions options,
+                     std::size_t pieceBytes, unsigned threads, Lines& out) {
+    const CsvReadResult inOneGo = ReadCsvBars(text, options);
+    options.Threads = threads;
+    options.PieceBytes = pieceBytes;
+    options.ParallelFromBytes = 0;
+    const CsvReadResult inPieces = ReadCsvBars(text, options);
+    if (!SameBars(inOneGo.Data.Bars, inPieces.Data.Bars) || Everything(inOneGo) != Everything(inPieces)) {
+        out.push_back(name + ": read in pieces of " + std::to_string(pieceBytes) + " bytes by " +
+                      std::to_string(threads) + " threads, the input gives otherwise than in one go");
+    }
+}
+
 } // namespace
 
 std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
@@ -238,6 +270,10 @@ std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
     if (fromInput.empty()) {
         fromInput.push_back(1);
     }
+
+    // Pieces of 1 to 48 bytes read by 2 to 4 threads, also steered by the input.
+    const std::size_t pieceBytes = bytes.empty() ? 1 : bytes[bytes.size() / 3] % 48 + 1;
+    const unsigned threads = bytes.empty() ? 2 : bytes[bytes.size() / 4] % 3 + 2;
 
     Lines findings;
     for (const bool skipInvalid : {false, true}) {
@@ -260,6 +296,7 @@ std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
                 findings.push_back(name.str() + ": two ways of cutting the input into pieces read "
                                                 "differently");
             }
+            CompareParallel(name.str(), text, options, pieceBytes, threads, findings);
         }
     }
 
@@ -279,6 +316,7 @@ std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
         const Reading varied = ReadInPieces(text, options, fromInput);
         CompareReadings(name + ", byte by byte", whole, newestFirst, byteByByte, findings);
         CompareReadings(name + ", in varied pieces", whole, newestFirst, varied, findings);
+        CompareParallel(name, text, options, pieceBytes, threads, findings);
         // gzip: the same bars, or the same error, whole and cut into pieces (of a text that is not
         // gzip already: only one layer is unpacked).
         const std::string packed = text.starts_with("\x1F\x8B") ? std::string() : Gzip(text);
