@@ -543,7 +543,7 @@ bool BarDecoder::TakePiece(const BarDecoder& piece, std::size_t firstLine) {
     }
     TakeLines(skipped_, piece.skipped_, firstLine);
     TakeLines(suspicious_, piece.suspicious_, firstLine);
-    times_.Append(piece.times_);
+    times_.Extend(piece.times_);
     barCount_ += bars;
     return true;
 }

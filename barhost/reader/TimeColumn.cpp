@@ -99,7 +99,7 @@ void TimeColumn::Reverse() {
     std::reverse(verbatim_.begin(), verbatim_.end());
 }
 
-void TimeColumn::Append(const TimeColumn& next) {
+void TimeColumn::Extend(const TimeColumn& next) {
     if (!offsets_.empty() || !next.offsets_.empty()) {
         offsets_.resize(count_, 0);
         offsets_.insert(offsets_.end(), next.offsets_.begin(), next.offsets_.end());

@@ -53,7 +53,7 @@ public:
     // The bars in reverse order (an input read newest first).
     void Reverse();
     // The times of the bars that follow, read as a piece of the same input (of the same form).
-    void Append(const TimeColumn& next);
+    void Extend(const TimeColumn& next);
 
 private:
     void AddOther(const TimeParse& parse, std::string_view text);
