@@ -71,6 +71,10 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         return ExitPlugin;
     }
     WarnIfNothingPlotted(plugin, *record, job.Name, reporter);
+    // The outputs need the bars and the plots alone, and this record is never computed again: its
+    // series go now, so that writing never holds more memory than computing did.
+    record->SeriesIndex = {};
+    record->SeriesData = {};
     times.Compute = watch.Lap();
 
     const std::vector<BarRecord>& bars = PrimaryBars(*record);
