@@ -2,6 +2,8 @@
 // thread, set by CrashGuard. Empty and inactive outside a guard.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 struct CrashText {
@@ -10,3 +12,15 @@ struct CrashText {
     int Exit = 0;
     bool Active = false;
 };
+
+// The handler's one line, "BEFORE (cause)AFTER", through the system's signal-safe write: nothing
+// here allocates or locks.
+inline void WriteCrashLine(const CrashText& text, const char* cause,
+                           void (*write)(const char*, std::size_t) noexcept) noexcept {
+    write(text.Before.data(), text.Before.size());
+    write(" (", 2);
+    write(cause, std::strlen(cause));
+    write(")", 1);
+    write(text.After.data(), text.After.size());
+    write("\n", 1);
+}

@@ -142,12 +142,7 @@ void OnCrash(int signal) noexcept {
         return;
     }
     const char* cause = CrashCause(signal);
-    WriteAll(text.Before.data(), text.Before.size());
-    WriteAll(" (", 2);
-    WriteAll(cause, std::strlen(cause));
-    WriteAll(")", 1);
-    WriteAll(text.After.data(), text.After.size());
-    WriteAll("\n", 1);
+    WriteCrashLine(text, cause, WriteAll);
     RemoveTemporaries();
     ::_exit(text.Exit);
 }

@@ -159,12 +159,7 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
     if (!text.Active || cause == nullptr) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    WriteAll(text.Before.data(), text.Before.size());
-    WriteAll(" (", 2);
-    WriteAll(cause, std::strlen(cause));
-    WriteAll(")", 1);
-    WriteAll(text.After.data(), text.After.size());
-    WriteAll("\n", 1);
+    WriteCrashLine(text, cause, WriteAll);
     RemoveTemporaries();
     ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(text.Exit));
     return EXCEPTION_CONTINUE_SEARCH;
