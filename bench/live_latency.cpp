@@ -5,6 +5,11 @@
 // bars of each run. The largest of 1000 bars is one sample, which a preempted thread on a shared
 // machine can spoil, hence the repeated runs. Uses the default allocator throughout, as a host does.
 //
+// With headroom the host then recomputes its last history bar once before the first live bar, as the
+// forming bar's first tick does (timed apart, as going live): giving the headroom copies hundreds of
+// megabytes, which leaves the plug-in's code and the newest elements out of every cache, and without
+// it the first live bar pays for bringing them back.
+//
 //   asi_live_latency [history bars] [live bars] [runs]      (defaults: 10000000, 1000 and 5)
 #include "BenchRecords.h"
 #include "PluginModule.h"
@@ -29,6 +34,7 @@ double Seconds(Clock::duration span) { return std::chrono::duration<double>(span
 
 struct Latencies {
     double History = 0.0;         // seconds of the one call that computed the history
+    double GoingLive = 0.0;       // seconds of the last history bar recomputed after the headroom
     std::vector<double> Live;     // seconds of each live bar, in arrival order
 };
 
@@ -44,6 +50,10 @@ Latencies Run(PluginEntry execute, const std::vector<BarRecord>& allBars, std::s
     result.History = Seconds(Clock::now() - start);
     if (headroom) {
         GiveLiveHeadroom(record, allBars.size());
+        const Clock::time_point live = Clock::now();
+        record.CurBar = static_cast<std::int32_t>(history - 1);
+        execute(&record);
+        result.GoingLive = Seconds(Clock::now() - live);
     }
     std::vector<BarRecord>& bars = PrimaryStream(record)->Bars;
     result.Live.reserve(allBars.size() - history);
@@ -74,6 +84,7 @@ void PrintRow(const char* what, const Latencies& run) {
     const double p99 = sorted[(n * 99 + 99) / 100 - 1];
     const double largest = sorted.back();
     std::cout << "| " << what << " | " << Format("%.3f", run.History) << " | "
+              << (run.GoingLive > 0.0 ? Micro(run.GoingLive) : std::string("-")) << " | "
               << Micro(run.Live.front()) << " | " << Micro(median) << " | " << Micro(p99) << " | "
               << Micro(largest) << " | " << Format("%.1f", largest / median) << " | "
               << Format("%.2f", p99 / median) << " |\n";
@@ -98,12 +109,12 @@ int main(int argc, char** argv) {
         std::cout << live << " live bars after " << history
                   << " bars of history computed in one call; latency of each live bar (append "
                      "and Execute) in us:\n\n";
-        std::cout << "| host | history, s | first | median | p99 | largest | largest / median |"
-                     " p99 / median |\n";
-        std::cout << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+        std::cout << "| host | history, s | going live, us | first | median | p99 | largest |"
+                     " largest / median | p99 / median |\n";
+        std::cout << "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
         PrintRow("no headroom", Run(execute, allBars, bars, false));
         for (long long run = 0; run < runs; ++run) {
-            PrintRow("headroom given after the history", Run(execute, allBars, bars, true));
+            PrintRow("headroom, then the last bar again", Run(execute, allBars, bars, true));
         }
         std::cout << "\nTargets: largest / median <= 20, p99 / median <= 2 (with headroom)\n";
     } catch (const std::exception& error) {
