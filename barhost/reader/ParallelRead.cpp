@@ -158,9 +158,12 @@ bool ReadPiece(Piece& piece, std::span<BarRecord> window, const CsvSourceAt& rea
 bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSourceAt& read, std::uint64_t from,
                 std::uint64_t size, const CsvReadOptions& options) {
     const unsigned threads = std::max(1u, options.Threads);
-    const std::uint64_t pieceBytes = options.PieceBytes != 0
-                                         ? options.PieceBytes
-                                         : std::max<std::uint64_t>(1, (size - std::min(size, from)) / threads);
+    // A few pieces a thread, so that a thread held up by the machine's other work delays the end
+    // by a small piece only.
+    constexpr std::uint64_t PiecesPerThread = 4;
+    const std::uint64_t pieceBytes =
+        options.PieceBytes != 0 ? options.PieceBytes
+                                : std::max<std::uint64_t>(1, (size - std::min(size, from)) / (threads * PiecesPerThread));
     if (from >= size) {
         return false;
     }
