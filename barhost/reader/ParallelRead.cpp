@@ -54,23 +54,29 @@ struct Piece {
     std::size_t First = 0;   // index in the bars of the window its bars are written to
 };
 
-// Runs task(i) for every piece on up to threads threads, each taking the next piece until none is
-// left; the first piece whose task returns false stops them all. False then; failures are thrown on.
-bool ForEachPiece(std::size_t pieces, unsigned threads, const std::function<bool(std::size_t)>& task) {
+// A thread's buffer: small enough to stay in cache while it is read.
+constexpr std::size_t BufferBytes = std::size_t{1} << 20;
+
+// Runs task(i, buffer) for every piece on as many threads as buffers holds BufferBytes, each
+// taking the next piece until none is left, with a buffer of its own; the first piece whose task
+// returns false stops them all. False then; failures are thrown on.
+bool ForEachPiece(std::size_t pieces, std::span<char> buffers,
+                  const std::function<bool(std::size_t, std::span<char>)>& task) {
+    const auto count = static_cast<unsigned>(std::min<std::size_t>(buffers.size() / BufferBytes, pieces));
     std::atomic<std::size_t> next{0};
     std::atomic<bool> givenUp{false};
     std::exception_ptr failure;
     std::mutex failureLock;
     {
         std::vector<std::jthread> workers;
-        const auto count = static_cast<unsigned>(std::min<std::size_t>(threads, pieces));
         workers.reserve(count);
         for (unsigned t = 0; t < count; ++t) {
-            workers.emplace_back([&] {
+            workers.emplace_back([&, t] {
+                const std::span<char> buffer(buffers.data() + t * BufferBytes, BufferBytes);
                 for (std::size_t i = next++; i < pieces && !givenUp; i = next++) {
                     bool done = false;
                     try {
-                        done = task(i);
+                        done = task(i, buffer);
                     } catch (...) {
                         const std::lock_guard lock(failureLock);
                         failure = failure ? failure : std::current_exception();
@@ -88,12 +94,10 @@ bool ForEachPiece(std::size_t pieces, unsigned threads, const std::function<bool
     return !givenUp;
 }
 
-// A buffer small enough to stay in cache while it is read.
-constexpr std::size_t BufferBytes = std::size_t{1} << 20;
 
 // Calls take(text) on the bytes from begin to end (or to the end of the input) as they are read;
 // false when take returned false. Whether it read to end is in reachedEnd.
-bool ReadRange(const CsvSourceAt& read, std::uint64_t begin, std::uint64_t end, std::vector<char>& buffer,
+bool ReadRange(const CsvSourceAt& read, std::uint64_t begin, std::uint64_t end, std::span<char> buffer,
                bool& reachedEnd, const std::function<bool(std::string_view)>& take) {
     std::uint64_t at = begin;
     while (at < end) {
@@ -114,8 +118,8 @@ bool ReadRange(const CsvSourceAt& read, std::uint64_t begin, std::uint64_t end, 
 // Every bar ends with a line end but the last of the input: the piece's line ends bound its bars.
 // Counted as LFs, or CRs where there are more (lines ended by a lone CR); a piece whose lines end
 // both ways may hold more bars than that, overfills its window and is read again in one go.
-bool CountLines(Piece& piece, const CsvSourceAt& read, std::uint64_t begin, std::uint64_t end) {
-    std::vector<char> buffer(BufferBytes);
+bool CountLines(Piece& piece, const CsvSourceAt& read, std::uint64_t begin, std::uint64_t end,
+                std::span<char> buffer) {
     const bool last = end == ToTheEnd;
     bool reachedEnd = false;
     std::size_t feeds = 0;
@@ -140,10 +144,9 @@ bool CountLines(Piece& piece, const CsvSourceAt& read, std::uint64_t begin, std:
 }
 
 bool ReadPiece(Piece& piece, std::span<BarRecord> window, const CsvSourceAt& read, std::uint64_t begin,
-               std::uint64_t end) {
+               std::uint64_t end, std::span<char> buffer) {
     const bool last = end == ToTheEnd;
     BarSink bars(window);
-    std::vector<char> buffer(BufferBytes);
     bool reachedEnd = false;
     if (!ReadRange(read, begin, end, buffer, reachedEnd,
                    [&](std::string_view text) { return piece.Decoder->FeedPiece(text, bars); })) {
@@ -176,10 +179,15 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
         }
     }
 
+    // The threads' buffers, one allocation for all of them and both passes, which goes back to the
+    // system when freed (buffers of each thread would stay in that thread's pool of the allocator).
+    std::vector<char> buffers(std::min<std::size_t>(threads, pieces.size()) * BufferBytes);
     // The bars are read in place: each piece into a window of the final vector as large as its
     // lines, so that no bar is copied from piece to piece and the bars are held once.
-    if (!ForEachPiece(pieces.size(), threads,
-                      [&](std::size_t i) { return CountLines(pieces[i], read, cuts[i], cuts[i + 1]); })) {
+    if (!ForEachPiece(pieces.size(), buffers,
+                      [&](std::size_t i, std::span<char> buffer) {
+                          return CountLines(pieces[i], read, cuts[i], cuts[i + 1], buffer);
+                      })) {
         return false;
     }
     std::size_t windows = bars.size();
@@ -192,7 +200,7 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
     // longer on one thread than all the parsing on many: the pages of the storage are first written
     // by every piece's thread at once, before resize sets them (raw storage of a trivial type).
     std::byte* const storage = reinterpret_cast<std::byte*>(bars.data());
-    ForEachPiece(pieces.size(), threads, [&](std::size_t i) {
+    ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char>) {
         constexpr std::size_t page = 4096;
         const std::size_t begin = pieces[i].First * sizeof(BarRecord);
         const std::size_t end = begin + pieces[i].Lines * sizeof(BarRecord);
@@ -202,10 +210,10 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
         return true;
     });
     bars.resize(windows);
-    if (!ForEachPiece(pieces.size(), threads, [&](std::size_t i) {
+    if (!ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char> buffer) {
             Piece& piece = pieces[i];
             return ReadPiece(piece, std::span<BarRecord>(bars).subspan(piece.First, piece.Lines), read, cuts[i],
-                             cuts[i + 1]);
+                             cuts[i + 1], buffer);
         })) {
         return false;
     }
