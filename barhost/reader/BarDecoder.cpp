@@ -98,7 +98,8 @@ void BarDecoder::ReadGivenHeader(const std::string& header) {
     ReadHeader(tokenizer.Fields(), 0, tokenizer);
 }
 
-bool BarDecoder::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
+bool BarDecoder::Feed(std::string_view piece, std::vector<BarRecord>& vector) {
+    BarSink bars(vector);
     if (error_) {
         return false;
     }
@@ -126,7 +127,7 @@ bool BarDecoder::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
     return Route(piece, bars);
 }
 
-bool BarDecoder::Route(std::string_view bytes, std::vector<BarRecord>& bars) {
+bool BarDecoder::Route(std::string_view bytes, BarSink& bars) {
     if (!gzip_) {
         return TextIn(bytes, false, bars);
     }
@@ -137,7 +138,7 @@ bool BarDecoder::Route(std::string_view bytes, std::vector<BarRecord>& bars) {
     return true;
 }
 
-bool BarDecoder::TextIn(std::string_view text, bool complete, std::vector<BarRecord>& bars) {
+bool BarDecoder::TextIn(std::string_view text, bool complete, BarSink& bars) {
     if (textKind_ != InputKind::Undecided) {
         return PushText(text, bars);
     }
@@ -162,12 +163,12 @@ bool BarDecoder::TextIn(std::string_view text, bool complete, std::vector<BarRec
     return PushText(head, bars);
 }
 
-bool BarDecoder::PushText(std::string_view text, std::vector<BarRecord>& bars) {
+bool BarDecoder::PushText(std::string_view text, BarSink& bars) {
     tokenizer_.Push(text);
     return Drain(bars);
 }
 
-bool BarDecoder::Drain(std::vector<BarRecord>& bars) {
+bool BarDecoder::Drain(BarSink& bars) {
     while (true) {
         switch (tokenizer_.Next()) {
         case CsvTokenizer::Status::Record:
@@ -186,7 +187,8 @@ bool BarDecoder::Drain(std::vector<BarRecord>& bars) {
     }
 }
 
-bool BarDecoder::Finish(std::vector<BarRecord>& bars) {
+bool BarDecoder::Finish(std::vector<BarRecord>& vector) {
+    BarSink bars(vector);
     if (error_) {
         return false;
     }
@@ -223,7 +225,7 @@ bool BarDecoder::Finish(std::vector<BarRecord>& bars) {
     return Fail(line, 1, "no bars: the input has a header but no rows");
 }
 
-bool BarDecoder::Decode(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars) {
+bool BarDecoder::Decode(std::span<const CsvTokenField> fields, BarSink& bars) {
     if (IsBlank(fields)) {
         return true;
     }
@@ -298,7 +300,7 @@ bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t l
     return true;
 }
 
-bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars) {
+bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, BarSink& bars) {
     const CsvColumns& columns = *columns_;
     const std::size_t line = tokenizer_.RecordLine();
     if (fields.size() != columns.FieldCount) {
@@ -433,7 +435,10 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, std::vector<BarR
         bar.Close > bar.High) {
         NoteLine(suspicious_, line);
     }
-    bars.push_back(bar);
+    if (!bars.Add(bar)) {
+        // A piece's window holds a bar per line of the piece: only a file that grew overfills it.
+        return Fail(line, 1, "more bars than lines in a piece of the input");
+    }
     ++barCount_;
     return true;
 }
@@ -509,7 +514,7 @@ std::unique_ptr<BarDecoder> BarDecoder::StartPiece() const {
     return piece;
 }
 
-bool BarDecoder::EndPiece(bool last, std::vector<BarRecord>& bars) {
+bool BarDecoder::EndPiece(bool last, BarSink& bars) {
     if (last) {
         tokenizer_.Finish();
         if (!Drain(bars)) {

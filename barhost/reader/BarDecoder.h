@@ -3,6 +3,7 @@
 // (text or gzip).
 #pragma once
 
+#include "BarSink.h"
 #include "CsvReader.h"
 #include "CsvTokenizer.h"
 #include "InputFormat.h"
@@ -40,10 +41,12 @@ public:
     // it; nothing when it cannot (gzip, falling rows, a footer, no bar yet). The piece's lines are
     // counted from 1.
     std::unique_ptr<BarDecoder> StartPiece() const;
-    bool FeedPiece(std::string_view text, std::vector<BarRecord>& bars) { return PushText(text, bars); }
+    bool FeedPiece(std::string_view text, BarSink& bars) { return PushText(text, bars); }
     // The piece has ended (last: the input with it): whether it was read without an error and
     // ended between records.
-    bool EndPiece(bool last, std::vector<BarRecord>& bars);
+    bool EndPiece(bool last, BarSink& bars);
+    // Bars the piece has read.
+    std::size_t PieceBarCount() const { return barCount_ - pieceStart_; }
     // Line on which the next record would start.
     std::size_t Line() const { return tokenizer_.Line(); }
     // Takes in a piece read after what this decoder has read (or taken), whose line 1 is line
@@ -53,13 +56,13 @@ public:
     bool TakePiece(const BarDecoder& piece, std::size_t firstLine);
 
 private:
-    bool Route(std::string_view bytes, std::vector<BarRecord>& bars);
-    bool TextIn(std::string_view text, bool complete, std::vector<BarRecord>& bars);
-    bool PushText(std::string_view text, std::vector<BarRecord>& bars);
-    bool Drain(std::vector<BarRecord>& bars);
-    bool Decode(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars);
+    bool Route(std::string_view bytes, BarSink& bars);
+    bool TextIn(std::string_view text, bool complete, BarSink& bars);
+    bool PushText(std::string_view text, BarSink& bars);
+    bool Drain(BarSink& bars);
+    bool Decode(std::span<const CsvTokenField> fields, BarSink& bars);
     bool ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from);
-    bool ReadBar(std::span<const CsvTokenField> fields, std::vector<BarRecord>& bars);
+    bool ReadBar(std::span<const CsvTokenField> fields, BarSink& bars);
     bool CheckOrder(std::int64_t instant, const TimeParse& time, const CsvTokenField& field);
     bool IsFooter(std::span<const CsvTokenField> fields) const;
     bool StartFooter(std::span<const CsvTokenField> fields);

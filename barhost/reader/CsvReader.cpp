@@ -134,7 +134,6 @@ CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const C
             }
             return inOneGo();
         }
-        bars.reserve(static_cast<std::size_t>(size / BytesPerBarGuess));
         if (!ReadPieces(decoder, bars, read, from, size, options)) {
             return inOneGo();
         }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -147,39 +146,39 @@ void CsvTokenizer::StartReplay() {
 
 const char* CsvTokenizer::ReadPlainRecord(const char* const begin, const char* const end) {
     // A record of unquoted fields whose line ends within [begin, end), read straight from the input
-    // with memchr. Anything else (a quote, a NUL, a long line, the end of the piece) is left to the
-    // state machine, which starts over at begin.
+    // in one pass over its bytes. Anything else (a quote, a NUL, a long line, the end of the piece)
+    // is left to the state machine, which starts over at begin.
     constexpr std::size_t window = 512;
     const auto size = std::min({options_.MaxRecordBytes - 1, window, static_cast<std::size_t>(end - begin)});
-    const auto find = [](const char* from, const char* to, char c) {
-        return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
-    };
-    const char* const feed = find(begin, begin + size, '\n');
-    const char* const cr = find(begin, feed != nullptr ? feed : begin + size, '\r');
-    const char* const lineEnd = cr != nullptr ? cr : feed;
-    if (lineEnd == nullptr || find(begin, lineEnd, '"') != nullptr || find(begin, lineEnd, '\0') != nullptr) {
-        return nullptr;
-    }
     const std::size_t column = static_cast<std::size_t>(at_ - lineStart_ + 1);
-    fields_.clear();
-    const char* field = begin;
-    while (true) {
-        const char* const stop = find(field, lineEnd, delimiter_);
-        const char* const fieldEnd = stop != nullptr ? stop : lineEnd;
+    const auto add = [&](const char* field, const char* fieldEnd) {
         fields_.push_back(CsvTokenField{std::string_view(field, static_cast<std::size_t>(fieldEnd - field)), line_,
                                         column + static_cast<std::size_t>(field - begin), false});
-        if (stop == nullptr) {
-            break;
+    };
+    fields_.clear();
+    const char* field = begin;
+    for (const char* p = begin; p < begin + size; ++p) {
+        if ((table_[static_cast<unsigned char>(*p)] & EndsUnquoted) == 0) {
+            continue;
         }
-        field = stop + 1;
+        if (*p == delimiter_) {
+            add(field, p);
+            field = p + 1;
+            continue;
+        }
+        if (*p != '\n' && *p != '\r') {
+            return nullptr;   // a quote or a NUL
+        }
+        add(field, p);
+        const char* const after = p + 1;
+        at_ += static_cast<std::uint64_t>(after - begin);
+        LineEnd(at_);
+        state_ = *p == '\r' ? State::AfterCr : State::RecordStart;
+        recordHasLineEnd_ = true;
+        recordReady_ = true;
+        return after;
     }
-    const char* const after = lineEnd + 1;
-    at_ += static_cast<std::uint64_t>(after - begin);
-    LineEnd(at_);
-    state_ = *lineEnd == '\r' ? State::AfterCr : State::RecordStart;
-    recordHasLineEnd_ = true;
-    recordReady_ = true;
-    return after;
+    return nullptr;
 }
 
 const char* CsvTokenizer::Run(const char* p, const char* const end) {

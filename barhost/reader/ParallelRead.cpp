@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -48,34 +50,110 @@ std::vector<std::uint64_t> CutAtLineEnds(const CsvSourceAt& read, std::uint64_t 
 
 struct Piece {
     std::unique_ptr<BarDecoder> Decoder;
-    std::vector<BarRecord> Bars;
-    bool Read = false;   // read to its end without an error, ending between records
+    std::size_t Lines = 0;   // line ends in the piece (plus one for the last): a bound on its bars
+    std::size_t First = 0;   // index in the bars of the window its bars are written to
 };
 
-// Bytes of a row of a daily file: a guess that spares most regrowth (as for the whole input).
-constexpr std::uint64_t BytesPerBarGuess = 48;
+// A thread's buffer: small enough to stay in cache while it is read.
+constexpr std::size_t BufferBytes = std::size_t{1} << 20;
 
-void ReadPiece(Piece& piece, const CsvSourceAt& read, std::uint64_t begin, std::uint64_t end,
-               const std::atomic<bool>& given_up) {
-    const bool last = end == ToTheEnd;
-    if (!last) {
-        piece.Bars.reserve(static_cast<std::size_t>((end - begin) / BytesPerBarGuess));
+// Runs task(i, buffer) for every piece on as many threads as buffers holds BufferBytes, each
+// taking the next piece until none is left, with a buffer of its own; the first piece whose task
+// returns false stops them all. False then; failures are thrown on.
+bool ForEachPiece(std::size_t pieces, std::span<char> buffers,
+                  const std::function<bool(std::size_t, std::span<char>)>& task) {
+    const auto count = static_cast<unsigned>(std::min<std::size_t>(buffers.size() / BufferBytes, pieces));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> givenUp{false};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(count);
+        for (unsigned t = 0; t < count; ++t) {
+            workers.emplace_back([&, t] {
+                const std::span<char> buffer(buffers.data() + t * BufferBytes, BufferBytes);
+                for (std::size_t i = next++; i < pieces && !givenUp; i = next++) {
+                    bool done = false;
+                    try {
+                        done = task(i, buffer);
+                    } catch (...) {
+                        const std::lock_guard lock(failureLock);
+                        failure = failure ? failure : std::current_exception();
+                    }
+                    if (!done) {
+                        givenUp = true;
+                    }
+                }
+            });
+        }
     }
-    std::vector<char> buffer(std::size_t{1} << 20);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return !givenUp;
+}
+
+
+// Calls take(text) on the bytes from begin to end (or to the end of the input) as they are read;
+// false when take returned false. Whether it read to end is in reachedEnd.
+bool ReadRange(const CsvSourceAt& read, std::uint64_t begin, std::uint64_t end, std::span<char> buffer,
+               bool& reachedEnd, const std::function<bool(std::string_view)>& take) {
     std::uint64_t at = begin;
-    while (at < end && !given_up) {
+    while (at < end) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), end - at));
         const std::size_t got = read(at, std::span<char>(buffer.data(), want));
         if (got == 0) {
             break;
         }
-        if (!piece.Decoder->FeedPiece(std::string_view(buffer.data(), got), piece.Bars)) {
-            return;
+        if (!take(std::string_view(buffer.data(), got))) {
+            return false;
         }
         at += got;
     }
+    reachedEnd = at == end;
+    return true;
+}
+
+// Every bar ends with a line end but the last of the input: the piece's line ends bound its bars.
+// Counted as LFs, or CRs where there are more (lines ended by a lone CR); a piece whose lines end
+// both ways may hold more bars than that, overfills its window and is read again in one go.
+bool CountLines(Piece& piece, const CsvSourceAt& read, std::uint64_t begin, std::uint64_t end,
+                std::span<char> buffer) {
+    const bool last = end == ToTheEnd;
+    bool reachedEnd = false;
+    std::size_t feeds = 0;
+    std::size_t returns = 0;
+    ReadRange(read, begin, end, buffer, reachedEnd, [&](std::string_view text) {
+        // In runs short enough for counters of a byte, which the compiler keeps in vector registers.
+        for (std::size_t at = 0; at < text.size(); at += 255) {
+            const std::size_t stop = std::min(text.size(), at + 255);
+            unsigned char lf = 0;
+            unsigned char cr = 0;
+            for (std::size_t i = at; i < stop; ++i) {
+                lf = static_cast<unsigned char>(lf + (text[i] == '\n' ? 1 : 0));
+                cr = static_cast<unsigned char>(cr + (text[i] == '\r' ? 1 : 0));
+            }
+            feeds += lf;
+            returns += cr;
+        }
+        return true;
+    });
+    piece.Lines = std::max(feeds, returns) + (last ? 1 : 0);
+    return last || reachedEnd;
+}
+
+bool ReadPiece(Piece& piece, std::span<BarRecord> window, const CsvSourceAt& read, std::uint64_t begin,
+               std::uint64_t end, std::span<char> buffer) {
+    const bool last = end == ToTheEnd;
+    BarSink bars(window);
+    bool reachedEnd = false;
+    if (!ReadRange(read, begin, end, buffer, reachedEnd,
+                   [&](std::string_view text) { return piece.Decoder->FeedPiece(text, bars); })) {
+        return false;
+    }
     // A piece that is not the last must have been read to its cut (the file may have shrunk).
-    piece.Read = (last || at == end) && !given_up && piece.Decoder->EndPiece(last, piece.Bars);
+    return (last || reachedEnd) && piece.Decoder->EndPiece(last, bars);
 }
 
 }  // namespace
@@ -83,9 +161,12 @@ void ReadPiece(Piece& piece, const CsvSourceAt& read, std::uint64_t begin, std::
 bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSourceAt& read, std::uint64_t from,
                 std::uint64_t size, const CsvReadOptions& options) {
     const unsigned threads = std::max(1u, options.Threads);
-    const std::uint64_t pieceBytes = options.PieceBytes != 0
-                                         ? options.PieceBytes
-                                         : std::max<std::uint64_t>(1, (size - std::min(size, from)) / threads);
+    // A few pieces a thread, so that a thread held up by the machine's other work delays the end
+    // by a small piece only.
+    constexpr std::uint64_t PiecesPerThread = 4;
+    const std::uint64_t pieceBytes =
+        options.PieceBytes != 0 ? options.PieceBytes
+                                : std::max<std::uint64_t>(1, (size - std::min(size, from)) / (threads * PiecesPerThread));
     if (from >= size) {
         return false;
     }
@@ -98,54 +179,67 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
         }
     }
 
-    // Each worker takes the next piece until none is left; the first failure stops them all.
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> givenUp{false};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    {
-        std::vector<std::jthread> workers;
-        const auto count = static_cast<unsigned>(std::min<std::size_t>(threads, pieces.size()));
-        workers.reserve(count);
-        for (unsigned t = 0; t < count; ++t) {
-            workers.emplace_back([&] {
-                for (std::size_t i = next++; i < pieces.size() && !givenUp; i = next++) {
-                    try {
-                        ReadPiece(pieces[i], read, cuts[i], cuts[i + 1], givenUp);
-                    } catch (...) {
-                        const std::lock_guard lock(failureLock);
-                        failure = failure ? failure : std::current_exception();
-                    }
-                    if (!pieces[i].Read) {
-                        givenUp = true;
-                    }
-                }
-            });
+    // The threads' buffers, one allocation for all of them and both passes, which goes back to the
+    // system when freed (buffers of each thread would stay in that thread's pool of the allocator).
+    std::vector<char> buffers(std::min<std::size_t>(threads, pieces.size()) * BufferBytes);
+    // The bars are read in place: each piece into a window of the final vector as large as its
+    // lines, so that no bar is copied from piece to piece and the bars are held once.
+    if (!ForEachPiece(pieces.size(), buffers,
+                      [&](std::size_t i, std::span<char> buffer) {
+                          return CountLines(pieces[i], read, cuts[i], cuts[i + 1], buffer);
+                      })) {
+        return false;
+    }
+    std::size_t windows = bars.size();
+    for (Piece& piece : pieces) {
+        piece.First = windows;
+        windows += piece.Lines;
+    }
+    bars.reserve(windows);
+    // The system backs a page of memory at its first write, which for hundreds of megabytes takes
+    // longer on one thread than all the parsing on many: the pages of the storage are first written
+    // by every piece's thread at once, before resize sets them (raw storage of a trivial type).
+    std::byte* const storage = reinterpret_cast<std::byte*>(bars.data());
+    ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char>) {
+        constexpr std::size_t page = 4096;
+        const std::size_t begin = pieces[i].First * sizeof(BarRecord);
+        const std::size_t end = begin + pieces[i].Lines * sizeof(BarRecord);
+        for (std::size_t at = begin; at < end; at += page) {
+            storage[at] = std::byte{0};
         }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-    if (givenUp) {
+        return true;
+    });
+    bars.resize(windows);
+    if (!ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char> buffer) {
+            Piece& piece = pieces[i];
+            return ReadPiece(piece, std::span<BarRecord>(bars).subspan(piece.First, piece.Lines), read, cuts[i],
+                             cuts[i + 1], buffer);
+        })) {
         return false;
     }
 
     // Each piece began between records if the one before it ended between records, which its
-    // decoder checked. The pieces were read apart; what crosses a cut is checked here.
+    // decoder checked. The pieces were read apart; what crosses a cut is checked here. Windows that
+    // lines without a bar left part empty close up.
     const bool timed = start.Layout().HasTime;
     std::size_t line = start.Line();
+    std::size_t used = pieces.front().First;
     for (Piece& piece : pieces) {
-        if (timed && !piece.Bars.empty() && !bars.empty() && piece.Bars.front().Time <= bars.back().Time) {
+        const std::size_t count = piece.Decoder->PieceBarCount();
+        if (timed && count > 0 && used > 0 && bars[piece.First].Time <= bars[used - 1].Time) {
             return false;
         }
         if (!start.TakePiece(*piece.Decoder, line)) {
             return false;
         }
         line += piece.Decoder->Line() - 1;
-        bars.insert(bars.end(), piece.Bars.begin(), piece.Bars.end());
-        // Freed as soon as copied: the bars are held about once, not twice.
-        std::vector<BarRecord>().swap(piece.Bars);
+        if (piece.First != used) {
+            std::copy_n(bars.begin() + static_cast<std::ptrdiff_t>(piece.First), count,
+                        bars.begin() + static_cast<std::ptrdiff_t>(used));
+        }
+        used += count;
         piece.Decoder.reset();
     }
+    bars.resize(used);
     return true;
 }
