@@ -1,9 +1,11 @@
 #include "RowsInOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,12 +40,20 @@ void FormatAlone(std::size_t rows, std::size_t rowMaxBytes, const RowFormat& for
     }
 }
 
-// Range k is formatted into slot k % slots once range k - slots has been handed on.
+// Range k is formatted into slot k % slots once range k - slots has been handed on. Each slot has a
+// lock of its own, so that handing a range on wakes only the thread that waits for its slot, and the
+// slot's text goes to the sink as it is.
 class OrderedRanges {
 public:
-    OrderedRanges(std::size_t rows, std::size_t rangeRows, std::size_t slots, const RowFormat& format)
+    OrderedRanges(std::size_t rows, std::size_t rangeRows, std::size_t slots, std::size_t slotBytes,
+                  const RowFormat& format)
         : rows_(rows), rangeRows_(rangeRows), ranges_((rows + rangeRows - 1) / rangeRows), format_(format),
-          texts_(slots), ready_(slots, NoRange) {}
+          slots_(std::make_unique<Slot[]>(slots)), slotCount_(slots) {
+        for (std::size_t s = 0; s < slots; ++s) {
+            slots_[s].Free = s;
+            slots_[s].Text.reserve(slotBytes);
+        }
+    }
 
     void Run(unsigned threads, const std::function<void(std::string_view)>& sink) {
         std::vector<std::jthread> workers;
@@ -61,88 +71,89 @@ public:
     }
 
 private:
+    struct Slot {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        std::size_t Free = NoRange;    // the range that may be formatted into it
+        std::size_t Ready = NoRange;   // the range it holds, formatted
+        std::string Text;
+    };
+
     void Work() {
         for (;;) {
-            std::size_t range = 0;
+            const std::size_t range = next_.fetch_add(1, std::memory_order_relaxed);
+            if (range >= ranges_) {
+                return;
+            }
+            Slot& slot = slots_[range % slotCount_];
             {
-                std::unique_lock lock(mutex_);
-                range = next_++;
-                if (range >= ranges_) {
-                    return;
-                }
-                slotFree_.wait(lock, [&] { return stop_ || range < written_ + texts_.size(); });
-                if (stop_) {
+                std::unique_lock lock(slot.Mutex);
+                slot.Changed.wait(lock, [&] { return stopped_.load() || slot.Free == range; });
+                if (stopped_.load()) {
                     return;
                 }
             }
-            const std::size_t slot = range % texts_.size();
             try {
-                texts_[slot].clear();
+                slot.Text.clear();
                 const std::size_t first = range * rangeRows_;
-                format_(texts_[slot], first, std::min(rows_, first + rangeRows_));
+                format_(slot.Text, first, std::min(rows_, first + rangeRows_));
             } catch (...) {
                 Stop(std::current_exception());
                 return;
             }
             {
-                const std::lock_guard lock(mutex_);
-                ready_[slot] = range;
+                const std::lock_guard lock(slot.Mutex);
+                slot.Ready = range;
             }
-            rangeReady_.notify_one();
+            // The writer, and perhaps the worker of the range after next in this slot, which waits on.
+            slot.Changed.notify_all();
         }
     }
 
     void HandOn(const std::function<void(std::string_view)>& sink) {
-        std::string pending;
-        pending.reserve(2 * SequentialPiece);
         for (std::size_t range = 0; range < ranges_; ++range) {
-            const std::size_t slot = range % texts_.size();
+            Slot& slot = slots_[range % slotCount_];
             {
-                std::unique_lock lock(mutex_);
-                rangeReady_.wait(lock, [&] { return stop_ || ready_[slot] == range; });
-                if (error_) {
+                std::unique_lock lock(slot.Mutex);
+                slot.Changed.wait(lock, [&] { return stopped_.load() || slot.Ready == range; });
+                if (stopped_.load()) {
+                    const std::lock_guard errorLock(errorMutex_);
                     std::rethrow_exception(error_);
                 }
             }
-            // Ranges are small for the sake of memory; the sink gets pieces of the sequential size,
-            // so that a file is written in as few calls.
-            pending.append(texts_[slot]);
+            sink(slot.Text);
             {
-                const std::lock_guard lock(mutex_);
-                written_ = range + 1;
+                const std::lock_guard lock(slot.Mutex);
+                slot.Free = range + slotCount_;
             }
-            slotFree_.notify_all();
-            if (pending.size() >= SequentialPiece || range + 1 == ranges_) {
-                sink(pending);
-                pending.clear();
-            }
+            slot.Changed.notify_all();
         }
     }
 
     void Stop(std::exception_ptr error) {
         {
-            const std::lock_guard lock(mutex_);
+            const std::lock_guard lock(errorMutex_);
             if (!error_) {
                 error_ = std::move(error);
             }
-            stop_ = true;
         }
-        slotFree_.notify_all();
-        rangeReady_.notify_all();
+        stopped_.store(true);
+        // Under each lock, so that no thread between its test and its wait misses the news.
+        for (std::size_t s = 0; s < slotCount_; ++s) {
+            { const std::lock_guard lock(slots_[s].Mutex); }
+            slots_[s].Changed.notify_all();
+        }
     }
 
     const std::size_t rows_;
     const std::size_t rangeRows_;
     const std::size_t ranges_;
     const RowFormat& format_;
-    std::vector<std::string> texts_;
-    std::mutex mutex_;
-    std::condition_variable rangeReady_;   // the writer waits on it, alone
-    std::condition_variable slotFree_;     // the workers wait on it
-    std::vector<std::size_t> ready_;   // the range each slot holds, formatted
-    std::size_t next_ = 0;             // the next range to format
-    std::size_t written_ = 0;          // ranges handed on
-    bool stop_ = false;
+    const std::unique_ptr<Slot[]> slots_;
+    const std::size_t slotCount_;
+    std::atomic<std::size_t> next_{0};   // the next range to format
+    std::atomic<bool> stopped_{false};   // set once error_ holds the first failure
+    std::mutex errorMutex_;
     std::exception_ptr error_;
 };
 
@@ -155,6 +166,7 @@ void FormatRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit
         return;
     }
     const std::size_t rangeRows = split.RangeRows != 0 ? split.RangeRows : RowsFitting(split.RangeBytes, rowMaxBytes);
-    OrderedRanges ranges(rows, rangeRows, SlotsPerThread * split.Threads, format);
+    OrderedRanges ranges(rows, rangeRows, SlotsPerThread * split.Threads, std::min(rows, rangeRows) * rowMaxBytes,
+                         format);
     ranges.Run(split.Threads, sink);
 }

@@ -1,8 +1,8 @@
 // Text made of rows, formatted by several threads and handed on in row order: the rows are split into
 // contiguous ranges, threads take the ranges in turn and format each into a slot of its own, and the
-// slots go to the sink one after the other (gathered into pieces of about a mebibyte), so that the text
-// is the same whatever the split. A range waits for a free slot, so that memory holds a few ranges of
-// text per thread and one piece, never the whole.
+// slots go to the sink one after the other, each as one piece, so that the text is the same whatever
+// the split. A range waits for a free slot, so that memory holds two ranges of text per thread, never
+// the whole.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 struct RowSplit {
     unsigned Threads = 1;                            // that format at once
     std::size_t MinRows = std::size_t{1} << 18;      // fewer rows are formatted by the caller alone
-    std::size_t RangeBytes = std::size_t{1} << 16;   // the most text of one range
+    std::size_t RangeBytes = std::size_t{1} << 20;   // the most text of one range, and of one piece
     std::size_t RangeRows = 0;                       // rows of one range; 0: as many as RangeBytes holds
 };
 

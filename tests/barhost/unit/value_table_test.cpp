@@ -90,7 +90,7 @@ TEST(ValueTableTest, AFailureWhileWritingOrFormattingStopsEveryThread) {
     const CsvReadResult read = ReadCsvBars(Input("offsets", 30000));
     ASSERT_FALSE(read.Error) << read.Error->Reason;
     const CPlotStore plots = Plots(read.Data.Bars.size());
-    // Pieces of about a mebibyte: the first, and one after it.
+    // The first piece, and one after it.
     for (const int failAt : {0, 1}) {
         int pieces = 0;
         const auto sink = [&](std::string_view) {
