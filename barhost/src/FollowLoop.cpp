@@ -5,21 +5,34 @@
 #include "FileIo.h"
 #include "FollowedInput.h"
 #include "PluginCall.h"
+#include "ReadAhead.h"
 #include "Record.h"
 #include "Signals.h"
 #include "Stopwatch.h"
+#include "RowsInOrder.h"
 #include "ValueTable.h"
 
 #include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
+#include <string_view>
 #include <stdexcept>
 #include <vector>
 
 namespace {
 
 constexpr int PollMs = 200;
+// Bars a pipe's reader parses ahead of those computed, at most: a few tens of mebibytes of bars and
+// of their rows' text.
+constexpr std::size_t MaxPendingBars = std::size_t{1} << 18;
+// Fewer rows are formatted by the loop's thread alone; more, by the job's threads in ranges of this
+// much text, large enough that handing them on costs little beside formatting them.
+constexpr std::size_t ParallelRows = std::size_t{1} << 14;
+constexpr std::size_t ParallelRangeBytes = std::size_t{1} << 18;
+// The longest shortest-form double, "-1.7976931348623157e+308", as the value table writes it.
+constexpr std::size_t DoubleTextMaxLength = 24;
 
 CsvReadOptions StreamOptions(const Job& job) {
     CsvReadOptions options = job.Csv;
@@ -40,6 +53,10 @@ public:
     int Run();
 
 private:
+    int FollowFile(const StopSignals& signals);
+    int ReadPipe(const StopSignals& signals);
+    void AppendRow(std::string& out, std::size_t index, std::int64_t time) const;
+    void HoldLastTime(const std::vector<BarRecord>& taken);
     int AfterRead(bool readOk, std::vector<BarRecord>& fresh);
     int Consume(std::vector<BarRecord>& fresh);
     bool Resync(const BarRecord& bar, std::size_t& first);
@@ -63,7 +80,13 @@ private:
     ValueColumns columns_;
     bool warnedNewPlot_ = false;
     bool reserved_ = false;
-    std::string rows_;
+    // Held by a pipe's reader thread while it feeds the stream, and by the loop while it reads it.
+    mutable std::shared_mutex streamMutex_;
+    struct HeldTime {
+        std::size_t Index;
+        std::string Text;
+    };
+    std::optional<HeldTime> heldTime_;
     std::size_t reportedSkipped_ = 0;       // skipped and suspicious lines reported so far
     std::size_t reportedSuspicious_ = 0;
     std::size_t reportedNotes_ = 0;
@@ -143,7 +166,13 @@ int FollowRun::Consume(std::vector<BarRecord>& fresh) {
         return ExitOk;
     }
     Stopwatch watch;
-    const bool hasTime = stream_.Layout().HasTime;
+    bool hasTime = false;
+    {
+        const std::shared_lock lock(streamMutex_);
+        hasTime = stream_.Layout().HasTime;
+    }
+    // The plug-in's series and plots grow with the bars; the host makes room for them all, ahead.
+    ReserveAhead(*record_, PrimaryBars(*record_).size() + fresh.size());
     std::vector<BarRecord>* bars = &PrimaryBars(*record_);
     std::size_t first = bars->size();
     for (const BarRecord& bar : fresh) {
@@ -179,22 +208,37 @@ int FollowRun::Consume(std::vector<BarRecord>& fresh) {
 
 int FollowRun::WriteRows(std::size_t first) {
     const std::vector<BarRecord>& bars = PrimaryBars(*record_);
-    rows_.clear();
-    if (!headerWritten_) {
-        WarnIfNothingPlotted(plugin_, *record_, job_.Name, reporter_);
-        columns_ = ColumnsOf(record_->Plots);
-        AppendValueHeader(rows_, stream_.Layout(), columns_);
-        headerWritten_ = true;
-        first = 0;
-    } else if (record_->Plots.size() != columns_.Series.size() && !warnedNewPlot_) {
-        reporter_.Say(job_.Name + ": the plug-in plotted a new name after the first bar; it has no column");
-        warnedNewPlot_ = true;
-    }
-    for (std::size_t i = first; i < bars.size(); ++i) {
-        AppendValueRow(rows_, stream_.Layout(), stream_.Times(), columns_, i, bars[i].Time);
-    }
     try {
-        values_->Write(rows_);
+        std::string header;
+        {
+            const std::shared_lock lock(streamMutex_);
+            if (!headerWritten_) {
+                WarnIfNothingPlotted(plugin_, *record_, job_.Name, reporter_);
+                columns_ = ColumnsOf(record_->Plots);
+                AppendValueHeader(header, stream_.Layout(), columns_);
+                headerWritten_ = true;
+                first = 0;
+            } else if (record_->Plots.size() != columns_.Series.size() && !warnedNewPlot_) {
+                reporter_.Say(job_.Name + ": the plug-in plotted a new name after the first bar; it has no column");
+                warnedNewPlot_ = true;
+            }
+        }
+        if (!header.empty()) {
+            values_->Write(header);
+        }
+        // The rows of a long history are formatted by the job's threads; a live bar's row is
+        // written at once. The stream is held while rows are formatted, not while they are written.
+        const RowSplit split{.Threads = job_.Threads, .MinRows = ParallelRows, .RangeBytes = ParallelRangeBytes};
+        const std::size_t rowMaxBytes = TimeTextMaxLength + 1 + (DoubleTextMaxLength + 1) * (columns_.Series.size() + 1);
+        FormatRowsInOrder(
+            bars.size() - first, rowMaxBytes, split,
+            [&](std::string& out, std::size_t from, std::size_t to) {
+                const std::shared_lock lock(streamMutex_);
+                for (std::size_t i = first + from; i < first + to; ++i) {
+                    AppendRow(out, i, bars[i].Time);
+                }
+            },
+            [this](std::string_view piece) { values_->Write(piece); });
     } catch (const ReaderGone&) {
         return ExitReaderGone;
     } catch (const std::exception& error) {
@@ -202,6 +246,29 @@ int FollowRun::WriteRows(std::size_t first) {
         return ExitOutput;
     }
     return ExitOk;
+}
+
+// The row of bar index, the stream held. The time of the last bar taken from a pipe's reader is
+// written as it was when taken: the reader may have read a new version of that bar since, with the
+// same instant written in another way.
+void FollowRun::AppendRow(std::string& out, std::size_t index, std::int64_t time) const {
+    const std::size_t start = out.size();
+    AppendValueRow(out, stream_.Layout(), stream_.Times(), columns_, index, time);
+    if (heldTime_ && heldTime_->Index == index) {
+        const std::string now = stream_.Times().Text(index, time);
+        if (now != heldTime_->Text) {
+            out.replace(start, now.size(), heldTime_->Text);
+        }
+    }
+}
+
+// The time of the last bar just taken from a pipe's reader, the stream held.
+void FollowRun::HoldLastTime(const std::vector<BarRecord>& taken) {
+    heldTime_.reset();
+    if (!taken.empty() && stream_.Layout().HasTime && stream_.Times().Size() > 0) {
+        const std::size_t index = stream_.Times().Size() - 1;
+        heldTime_ = HeldTime{index, stream_.Times().Text(index, taken.back().Time)};
+    }
 }
 
 // No more input is waiting: the history is in, and from here bars come one by one, each of which
@@ -316,18 +383,17 @@ int FollowRun::Run() {
         reporter_.Say(error.what());
         return input_ ? ExitOutput : ExitBadInput;
     }
-    const bool growing = input_->Growing();
     const StopSignals signals;
+    return input_->Growing() ? FollowFile(signals) : ReadPipe(signals);
+}
 
+// A growing regular file: read as far as it goes, then looked at every PollMs for more, or for
+// having been truncated or replaced.
+int FollowRun::FollowFile(const StopSignals& signals) {
     std::vector<char> buffer(std::size_t{1} << 20);
     std::vector<BarRecord> fresh;
     Stopwatch watch;
     while (true) {
-        if (!growing) {
-            if (const int signal = signals.Wait(input_->Native(), -1); signal != 0) {
-                return Stop(signal);
-            }
-        }
         std::size_t got = 0;
         try {
             got = input_->ReadSome(buffer);
@@ -336,9 +402,6 @@ int FollowRun::Run() {
             return Finish(ExitBadInput);
         }
         if (got == 0) {
-            if (!growing) {
-                break;
-            }
             if (!reserved_ && !PrimaryBars(*record_).empty()) {
                 CaughtUp();
             }
@@ -360,12 +423,50 @@ int FollowRun::Run() {
         if (const int exit = AfterRead(fed, fresh); exit != ExitOk) {
             return Finish(exit);
         }
-        if (!reserved_ && !PrimaryBars(*record_).empty() && !growing && !InputWaiting(input_->Native())) {
-            CaughtUp();
-        }
     }
-    const bool finished = stream_.Finish(fresh);
-    return Finish(AfterRead(finished, fresh));
+}
+
+// Standard input or a pipe, to its end: read and parsed on a thread of its own while the bars
+// parsed before are computed and written, all of them at once.
+int FollowRun::ReadPipe(const StopSignals& signals) {
+    ReadAhead ahead(*input_, stream_, streamMutex_, signals, MaxPendingBars);
+    // From here on until the thread has stopped, the stream is read holding streamMutex_.
+    const auto stopped = [&] {
+        ahead.Stop();
+        times_.Read = ahead.FeedSeconds();
+    };
+    std::vector<BarRecord> fresh;
+    while (true) {
+        const ReadAhead::Taken taken = ahead.Take(fresh, [&] {
+            ReportLines();
+            HoldLastTime(fresh);
+        });
+        if (const int exit = Consume(fresh); exit != ExitOk) {
+            stopped();
+            return Finish(exit);
+        }
+        if (!taken.Over()) {
+            if (taken.Idle && !reserved_ && !PrimaryBars(*record_).empty()) {
+                CaughtUp();
+            }
+            continue;
+        }
+        stopped();
+        if (taken.Signal != 0) {
+            return Stop(taken.Signal);
+        }
+        if (taken.ReadError) {
+            reporter_.Say(*taken.ReadError);
+            return Finish(ExitBadInput);
+        }
+        if (taken.FeedFailed) {
+            reporter_.Say(FormatCsvError(job_.Input == "-" ? "stdin" : job_.Input, *stream_.Error()));
+            return Finish(ExitBadInput);
+        }
+        heldTime_.reset();
+        const bool finished = stream_.Finish(fresh);
+        return Finish(AfterRead(finished, fresh));
+    }
 }
 
 // After a piece of input was read: reports skipped rows, computes and writes the bars that arrived

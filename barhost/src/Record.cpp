@@ -2,6 +2,8 @@
 
 #include "PrimaryStream.h"
 
+#include <algorithm>
+
 std::unique_ptr<CQWBaseData> MakeRecord(std::vector<BarRecord> bars, const std::string& name) {
     auto record = std::make_unique<CQWBaseData>();
     record->Streams.resize(1);
@@ -20,14 +22,31 @@ void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar
     execute(&record);
 }
 
-void ReserveHeadroom(CQWBaseData& record) {
-    const auto roomy = [](auto& values) { values.reserve(values.size() + values.size() / 8 + 65536); };
-    roomy(PrimaryBars(record));
+namespace {
+
+// Calls grow on every container of the record that grows by a bar.
+template <typename Grow>
+void ForEachGrowing(CQWBaseData& record, const Grow& grow) {
+    grow(PrimaryBars(record));
     for (std::vector<double>& series : record.SeriesData) {
-        roomy(series);
+        grow(series);
     }
     for (auto& [name, plot] : record.Plots) {
-        roomy(plot.Values);
-        roomy(plot.Plotted);
+        grow(plot.Values);
+        grow(plot.Plotted);
     }
+}
+
+}  // namespace
+
+void ReserveHeadroom(CQWBaseData& record) {
+    ForEachGrowing(record, [](auto& values) { values.reserve(values.size() + values.size() / 8 + 65536); });
+}
+
+void ReserveAhead(CQWBaseData& record, std::size_t bars) {
+    ForEachGrowing(record, [bars](auto& values) {
+        if (values.capacity() < bars) {
+            values.reserve(std::max(bars, CatchUpGrowth * values.size()));
+        }
+    });
 }

@@ -4,6 +4,7 @@
 #include "CQWBaseData.h"
 #include "PluginEntry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,12 @@ std::vector<BarRecord>& PrimaryBars(CQWBaseData& record);
 // Room for a good many more bars in every container of the record that grows by a bar (the bars, the
 // series, the plots), so that appending live bars one by one does not regrow them all at one bar.
 void ReserveHeadroom(CQWBaseData& record);
+
+// Room for at least bars bars in every container of the record that grows by a bar: one that is
+// short grows to CatchUpGrowth times its size at once, so that a long history that arrives in pieces
+// moves each container a few times only. Unused room costs address space alone until it is written.
+inline constexpr std::size_t CatchUpGrowth = 4;
+void ReserveAhead(CQWBaseData& record, std::size_t bars);
 
 // One Execute call computing the bars from firstBar to the last.
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar);
