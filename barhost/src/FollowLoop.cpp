@@ -27,10 +27,8 @@ constexpr int PollMs = 200;
 // Bars a pipe's reader parses ahead of those computed, at most: a few tens of mebibytes of bars and
 // of their rows' text.
 constexpr std::size_t MaxPendingBars = std::size_t{1} << 18;
-// Fewer rows are formatted by the loop's thread alone; more, by the job's threads in ranges of this
-// much text, large enough that handing them on costs little beside formatting them.
+// Fewer rows are formatted by the loop's thread alone.
 constexpr std::size_t ParallelRows = std::size_t{1} << 14;
-constexpr std::size_t ParallelRangeBytes = std::size_t{1} << 18;
 // The longest shortest-form double, "-1.7976931348623157e+308", as the value table writes it.
 constexpr std::size_t DoubleTextMaxLength = 24;
 
@@ -228,7 +226,7 @@ int FollowRun::WriteRows(std::size_t first) {
         }
         // The rows of a long history are formatted by the job's threads; a live bar's row is
         // written at once. The stream is held while rows are formatted, not while they are written.
-        const RowSplit split{.Threads = job_.Threads, .MinRows = ParallelRows, .RangeBytes = ParallelRangeBytes};
+        const RowSplit split{.Threads = job_.Threads, .MinRows = ParallelRows};
         const std::size_t rowMaxBytes = TimeTextMaxLength + 1 + (DoubleTextMaxLength + 1) * (columns_.Series.size() + 1);
         FormatRowsInOrder(
             bars.size() - first, rowMaxBytes, split,
