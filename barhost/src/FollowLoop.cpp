@@ -29,8 +29,6 @@ constexpr int PollMs = 200;
 constexpr std::size_t MaxPendingBars = std::size_t{1} << 18;
 // Fewer rows are formatted by the loop's thread alone.
 constexpr std::size_t ParallelRows = std::size_t{1} << 14;
-// The longest shortest-form double, "-1.7976931348623157e+308", as the value table writes it.
-constexpr std::size_t DoubleTextMaxLength = 24;
 
 CsvReadOptions StreamOptions(const Job& job) {
     CsvReadOptions options = job.Csv;
@@ -227,9 +225,8 @@ int FollowRun::WriteRows(std::size_t first) {
         // The rows of a long history are formatted by the job's threads; a live bar's row is
         // written at once. The stream is held while rows are formatted, not while they are written.
         const RowSplit split{.Threads = job_.Threads, .MinRows = ParallelRows};
-        const std::size_t rowMaxBytes = TimeTextMaxLength + 1 + (DoubleTextMaxLength + 1) * (columns_.Series.size() + 1);
         FormatRowsInOrder(
-            bars.size() - first, rowMaxBytes, split,
+            bars.size() - first, ValueRowMaxBytes(columns_), split,
             [&](std::string& out, std::size_t from, std::size_t to) {
                 const std::shared_lock lock(streamMutex_);
                 for (std::size_t i = first + from; i < first + to; ++i) {

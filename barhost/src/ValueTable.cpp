@@ -58,6 +58,10 @@ void AppendShortestDouble(std::string& out, double value) {
     out.append(buffer, WriteShortestDouble(buffer, value));
 }
 
+std::size_t ValueRowMaxBytes(const ValueColumns& columns) {
+    return TimeTextMaxLength + 1 + (DoubleMaxLength + 1) * (columns.Series.size() + 1);
+}
+
 void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueColumns& columns) {
     bool first = true;
     if (layout.HasTime) {
@@ -109,9 +113,8 @@ void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::spa
     std::string header;
     AppendValueHeader(header, layout, columns);
     sink(header);
-    const std::size_t rowMaxBytes = TimeTextMaxLength + 1 + (DoubleMaxLength + 1) * (columns.Series.size() + 1);
     FormatRowsInOrder(
-        bars.size(), rowMaxBytes, split,
+        bars.size(), ValueRowMaxBytes(columns), split,
         [&](std::string& out, std::size_t first, std::size_t end) {
             for (std::size_t i = first; i < end; ++i) {
                 AppendValueRow(out, layout, times, columns, i, bars[i].Time);

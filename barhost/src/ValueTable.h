@@ -26,6 +26,9 @@ ValueColumns ColumnsOf(const CPlotStore& plots);
 
 void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueColumns& columns);
 
+// The most text one row of these columns can take, line end included.
+std::size_t ValueRowMaxBytes(const ValueColumns& columns);
+
 // The row of bar index, whose time is time; the time written as the input wrote it.
 void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times, const ValueColumns& columns,
                     std::size_t index, std::int64_t time);
