@@ -418,6 +418,14 @@ CsvTokenizer::Status CsvTokenizer::Next() {
             return Status::Record;
         }
     }
+    // Runs the machine over text from at, then starts replaying what that run handed back.
+    const auto runFrom = [this](std::string_view text, std::size_t& at) {
+        const char* const begin = text.data() + at;
+        at += static_cast<std::size_t>(Run(begin, text.data() + text.size()) - begin);
+        if (!toReplay_.empty()) {
+            StartReplay();
+        }
+    };
     while (true) {
         if (state_ == State::Failed) {
             return Status::Error;
@@ -426,19 +434,11 @@ CsvTokenizer::Status CsvTokenizer::Next() {
             return Status::Record;
         }
         if (replayAt_ < replay_.size()) {
-            const char* const begin = replay_.data() + replayAt_;
-            replayAt_ += static_cast<std::size_t>(Run(begin, replay_.data() + replay_.size()) - begin);
-            if (!toReplay_.empty()) {
-                StartReplay();
-            }
+            runFrom(replay_, replayAt_);
             continue;
         }
         if (pieceAt_ < piece_.size()) {
-            const char* const begin = piece_.data() + pieceAt_;
-            pieceAt_ += static_cast<std::size_t>(Run(begin, piece_.data() + piece_.size()) - begin);
-            if (!toReplay_.empty()) {
-                StartReplay();
-            }
+            runFrom(piece_, pieceAt_);
             continue;
         }
         if (!finished_) {

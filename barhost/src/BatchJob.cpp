@@ -32,7 +32,7 @@ std::optional<CsvBars> ReadInput(const Job& job, Reporter& reporter) {
                 : ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); }, file.SizeHint(), csv);
         if (read.Error) {
             // The path as the user gave it, so that the message names the very file.
-            reporter.Say(FormatCsvError(job.Input == "-" ? "stdin" : job.Input, *read.Error));
+            reporter.Say(FormatCsvError(job.Name, *read.Error));
             return std::nullopt;
         }
         return std::move(read.Data);

@@ -323,7 +323,7 @@ int FollowRun::EndOfText() {
     ReportLines();
     const int exit = Consume(fresh);
     if (!finished && !PrimaryBars(*record_).empty() && stream_.Error()->Reason.rfind("no bars", 0) != 0) {
-        reporter_.Say(FormatCsvError(job_.Input == "-" ? "stdin" : job_.Input, *stream_.Error()) +
+        reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()) +
                       "; that line was not computed");
     }
     return exit;
@@ -455,7 +455,7 @@ int FollowRun::ReadPipe(const StopSignals& signals) {
             return Finish(ExitBadInput);
         }
         if (taken.FeedFailed) {
-            reporter_.Say(FormatCsvError(job_.Input == "-" ? "stdin" : job_.Input, *stream_.Error()));
+            reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()));
             return Finish(ExitBadInput);
         }
         heldTime_.reset();
@@ -472,7 +472,7 @@ int FollowRun::AfterRead(bool readOk, std::vector<BarRecord>& fresh) {
         return exit;
     }
     if (!readOk) {
-        reporter_.Say(FormatCsvError(job_.Input == "-" ? "stdin" : job_.Input, *stream_.Error()));
+        reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()));
         return ExitBadInput;
     }
     return ExitOk;
