@@ -53,11 +53,6 @@ char* WriteShortestDouble(char* out, double value) {
 
 }  // namespace
 
-void AppendShortestDouble(std::string& out, double value) {
-    char buffer[DoubleMaxLength];
-    out.append(buffer, WriteShortestDouble(buffer, value));
-}
-
 std::size_t ValueRowMaxBytes(const ValueColumns& columns) {
     return TimeTextMaxLength + 1 + (DoubleMaxLength + 1) * (columns.Series.size() + 1);
 }

@@ -38,6 +38,3 @@ void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn&
 void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::span<const BarRecord> bars,
                       const CPlotStore& plots, const RowSplit& split,
                       const std::function<void(std::string_view)>& sink);
-
-// Appends the shortest text that reads back to value ("nan" for any NaN, "inf", "-inf").
-void AppendShortestDouble(std::string& out, double value);
