@@ -5,6 +5,7 @@
 //   PrimaryStream.h   the stream whose bars Execute computes
 //   PluginEntry.h     the signature of the exported Execute
 //   SysFuncsExport.h  how the library's classes and a plug-in's entry point are exported
+//   RecordRewind.h    what a host does to the record before it evaluates bars again
 //   HostObserver.h    watching host operations and acting at the end of each bar
 //   this header       the function object through which a plug-in reaches the host
 //
@@ -29,6 +30,7 @@
 #include "HostObserver.h"
 #include "PluginEntry.h"
 #include "PrimaryStream.h"
+#include "RecordRewind.h"
 #include "SysFuncsExport.h"
 
 #include <cstdint>
