@@ -24,63 +24,159 @@ std::optional<char> Separator(std::string_view text) {
     return std::nullopt;
 }
 
-// One of the reader's layout options with its value; the problem, if the value is wrong.
-std::optional<std::string> ReaderOption(std::string_view name, const std::string& value, CsvReadOptions& csv) {
-    if (name == "--delimiter") {
-        const auto separator = Separator(value);
-        if (!separator) {
-            return "--delimiter wants , ; | or tab, not '" + value + "'";
-        }
-        csv.Delimiter = *separator;
-    } else if (name == "--thousands") {
-        if (value != "," && value != "." && value != " " && value != "'") {
-            return "--thousands wants , . ' or a space, not '" + value + "'";
-        }
-        csv.Thousands = value[0];
-    } else if (name == "--comment") {
-        if (value.size() != 1 || value == "\"" || Separator(value)) {
-            return "--comment wants the one character that starts comment lines, such as #, not '" + value + "'";
-        }
-        csv.Comment = value[0];
-    } else if (name == "--skip-lines") {
-        std::size_t lines = 0;
-        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), lines);
-        if (value.empty() || error != std::errc() || end != value.data() + value.size()) {
-            return "--skip-lines wants a number of lines, not '" + value + "'";
-        }
-        csv.SkipLines = lines;
-    } else if (name == "--columns") {
-        return ParseColumnNames(value, csv.Columns);
-    } else if (name == "--date-format") {
-        const DateFormatParse format = ParseDateFormat(value);
-        if (format.Error) {
-            return format.Error;
-        }
-        csv.Times.Order = format.Order;
-    } else if (name == "--epoch") {
-        if (value != "s" && value != "ms") {
-            return "--epoch wants s (seconds) or ms (milliseconds), not '" + value + "'";
-        }
-        csv.Times.Epoch = value == "s" ? EpochUnit::Seconds : EpochUnit::Milliseconds;
+using Problem = std::optional<std::string>;
+
+// A whole number from the text alone, no sign, no spaces.
+template <typename Number>
+std::optional<Number> WholeNumber(std::string_view text) {
+    Number number{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// A path or text option: once, and not empty.
+Problem Once(std::optional<std::string>& target, std::string_view name, const std::string& value) {
+    if (target) {
+        return std::string(name) + " given twice (as '" + *target + "' first)";
+    }
+    target = value;
+    if (value.empty()) {
+        return std::string(name) + " needs a value that is not empty";
     }
     return std::nullopt;
 }
 
-bool IsReaderOption(std::string_view name) {
-    for (const std::string_view option :
-         {"--delimiter", "--thousands", "--comment", "--skip-lines", "--columns", "--date-format", "--epoch"}) {
-        if (name == option) {
-            return true;
-        }
+Problem Jobs(Options& options, std::string_view name, const std::string& value) {
+    const auto jobs = WholeNumber<unsigned>(value);
+    if (!jobs || *jobs == 0 || *jobs > 4096) {
+        return std::string(name) + " wants a number of threads from 1 to 4096, not '" + value + "'";
     }
-    return false;
+    options.Jobs = *jobs;
+    return std::nullopt;
 }
 
-OptionsParse Wrong(std::string message) {
-    OptionsParse parse;
-    parse.Error = std::move(message);
-    return parse;
+Problem Delimiter(Options& options, std::string_view, const std::string& value) {
+    const auto separator = Separator(value);
+    if (!separator) {
+        return "--delimiter wants , ; | or tab, not '" + value + "'";
+    }
+    options.Csv.Delimiter = *separator;
+    return std::nullopt;
 }
+
+Problem Thousands(Options& options, std::string_view, const std::string& value) {
+    if (value != "," && value != "." && value != " " && value != "'") {
+        return "--thousands wants , . ' or a space, not '" + value + "'";
+    }
+    options.Csv.Thousands = value[0];
+    return std::nullopt;
+}
+
+Problem Comment(Options& options, std::string_view, const std::string& value) {
+    if (value.size() != 1 || value == "\"" || Separator(value)) {
+        return "--comment wants the one character that starts comment lines, such as #, not '" + value + "'";
+    }
+    options.Csv.Comment = value[0];
+    return std::nullopt;
+}
+
+Problem SkipLines(Options& options, std::string_view, const std::string& value) {
+    const auto lines = WholeNumber<std::size_t>(value);
+    if (!lines) {
+        return "--skip-lines wants a number of lines, not '" + value + "'";
+    }
+    options.Csv.SkipLines = *lines;
+    return std::nullopt;
+}
+
+Problem Columns(Options& options, std::string_view, const std::string& value) {
+    return ParseColumnNames(value, options.Csv.Columns);
+}
+
+Problem DateFormat(Options& options, std::string_view, const std::string& value) {
+    const DateFormatParse format = ParseDateFormat(value);
+    if (format.Error) {
+        return format.Error;
+    }
+    options.Csv.Times.Order = format.Order;
+    return std::nullopt;
+}
+
+Problem Epoch(Options& options, std::string_view, const std::string& value) {
+    if (value != "s" && value != "ms") {
+        return "--epoch wants s (seconds) or ms (milliseconds), not '" + value + "'";
+    }
+    options.Csv.Times.Epoch = value == "s" ? EpochUnit::Seconds : EpochUnit::Milliseconds;
+    return std::nullopt;
+}
+
+// One option of the command line: its names and what it does. An option takes a value (Set) or is a
+// flag (Flag names the switch it turns on).
+struct OptionRule {
+    std::string_view Long;
+    std::string_view Short;   // empty when it has none
+    Problem (*Set)(Options&, std::string_view name, const std::string& value) = nullptr;
+    bool& (*Flag)(Options&) = nullptr;
+};
+
+// Every option barhost takes. The help text (UsageText) describes them in the same order.
+constexpr OptionRule Rules[] = {
+    {"--output", "-o", [](Options& o, std::string_view n, const std::string& v) { return Once(o.Output, n, v); }},
+    {"--chart", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.Chart, n, v); }},
+    {"--plugin", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.Plugin, n, v); }},
+    {"--skip-invalid", "", nullptr, [](Options& o) -> bool& { return o.SkipInvalid; }},
+    {"--delimiter", "", Delimiter},
+    {"--decimal-comma", "", nullptr, [](Options& o) -> bool& { return o.Csv.DecimalComma; }},
+    {"--thousands", "", Thousands},
+    {"--columns", "", Columns},
+    {"--skip-lines", "", SkipLines},
+    {"--comment", "", Comment},
+    {"--date-format", "", DateFormat},
+    {"--epoch", "", Epoch},
+    {"--header", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.Header, n, v); }},
+    {"--follow", "", nullptr, [](Options& o) -> bool& { return o.Follow; }},
+    {"--out-dir", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.OutDir, n, v); }},
+    {"--charts", "", nullptr, [](Options& o) -> bool& { return o.Charts; }},
+    {"--jobs", "-j", Jobs},
+    {"--timings", "", nullptr, [](Options& o) -> bool& { return o.Timings; }},
+    {"--quiet", "-q", nullptr, [](Options& o) -> bool& { return o.Quiet; }},
+    {"--help", "-h", nullptr, [](Options& o) -> bool& { return o.Help; }},
+    {"--version", "", nullptr, [](Options& o) -> bool& { return o.Version; }},
+};
+
+const OptionRule* FindRule(std::string_view name) {
+    for (const OptionRule& rule : Rules) {
+        if (name == rule.Long || (!rule.Short.empty() && name == rule.Short)) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+// An argument that starts with - split into its name and a value written with it: --name=value is
+// the same as --name value, -j8 and -oFILE the same as -j 8 and -o FILE.
+struct Argument {
+    std::string_view Name;
+    std::optional<std::string_view> Attached;
+};
+
+Argument Split(std::string_view arg) {
+    if (arg.starts_with("--")) {
+        if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
+            return {arg.substr(0, equals), arg.substr(equals + 1)};
+        }
+        return {arg, std::nullopt};
+    }
+    if (arg.size() > 2) {
+        return {arg.substr(0, 2), arg.substr(2)};
+    }
+    return {arg, std::nullopt};
+}
+
+bool IsInput(std::string_view arg) { return arg == "-" || arg.empty() || arg.front() != '-'; }
 
 // Every combination that cannot work is refused before any input is read.
 std::optional<std::string> CheckCombination(const Options& options) {
@@ -131,123 +227,63 @@ std::optional<std::string> CheckCombination(const Options& options) {
     return std::nullopt;
 }
 
+
+// Applies the option at args[i], moving i past the value it takes.
+Problem ApplyOption(std::span<const std::string_view> args, std::size_t& i, Options& options) {
+    const Argument arg = Split(args[i]);
+    const OptionRule* rule = FindRule(arg.Name);
+    if (rule == nullptr) {
+        return "unknown option " + std::string(args[i]) + " (see barhost --help)";
+    }
+    const std::string name(arg.Name);
+    if (rule->Flag != nullptr) {
+        if (arg.Attached) {
+            return name + " takes no value";
+        }
+        rule->Flag(options) = true;
+        return std::nullopt;
+    }
+    std::string value;
+    if (arg.Attached) {
+        value = *arg.Attached;
+    } else if (i + 1 < args.size()) {
+        value = args[++i];
+    } else {
+        return name + " needs a value";
+    }
+    return rule->Set(options, name, value);
+}
+
 }  // namespace
 
 OptionsParse ParseOptions(std::span<const std::string_view> args) {
     OptionsParse parse;
     Options& options = parse.Parsed;
     bool onlyInputs = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (onlyInputs || arg == "-" || arg.empty() || arg.front() != '-') {
-            options.Inputs.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
+    for (std::size_t i = 0; i < args.size() && !parse.Error; ++i) {
+        if (onlyInputs || IsInput(args[i])) {
+            options.Inputs.emplace_back(args[i]);
+        } else if (args[i] == "--") {
             onlyInputs = true;
-            continue;
-        }
-        // --name=value is the same as --name value.
-        std::optional<std::string_view> attached;
-        if (arg.starts_with("--")) {
-            if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
-                attached = arg.substr(equals + 1);
-                arg = arg.substr(0, equals);
-            }
-        } else if (arg.size() > 2) {
-            // -j8, -oFILE
-            attached = arg.substr(2);
-            arg = arg.substr(0, 2);
-        }
-        const auto value = [&]() -> std::optional<std::string> {
-            if (attached) {
-                return std::string(*attached);
-            }
-            if (i + 1 < args.size()) {
-                return std::string(args[++i]);
-            }
-            return std::nullopt;
-        };
-        const auto flag = [&](bool& target) {
-            if (attached) {
-                return false;
-            }
-            target = true;
-            return true;
-        };
-        const std::string name(arg);
-        // A path or text option: once, and not empty.
-        std::optional<std::string> problem;
-        const auto once = [&](std::optional<std::string>& target) {
-            if (target) {
-                problem = name + " given twice (as '" + *target + "' first)";
-                return true;
-            }
-            target = value();
-            if (target && target->empty()) {
-                problem = name + " needs a value that is not empty";
-            }
-            return target.has_value();
-        };
-        bool ok = true;
-        if (arg == "--plugin") {
-            ok = once(options.Plugin);
-        } else if (arg == "-o" || arg == "--output") {
-            ok = once(options.Output);
-        } else if (arg == "--chart") {
-            ok = once(options.Chart);
-        } else if (arg == "--out-dir") {
-            ok = once(options.OutDir);
-        } else if (arg == "--header") {
-            ok = once(options.Header);
-        } else if (arg == "-j" || arg == "--jobs") {
-            const auto text = value();
-            if (!text) {
-                ok = false;
-            } else {
-                unsigned jobs = 0;
-                const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), jobs);
-                if (error != std::errc() || end != text->data() + text->size() || jobs == 0 || jobs > 4096) {
-                    return Wrong(name + " wants a number of threads from 1 to 4096, not '" + *text + "'");
-                }
-                options.Jobs = jobs;
-            }
-        } else if (IsReaderOption(arg)) {
-            if (const auto text = value(); !text) {
-                ok = false;
-            } else if (auto wrong = ReaderOption(arg, *text, options.Csv)) {
-                return Wrong(std::move(*wrong));
-            }
-        } else if (arg == "--decimal-comma") {
-            ok = flag(options.Csv.DecimalComma);
-        } else if (arg == "--charts") {
-            ok = flag(options.Charts);
-        } else if (arg == "--follow") {
-            ok = flag(options.Follow);
-        } else if (arg == "--skip-invalid") {
-            ok = flag(options.SkipInvalid);
-        } else if (arg == "--timings") {
-            ok = flag(options.Timings);
-        } else if (arg == "-q" || arg == "--quiet") {
-            ok = flag(options.Quiet);
-        } else if (arg == "-h" || arg == "--help") {
-            ok = flag(options.Help);
-        } else if (arg == "--version") {
-            ok = flag(options.Version);
         } else {
-            return Wrong("unknown option " + std::string(args[i]) + " (see barhost --help)");
-        }
-        if (problem) {
-            return Wrong(std::move(*problem));
-        }
-        if (!ok) {
-            return Wrong(attached ? name + " takes no value" : name + " needs a value");
+            parse.Error = ApplyOption(args, i, options);
         }
     }
-    if (auto problem = CheckCombination(options)) {
-        return Wrong(std::move(*problem));
+    if (!parse.Error) {
+        parse.Error = CheckCombination(options);
+    }
+    if (parse.Error) {
+        parse.Parsed = Options{};
     }
     return parse;
+}
+
+std::vector<std::string_view> OptionNames() {
+    std::vector<std::string_view> names;
+    for (const OptionRule& rule : Rules) {
+        names.push_back(rule.Long);
+    }
+    return names;
 }
 
 std::string UsageText() {

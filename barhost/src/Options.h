@@ -36,3 +36,6 @@ struct OptionsParse {
 OptionsParse ParseOptions(std::span<const std::string_view> args);
 
 std::string UsageText();
+
+// The long name of every option ParseOptions takes ("--output", ...), for checks that the help covers them.
+std::vector<std::string_view> OptionNames();

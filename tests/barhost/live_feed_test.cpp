@@ -156,6 +156,42 @@ TEST(LiveFeedTest, EachTickRewritesTheRowOfItsBar) {
     EXPECT_EQ(rows, (std::vector<std::string>{batch[0], batch[1], withTick[1], batch[1], batch[2]}));
 }
 
+// Flat prices, many bars of no range at all, and revisions that shrink the forming bar's range to
+// nothing: a bar computed again must be computed as it would be the first time, whatever versions
+// of it came before, so that the folded rows equal the batch over the final bars.
+TEST(LiveFeedTest, RevisionsThatShrinkAFlatBarEndEqualToTheBatch) {
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<Bar> bars;
+        int price = 100;
+        for (std::size_t i = 0; i < 24; ++i) {
+            price += static_cast<int>(random() % 5 == 0) - static_cast<int>(random() % 5 == 0);
+            const int spread = random() % 2 == 0 ? 0 : 1;
+            bars.push_back({MinuteText(i), price, price + spread, price, price});
+        }
+        ChildProcess follow(BarhostPath(), {"--follow", "-"});
+        follow.Write(Header);
+        std::size_t rows = 0;
+        const auto send = [&](const Bar& bar) {
+            follow.Write(bar.Row());
+            ++rows;
+            // Each version is its own Execute call: the row is out before the next is sent.
+            ASSERT_TRUE(follow.ReadUntil([&](const std::string& out) { return RowCount(out) == rows; }, 10s));
+        };
+        for (const Bar& bar : bars) {
+            for (int tick = static_cast<int>(random() % 3); tick > 0; --tick) {
+                const int wide = 1 + static_cast<int>(random() % 3);
+                send({bar.Time, bar.Open, bar.High + wide, bar.Low - wide, bar.Close + wide - 1});
+            }
+            send(bar);
+        }
+        const ProcessResult done = follow.Wait();
+        EXPECT_EQ(done.Exit, 0) << done.Err;
+        EXPECT_EQ(Folded(done.Out), Batch(Header + Rows(bars)));
+    }
+}
+
 struct FollowedFile {
     TempDir Dir;
     std::string Path = Dir / "feed.csv";
