@@ -48,7 +48,13 @@ std::optional<std::string> SymbolicLinkText(const std::string& path) {
     return text.string();
 }
 
-bool MayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool IsReadOnly(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
 
 std::optional<int> StandardStreamAlias(const std::string& path) {
     for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {

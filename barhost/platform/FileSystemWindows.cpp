@@ -56,9 +56,11 @@ std::optional<std::string> SymbolicLinkText(const std::string& path) {
     return Utf8Text(resolved);
 }
 
-bool MayWrite(const std::string& path) {
+bool IsReadOnly(const std::string& path) {
+    // A file only: on a folder the attribute means something else (a customised folder).
     const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 std::optional<int> StandardStreamAlias(const std::string& path) {

@@ -133,6 +133,11 @@ OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path =
     if (existing.Kind == FileKind::Directory) {
         throw std::runtime_error("cannot write " + path + ": it is a folder");
     }
+    // As the shell's > refuses it, and on every system alike (Windows would let the file be
+    // replaced, and the attribute go with it): the user marked it so as to keep it.
+    if (existing.Kind == FileKind::Regular && IsReadOnly(target)) {
+        throw std::runtime_error("cannot write " + path + ": the file is read-only; it is left as it is");
+    }
     try {
         if (existing.Kind == FileKind::Other) {
             direct_ = FileHandle::OpenForWriting(target, false);
@@ -155,7 +160,7 @@ OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path =
         try {
             replacement_ = std::make_unique<ReplacementFile>(target);
         } catch (const std::system_error& error) {
-            if (existing.Kind != FileKind::Regular || !FolderRefused(error) || !MayWrite(target)) {
+            if (existing.Kind != FileKind::Regular || !FolderRefused(error)) {
                 throw;
             }
             direct_ = FileHandle::OpenForWriting(target, false);
