@@ -350,7 +350,7 @@ int FollowRun::Finish(int exit) {
         try {
             Stopwatch watch;
             WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_), bars, stream_.Layout().HasTime, record_->Plots,
-                                                     ClockOf(stream_.Times(), bars).View()));
+                                                     ClockOf(stream_.Times(), bars).View(), job_.ChartKind));
             times_.Chart = watch.Lap();
             times_.HasChart = true;
             if (!job_.Quiet) {
