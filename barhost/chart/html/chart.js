@@ -93,7 +93,8 @@
 
   // The shortest text that reads back to the same double, as the values file writes it (the C++
   // library's plain to_chars): the shortest digits, in fixed or exponent form, whichever is shorter
-  // (fixed on a tie), the exponent with a sign and at least two digits; "nan", "inf".
+  // (fixed on a tie), the exponent with a sign and at least two digits, whole numbers in fixed form
+  // exactly; "nan", "inf".
   function shortest(x) {
     if (Number.isNaN(x)) return "nan";
     if (x === Infinity) return "inf";
@@ -110,7 +111,8 @@
     if (k < 0) {
       fixed = "0." + "0".repeat(-k - 1) + digits;
     } else if (digits.length <= k + 1) {
-      fixed = digits + "0".repeat(k + 1 - digits.length);
+      // A whole number written out in full has every digit of its exact value, not zeros.
+      fixed = BigInt(Math.abs(x)).toString();
     } else {
       fixed = digits.slice(0, k + 1) + "." + digits.slice(k + 1);
     }
@@ -544,6 +546,7 @@
     root.dataset.first = String(view.first);
     root.dataset.end = String(view.end);
     root.dataset.timeLabels = axis.ticks.map((t) => t.label).join("|");
+    root.dataset.timeTitle = axis.title;
     drawOverlay();
     const took = performance.now() - started;
     frames.push(took);
@@ -943,8 +946,13 @@
   // For the page's own tests and benchmarks: what is on show, and the number formatting.
   window.barhostChart = {
     view: () => ({ ...view }),
-    layout: () => layout && { left: layout.prices.left, width: layout.width, top: layout.prices.top,
-      bottom: layout.bottom.top + layout.bottom.height, pixelsPerBar: layout.pixelsPerBar },
+    // In the page's pixels.
+    layout: () => {
+      if (!layout) return null;
+      const box = overlay.getBoundingClientRect();
+      return { left: box.left + layout.prices.left, width: layout.width, top: box.top + layout.prices.top,
+        bottom: box.top + layout.bottom.top + layout.bottom.height, pixelsPerBar: layout.pixelsPerBar };
+    },
     frames,
     shortest,
   };
