@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <text/Utf8.h>
 
@@ -55,30 +59,93 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonNumber(std::string& out, double value) { AppendNumber(out, value, 3); }
 
-// Little-endian bytes of n values that get(i) gives, in base64, between tags of a data block. Values
-// are gathered in pieces of whole base64 groups, so no copy of a whole array is made.
-template <typename Value, typename Get>
-void AppendBlock(std::string& out, std::string_view id, std::size_t n, Get get) {
-    out += "<script type=\"application/octet-stream\" id=\"";
-    out += id;
-    out += "\">";
-    out.reserve(out.size() + Base64Writer::EncodedSize(n * sizeof(Value)) + 64);
+// A data block: n values of Size bytes each, little-endian, that Get writes for a range of values.
+struct Block {
+    std::string Id;
+    std::size_t Size = 8;
+    std::size_t Count = 0;
+    std::function<void(std::size_t first, std::size_t count, unsigned char* bytes)> Get;
+
+    std::size_t TextSize() const { return Base64Writer::EncodedSize(Count * Size); }
+};
+
+template <typename Value, typename Of>
+Block MakeBlock(std::string id, std::size_t count, Of of) {
+    return Block{std::move(id), sizeof(Value), count, [of](std::size_t first, std::size_t n, unsigned char* bytes) {
+                     for (std::size_t i = 0; i < n; ++i, bytes += sizeof(Value)) {
+                         const Value value = of(first + i);
+                         std::memcpy(bytes, &value, sizeof(Value));
+                         if constexpr (std::endian::native == std::endian::big) {
+                             std::reverse(bytes, bytes + sizeof(Value));
+                         }
+                     }
+                 }};
+}
+
+constexpr std::string_view BlockEnd = "</script>\n";
+std::string BlockStart(const Block& block) {
+    return "<script type=\"application/octet-stream\" id=\"" + block.Id + "\">";
+}
+
+// Values [first, end) of a block in base64 from out on; first is a multiple of 3, so that the text
+// of every piece starts at a whole group and the pieces can be written apart.
+void EncodePiece(const Block& block, std::size_t first, std::size_t end, char* out) {
+    constexpr std::size_t Values = 3 * 1024;
+    std::array<unsigned char, Values * 8> bytes;
     Base64Writer base64(out);
-    constexpr std::size_t Piece = 3 * 1024;  // values; 3 * 1024 * sizeof(Value) bytes are whole groups
-    std::array<Value, Piece> values;
-    for (std::size_t first = 0; first < n; first += Piece) {
-        const std::size_t count = std::min(Piece, n - first);
-        for (std::size_t i = 0; i < count; ++i) {
-            values[i] = get(first + i);
-            if constexpr (std::endian::native == std::endian::big) {
-                unsigned char* p = reinterpret_cast<unsigned char*>(&values[i]);
-                std::reverse(p, p + sizeof(Value));
-            }
-        }
-        base64.Add(values.data(), count * sizeof(Value));
+    for (std::size_t at = first; at < end; at += Values) {
+        const std::size_t count = std::min(Values, end - at);
+        block.Get(at, count, bytes.data());
+        base64.Add(bytes.data(), count * block.Size);
     }
     base64.Finish();
-    out += "</script>\n";
+}
+
+// Appends the blocks, their data encoded in pieces on up to `threads` threads at once.
+void AppendBlocks(std::string& out, const std::vector<Block>& blocks, unsigned threads) {
+    struct Piece {
+        const Block* Of;
+        std::size_t First, End;
+        char* Out;
+    };
+    std::vector<std::size_t> starts;  // where the text of each block's data goes
+    const std::size_t begin = out.size();
+    std::size_t size = begin;
+    for (const Block& block : blocks) {
+        size += BlockStart(block).size();
+        starts.push_back(size);
+        size += block.TextSize() + BlockEnd.size();
+    }
+    out.resize(size);
+    std::vector<Piece> pieces;
+    constexpr std::size_t PieceValues = 3 * 65536;
+    char* text = out.data();
+    std::size_t tagAt = begin;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const Block& block = blocks[b];
+        const std::string start = BlockStart(block);
+        std::memcpy(text + tagAt, start.data(), start.size());
+        for (std::size_t first = 0; first < block.Count; first += PieceValues) {
+            pieces.push_back({&block, first, std::min(block.Count, first + PieceValues),
+                              text + starts[b] + first * block.Size / 3 * 4});
+        }
+        std::memcpy(text + starts[b] + block.TextSize(), BlockEnd.data(), BlockEnd.size());
+        tagAt = starts[b] + block.TextSize() + BlockEnd.size();
+    }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < pieces.size(); i = next++) {
+            EncodePiece(*pieces[i].Of, pieces[i].First, pieces[i].End, pieces[i].Out);
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), pieces.size());
+        for (std::size_t t = 1; t < wanted; ++t) {
+            helpers.emplace_back(work);
+        }
+        work();
+    }
 }
 
 // What the script takes from here: the sizes, names and colours, and the SVG's layout and tick rules.
@@ -150,7 +217,7 @@ bool NeedsMask(const ChartSeries& series, std::size_t bars) {
 
 }  // namespace
 
-std::string HtmlChartText(const ChartData& data) {
+std::string HtmlChartText(const ChartData& data, unsigned threads) {
     if (!data.ClockTimes.empty() && data.ClockTimes.size() != data.Bars.size()) {
         throw std::invalid_argument("the chart needs one clock time per bar");
     }
@@ -185,21 +252,24 @@ std::string HtmlChartText(const ChartData& data) {
     out += "</script>\n";
 
     const auto time = [&](std::size_t i) { return data.ClockTimes.empty() ? data.Bars[i].Time : data.ClockTimes[i]; };
-    AppendBlock<std::int64_t>(out, "chart-time", n, time);
-    AppendBlock<double>(out, "chart-open", n, [&](std::size_t i) { return data.Bars[i].Open; });
-    AppendBlock<double>(out, "chart-high", n, [&](std::size_t i) { return data.Bars[i].High; });
-    AppendBlock<double>(out, "chart-low", n, [&](std::size_t i) { return data.Bars[i].Low; });
-    AppendBlock<double>(out, "chart-close", n, [&](std::size_t i) { return data.Bars[i].Close; });
+    std::vector<Block> blocks;
+    blocks.push_back(MakeBlock<std::int64_t>("chart-time", n, time));
+    blocks.push_back(MakeBlock<double>("chart-open", n, [&](std::size_t i) { return data.Bars[i].Open; }));
+    blocks.push_back(MakeBlock<double>("chart-high", n, [&](std::size_t i) { return data.Bars[i].High; }));
+    blocks.push_back(MakeBlock<double>("chart-low", n, [&](std::size_t i) { return data.Bars[i].Low; }));
+    blocks.push_back(MakeBlock<double>("chart-close", n, [&](std::size_t i) { return data.Bars[i].Close; }));
     for (std::size_t s = 0; s < data.Series.size(); ++s) {
         const ChartSeries& series = data.Series[s];
         const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), n});
         const std::string id = "chart-series-" + std::to_string(s);
-        AppendBlock<double>(out, id, known, [&](std::size_t i) { return series.Values[i]; });
+        blocks.push_back(MakeBlock<double>(id, known, [&series](std::size_t i) { return series.Values[i]; }));
         if (masks[s]) {
-            AppendBlock<std::uint8_t>(out, id + "-plotted", known,
-                                      [&](std::size_t i) { return static_cast<std::uint8_t>(series.Plotted[i] != 0); });
+            blocks.push_back(MakeBlock<std::uint8_t>(id + "-plotted", known, [&series](std::size_t i) {
+                return static_cast<std::uint8_t>(series.Plotted[i] != 0);
+            }));
         }
     }
+    AppendBlocks(out, blocks, threads);
     out += "<script>\n";
     out += HtmlChartScript;
     out += "</script>\n</body>\n</html>\n";
@@ -207,7 +277,7 @@ std::string HtmlChartText(const ChartData& data) {
 }
 
 void WriteHtmlChart(std::ostream& out, const ChartData& data) {
-    const std::string text = HtmlChartText(data);
+    const std::string text = HtmlChartText(data, 1);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) {

@@ -12,8 +12,9 @@
 
 #include "ChartData.h"
 
-// The whole document. Throws std::invalid_argument when ClockTimes is neither empty nor one per bar.
-std::string HtmlChartText(const ChartData& data);
+// The whole document, its data encoded on up to `threads` threads at once. Throws
+// std::invalid_argument when ClockTimes is neither empty nor one per bar.
+std::string HtmlChartText(const ChartData& data, unsigned threads = 1);
 
 // Writes it to out. Throws std::runtime_error when it cannot be written, and std::invalid_argument
 // as HtmlChartText does.

@@ -28,7 +28,8 @@ InputClock ClockOf(const TimeColumn& times, std::span<const BarRecord> bars) {
 }
 
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
-                        const CPlotStore& plots, const ChartClock& clock, ChartFormat format) {
+                        const CPlotStore& plots, const ChartClock& clock, ChartFormat format,
+                        unsigned threads) {
     ChartData data;
     data.Title = title;
     data.Bars = bars;
@@ -40,7 +41,7 @@ std::string RenderChart(const std::string& title, std::span<const BarRecord> bar
     }
     if (format == ChartFormat::Html) {
         // Tens of megabytes at a million bars: built in place, not copied out of a stream.
-        return HtmlChartText(data);
+        return HtmlChartText(data, threads);
     }
     std::ostringstream out;
     WriteSvgChart(out, data);

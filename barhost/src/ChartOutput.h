@@ -29,7 +29,8 @@ struct InputClock {
 InputClock ClockOf(const TimeColumn& times, std::span<const BarRecord> bars);
 
 // Candlesticks of bars with every plotted series of plots in a pane below, as an SVG picture or an
-// interactive HTML page. Throws std::runtime_error when the chart cannot be drawn.
+// interactive HTML page (its data encoded on up to `threads` threads). Throws std::runtime_error when
+// the chart cannot be drawn.
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
                         const CPlotStore& plots, const ChartClock& clock = {},
-                        ChartFormat format = ChartFormat::Svg);
+                        ChartFormat format = ChartFormat::Svg, unsigned threads = 1);
