@@ -941,7 +941,11 @@
     redraw();
   });
   new ResizeObserver(redraw).observe(plot);
+  // A link may name the bars to show: page.html#bars=FIRST-END.
+  const linked = /^#bars=(\d+(?:\.\d+)?)-(\d+(?:\.\d+)?)$/.exec(location.hash);
+  if (linked) view = clampView(Number(linked[1]), Number(linked[2]));
   draw();
+  performance.mark("chart-drawn");
 
   // For the page's own tests and benchmarks: what is on show, and the number formatting.
   window.barhostChart = {

@@ -25,9 +25,10 @@ class ProtocolError(RuntimeError):
 
 
 class Browser:
-    """One browser with one page of width x height CSS pixels, light or dark."""
+    """One browser with one page of width x height CSS pixels, light or dark; launcher goes before the
+    browser's command (such as taskset -c 9)."""
 
-    def __init__(self, chromium, width=1280, height=800, dark=False):
+    def __init__(self, chromium, width=1280, height=800, dark=False, launcher=()):
         self.profile = tempfile.mkdtemp(prefix="barhost-chromium-")
         to_browser_read, self._write = os.pipe()
         self._read, from_browser_write = os.pipe()
@@ -40,12 +41,12 @@ class Browser:
             os.dup2(keep[0], 3)
             os.dup2(keep[1], 4)
 
-        args = [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+        args = list(launcher) + [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
                 "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height),
                 "--hide-scrollbars", "--mute-audio", "about:blank"]
         if os.geteuid() == 0:
-            args.insert(1, "--no-sandbox")  # the sandbox refuses to run as root
+            args.insert(len(launcher) + 1, "--no-sandbox")  # the sandbox refuses to run as root
         self.process = subprocess.Popen(args, preexec_fn=arrange, pass_fds=(3, 4), stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for fd in keep:
@@ -128,9 +129,9 @@ class Browser:
             raise ProtocolError("%s: %s" % (expression, result["exceptionDetails"]))
         return result["result"].get("value")
 
-    def load(self, path, timeout=120):
+    def load(self, path, timeout=120, fragment=""):
         self.events = [e for e in self.events if e["method"] != "Page.loadEventFired"]
-        self.call("Page.navigate", {"url": "file://" + os.path.abspath(path)})
+        self.call("Page.navigate", {"url": "file://" + os.path.abspath(path) + fragment})
         self.wait_event("Page.loadEventFired", timeout)
         self.frames()
 
