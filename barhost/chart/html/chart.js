@@ -1,10 +1,12 @@
 // barhost's interactive chart: the price bars over the plotted series on one time axis, zoomed and
 // panned in the browser. The page holds everything: the settings (sizes, names, the SVG chart's
-// layout and tick rules) as JSON and the data as base64 of little-endian doubles and 64-bit times.
+// layout and tick rules) as JSON and the data as base64 of little-endian doubles (or 32-bit counts
+// of cents, or of another power of ten, where those give each price back exactly) and times.
 // Each frame draws the visible bars gathered per pixel column, so its cost follows the bars on show
 // and no more; the legend names the exact bar under the pointer.
 "use strict";
 (() => {
+  performance.mark("chart-script");
   const settings = JSON.parse(document.getElementById("chart-settings").textContent);
   const rules = settings.rules;
   const n = settings.bars;
@@ -46,30 +48,49 @@
     return out;
   }
 
-  // 64-bit seconds as doubles: exact for every time within some 285 million years of 1970.
+  function counts(id) {
+    const bytes = block(id);
+    if (littleEndian) return new Int32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+    const view = new DataView(bytes.buffer);
+    const out = new Int32Array(bytes.length / 4);
+    for (let i = 0; i < out.length; ++i) out[i] = view.getInt32(4 * i, true);
+    return out;
+  }
+
+  // Seconds as doubles: exact for every time within some 285 million years of 1970. Sent as 32-bit
+  // steps from settings.timeStart where they fit, else as 64-bit times.
   function times(id) {
+    const out = new Float64Array(n);
+    if (settings.timeStart !== null) {
+      const steps = counts(id);
+      let t = settings.timeStart;
+      for (let i = 0; i < n; ++i) out[i] = t += steps[i];
+      return out;
+    }
     const bytes = block(id);
     const view = new DataView(bytes.buffer);
-    const out = new Float64Array(bytes.length / 8);
-    if (littleEndian) {
-      const low = new Uint32Array(bytes.buffer, 0, 2 * out.length);
-      const high = new Int32Array(bytes.buffer, 0, 2 * out.length);
-      for (let i = 0; i < out.length; ++i) {
-        out[i] = high[2 * i + 1] * 4294967296 + low[2 * i];
-      }
-    } else {
-      for (let i = 0; i < out.length; ++i) {
-        out[i] = view.getInt32(8 * i + 4, true) * 4294967296 + view.getUint32(8 * i, true);
-      }
+    for (let i = 0; i < n; ++i) {
+      out[i] = view.getInt32(8 * i + 4, true) * 4294967296 + view.getUint32(8 * i, true);
     }
     return out;
   }
 
+  // Prices sent as counts of 10^-priceDecimals where that gives each back exactly (one division,
+  // rounded as the C++ side checked it), else as doubles.
+  function prices(id) {
+    if (settings.priceDecimals === null) return doubles(id);
+    const c = counts(id);
+    const scale = [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8][settings.priceDecimals];
+    const out = new Float64Array(c.length);
+    for (let i = 0; i < c.length; ++i) out[i] = c[i] / scale;
+    return out;
+  }
+
   const time = times("chart-time");
-  const open = doubles("chart-open");
-  const high = doubles("chart-high");
-  const low = doubles("chart-low");
-  const close = doubles("chart-close");
+  const open = prices("chart-open");
+  const high = prices("chart-high");
+  const low = prices("chart-low");
+  const close = prices("chart-close");
   const series = settings.series.map((s, index) => ({
     name: s.name,
     colour: s.colour,
@@ -77,6 +98,8 @@
     values: doubles("chart-series-" + index),
     plotted: s.masked ? block("chart-series-" + index + "-plotted") : null,
   }));
+
+  performance.mark("chart-decoded");
 
   const Day = 86400;
   const dayOf = (t) => Math.floor(t / Day);
@@ -329,83 +352,200 @@
     return { first, end: first + span };
   }
 
-  // Per pixel column of the plot, the first open, highest high, lowest low and last close of its
-  // bars, and per series the first, lowest, highest and last value of each run of values.
+  // ---- Bars per pixel column
+
+  // Summaries of blocks of BlockBars bars, so that a column of many bars reads a few blocks and the
+  // bars at its two ends only: per block whether all its bars have prices and values ("clean"), and
+  // for the clean ones the first open, highest high, lowest low, last close, the extremes of the
+  // prices, and per series the lowest and highest value with their bars.
+  const BlockBars = 64;
+  const blockCount = Math.floor(n / BlockBars);
+  const blocks = {
+    clean: new Uint8Array(blockCount), high: new Float64Array(blockCount), low: new Float64Array(blockCount),
+    lowest: new Float64Array(blockCount), highest: new Float64Array(blockCount),
+    series: series.map(() => ({ min: new Float64Array(blockCount), max: new Float64Array(blockCount),
+      minBar: new Int32Array(blockCount), maxBar: new Int32Array(blockCount) })),
+  };
+  const hasPrices = (i) => Number.isFinite(open[i]) && Number.isFinite(high[i]) && Number.isFinite(low[i]) &&
+    Number.isFinite(close[i]);
+  const hasValue = (s, i) => i < s.length && (!s.plotted || s.plotted[i] !== 0) && Number.isFinite(s.values[i]);
+  for (let j = 0; j < blockCount; ++j) {
+    const a = j * BlockBars;
+    const b = a + BlockBars;
+    let clean = true;
+    let h = -Infinity, l = Infinity, lowest = Infinity, highest = -Infinity;
+    for (let i = a; i < b && clean; ++i) {
+      clean = hasPrices(i);
+      if (high[i] > h) h = high[i];
+      if (low[i] < l) l = low[i];
+      lowest = Math.min(lowest, low[i], open[i], close[i]);
+      highest = Math.max(highest, high[i], open[i], close[i]);
+    }
+    series.forEach((s, k) => {
+      const summary = blocks.series[k];
+      let min = a, max = a;
+      for (let i = a; i < b && clean; ++i) {
+        clean = hasValue(s, i);
+        if (s.values[i] < s.values[min]) min = i;
+        if (s.values[i] > s.values[max]) max = i;
+      }
+      summary.min[j] = s.values[min];
+      summary.max[j] = s.values[max];
+      summary.minBar[j] = min;
+      summary.maxBar[j] = max;
+    });
+    blocks.clean[j] = clean ? 1 : 0;
+    blocks.high[j] = h;
+    blocks.low[j] = l;
+    blocks.lowest[j] = lowest;
+    blocks.highest[j] = highest;
+  }
+
+  // A series line as it is gathered: per column, the first, lowest, highest and last value of the run
+  // that starts the column, and past the first gap in the column the rest of it as one more run, as
+  // no finer gap can show within one pixel; a run after a gap starts a new piece of the line.
+  class Line {
+    constructor(s) {
+      this.s = s;
+      this.points = [];  // {x, v, starts}
+      this.x = 0;        // of the column being gathered
+      this.low = Infinity;
+      this.high = -Infinity;
+      this.run = null;
+      this.broken = true;  // the bar before had no value
+      this.gapInColumn = false;
+    }
+    value(bar, v) {
+      if (v < this.low) this.low = v;
+      if (v > this.high) this.high = v;
+      const vertex = { bar, v };
+      if (!this.run || (this.gapInColumn && !this.run.tail)) {
+        const tail = this.run !== null;
+        this.flush();
+        this.run = { starts: this.broken || tail, tail, first: vertex, min: vertex, max: vertex, last: vertex };
+      } else {
+        if (v < this.run.min.v) this.run.min = vertex;
+        if (v > this.run.max.v) this.run.max = vertex;
+        this.run.last = vertex;
+      }
+      this.broken = false;
+    }
+    gap() {
+      this.broken = true;
+      if (this.run) this.gapInColumn = true;
+    }
+    // The values of a clean block, as value() would take them one by one.
+    block(j, k) {
+      const summary = blocks.series[k];
+      const a = j * BlockBars;
+      const b = a + BlockBars - 1;
+      this.value(a, this.s.values[a]);
+      const inner = [[summary.minBar[j], summary.min[j]], [summary.maxBar[j], summary.max[j]]].sort((p, q) => p[0] - q[0]);
+      for (const [bar, v] of inner) if (bar !== a && bar !== b) this.value(bar, v);
+      if (b !== a) this.value(b, this.s.values[b]);
+    }
+    endColumn() {
+      this.flush();
+      this.gapInColumn = false;
+    }
+    flush() {
+      const run = this.run;
+      if (!run) return;
+      const vertices = [run.first, run.min, run.max, run.last].sort((a, b) => a.bar - b.bar);
+      for (let k = 0; k < vertices.length; ++k) {
+        if (k > 0 && vertices[k].bar === vertices[k - 1].bar) continue;
+        this.points.push({ x: this.x, v: vertices[k].v, starts: run.starts && k === 0 });
+      }
+      this.run = null;
+    }
+  }
+
+  // Per pixel column of the plot (per bar where bars are wider than pixels), the first open,
+  // highest high, lowest low and last close of its bars, and the series lines; with the ranges of
+  // prices and values over the bars [first, end).
   function gather(first, end, width) {
     const pixelsPerBar = width / (view.end - view.first);
     const dense = pixelsPerBar < 1;
     const columns = { dense, pixelsPerBar, x: [], o: [], h: [], l: [], c: [] };
     let priceLow = Infinity;
     let priceHigh = -Infinity;
-    const columnOf = (i) => Math.floor((i + 0.5 - view.first) * pixelsPerBar);
-    let current = -1;
-    for (let i = first; i < end; ++i) {
-      const o = open[i], h = high[i], l = low[i], c = close[i];
-      if (!(Number.isFinite(o) && Number.isFinite(h) && Number.isFinite(l) && Number.isFinite(c))) continue;
-      priceLow = Math.min(priceLow, l, o, c);
-      priceHigh = Math.max(priceHigh, h, o, c);
-      const column = dense ? columnOf(i) : i;
-      if (column !== current) {
-        current = column;
-        columns.x.push(dense ? column + 0.5 : (i + 0.5 - view.first) * pixelsPerBar);
+    const lines = series.map((s) => new Line(s));
+    let o = 0, h = 0, l = 0, c = 0, valid = false;
+    const bar = (i) => {
+      if (hasPrices(i)) {
+        priceLow = Math.min(priceLow, low[i], open[i], close[i]);
+        priceHigh = Math.max(priceHigh, high[i], open[i], close[i]);
+        if (!valid) {
+          valid = true;
+          o = open[i];
+          h = high[i];
+          l = low[i];
+        } else {
+          if (high[i] > h) h = high[i];
+          if (low[i] < l) l = low[i];
+        }
+        c = close[i];
+      }
+      for (const line of lines) {
+        if (hasValue(line.s, i)) line.value(i, line.s.values[i]); else line.gap();
+      }
+    };
+    const block = (j) => {
+      const a = j * BlockBars;
+      if (blocks.lowest[j] < priceLow) priceLow = blocks.lowest[j];
+      if (blocks.highest[j] > priceHigh) priceHigh = blocks.highest[j];
+      if (!valid) {
+        valid = true;
+        o = open[a];
+        h = blocks.high[j];
+        l = blocks.low[j];
+      } else {
+        if (blocks.high[j] > h) h = blocks.high[j];
+        if (blocks.low[j] < l) l = blocks.low[j];
+      }
+      c = close[a + BlockBars - 1];
+      lines.forEach((line, k) => line.block(j, k));
+    };
+    const column = (x) => {
+      if (valid) {
+        columns.x.push(x);
         columns.o.push(o);
         columns.h.push(h);
         columns.l.push(l);
         columns.c.push(c);
-      } else {
-        const last = columns.x.length - 1;
-        if (h > columns.h[last]) columns.h[last] = h;
-        if (l < columns.l[last]) columns.l[last] = l;
-        columns.c[last] = c;
+      }
+      valid = false;
+      for (const line of lines) line.endColumn();
+    };
+    if (!dense) {
+      for (let i = first; i < end; ++i) {
+        for (const line of lines) line.x = (i + 0.5 - view.first) * pixelsPerBar;
+        bar(i);
+        column((i + 0.5 - view.first) * pixelsPerBar);
+      }
+    } else {
+      // Column k holds the bars whose middles fall in its pixel.
+      const startOf = (k) => Math.min(end, Math.max(first, Math.ceil(k / pixelsPerBar + view.first - 0.5)));
+      const count = Math.ceil(width);
+      for (let k = 0, a = startOf(0); k < count && a < end; ++k) {
+        const b = k + 1 === count ? end : startOf(k + 1);
+        for (const line of lines) line.x = k + 0.5;
+        let i = a;
+        while (i < b && (i % BlockBars !== 0 || i + BlockBars > b)) bar(i++);
+        while (i + BlockBars <= b && i % BlockBars === 0) {
+          const j = i / BlockBars;
+          if (blocks.clean[j]) block(j); else for (let e = i + BlockBars; i < e;) bar(i++);
+          i = j * BlockBars + BlockBars;
+        }
+        while (i < b) bar(i++);
+        column(k + 0.5);
+        a = b;
       }
     }
-    const lines = series.map((s) => {
-      const points = [];  // x, value, starts a piece
-      let lineLow = Infinity;
-      let lineHigh = -Infinity;
-      let run = null;
-      let runColumn = -1;
-      let broken = true;
-      const flush = () => {
-        if (!run) return;
-        const vertices = [run.first, run.min, run.max, run.last].sort((a, b) => a.bar - b.bar);
-        for (let k = 0; k < vertices.length; ++k) {
-          if (k > 0 && vertices[k].bar === vertices[k - 1].bar) continue;
-          points.push({ x: run.x, v: vertices[k].v, starts: run.starts && k === 0 });
-        }
-        run = null;
-      };
-      const stop = Math.min(end, s.length);
-      for (let i = first; i < stop; ++i) {
-        const v = s.values[i];
-        if ((s.plotted && s.plotted[i] === 0) || !Number.isFinite(v)) {
-          broken = true;
-          continue;
-        }
-        lineLow = Math.min(lineLow, v);
-        lineHigh = Math.max(lineHigh, v);
-        const column = dense ? columnOf(i) : i;
-        // A run is one column's values up to a gap; past the first gap in a column its rest is one
-        // more run, as no finer gap can show within one pixel.
-        if (!run || column !== runColumn || (broken && !run.tail)) {
-          const tail = run !== null && column === runColumn;
-          flush();
-          runColumn = column;
-          const vertex = { bar: i, v };
-          run = { x: dense ? column + 0.5 : (i + 0.5 - view.first) * pixelsPerBar, starts: broken, tail,
-            first: vertex, min: vertex, max: vertex, last: vertex };
-        } else {
-          const vertex = { bar: i, v };
-          if (v < run.min.v) run.min = vertex;
-          if (v > run.max.v) run.max = vertex;
-          run.last = vertex;
-        }
-        broken = false;
-      }
-      flush();
-      return { points, low: lineLow, high: lineHigh, colour: s.colour };
-    });
-    return { columns, priceLow, priceHigh, lines };
+    return {
+      columns, priceLow, priceHigh,
+      lines: lines.map((line) => ({ points: line.points, low: line.low, high: line.high, colour: line.s.colour })),
+    };
   }
 
   function leftMarginFor(widest) {
@@ -940,7 +1080,10 @@
     readColours();
     redraw();
   });
-  new ResizeObserver(redraw).observe(plot);
+  // Its first report is of the size just drawn.
+  new ResizeObserver(() => {
+    if (!layout || layout.cssWidth !== plot.clientWidth || layout.cssHeight !== plot.clientHeight) redraw();
+  }).observe(plot);
   // A link may name the bars to show: page.html#bars=FIRST-END.
   const linked = /^#bars=(\d+(?:\.\d+)?)-(\d+(?:\.\d+)?)$/.exec(location.hash);
   if (linked) view = clampView(Number(linked[1]), Number(linked[2]));
