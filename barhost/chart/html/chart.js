@@ -76,15 +76,10 @@
   }
 
   // Prices sent as counts of 10^-priceDecimals where that gives each back exactly (one division,
-  // rounded as the C++ side checked it), else as doubles.
-  function prices(id) {
-    if (settings.priceDecimals === null) return doubles(id);
-    const c = counts(id);
-    const scale = [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8][settings.priceDecimals];
-    const out = new Float64Array(c.length);
-    for (let i = 0; i < c.length; ++i) out[i] = c[i] / scale;
-    return out;
-  }
+  // rounded as the C++ side checked it), else as doubles. The counts stay counts: columns and ranges
+  // are found on them (their order is the prices'), and only what is drawn or shown is divided.
+  const priceUnit = settings.priceDecimals === null ? 1 : [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8][settings.priceDecimals];
+  const prices = (id) => (settings.priceDecimals === null ? doubles(id) : counts(id));
 
   const time = times("chart-time");
   const open = prices("chart-open");
@@ -104,13 +99,17 @@
   const Day = 86400;
   const dayOf = (t) => Math.floor(t / Day);
   // Daily data, even a single bar: every bar falls on midnight. Seconds: whether any bar has them.
-  let daily = settings.hasTime;
-  let anySeconds = false;
-  for (let i = 0; i < n && (daily || !anySeconds); ++i) {
-    const second = time[i] - dayOf(time[i]) * Day;
-    daily = daily && second === 0;
-    anySeconds = anySeconds || second % 60 !== 0;
-  }
+  // (Loops go into functions, which the engine compiles sooner than code run once.)
+  const { daily, anySeconds } = (() => {
+    let midnights = settings.hasTime;
+    let seconds = false;
+    for (let i = 0; i < n && (midnights || !seconds); ++i) {
+      const second = time[i] - dayOf(time[i]) * Day;
+      midnights = midnights && second === 0;
+      seconds = seconds || second % 60 !== 0;
+    }
+    return { daily: midnights, anySeconds: seconds };
+  })();
 
   // ---- Numbers as text
 
@@ -333,6 +332,9 @@
     for (const name of ["page", "ink", "muted", "border", "zero", "grid", "day", "wick", "up", "down", "select", "cross"]) {
       colours[name] = style.getPropertyValue("--" + name).trim();
     }
+    series.forEach((s, index) => {
+      s.colour = style.getPropertyValue("--series-" + (index % 4)).trim() || settings.series[index].colour;
+    });
   }
 
   const MarginRight = 40;
@@ -358,7 +360,7 @@
   // bars at its two ends only: per block whether all its bars have prices and values ("clean"), and
   // for the clean ones the first open, highest high, lowest low, last close, the extremes of the
   // prices, and per series the lowest and highest value with their bars.
-  const BlockBars = 64;
+  const BlockBars = 16;
   const blockCount = Math.floor(n / BlockBars);
   const blocks = {
     clean: new Uint8Array(blockCount), high: new Float64Array(blockCount), low: new Float64Array(blockCount),
@@ -369,36 +371,81 @@
   const hasPrices = (i) => Number.isFinite(open[i]) && Number.isFinite(high[i]) && Number.isFinite(low[i]) &&
     Number.isFinite(close[i]);
   const hasValue = (s, i) => i < s.length && (!s.plotted || s.plotted[i] !== 0) && Number.isFinite(s.values[i]);
-  for (let j = 0; j < blockCount; ++j) {
-    const a = j * BlockBars;
-    const b = a + BlockBars;
-    let clean = true;
-    let h = -Infinity, l = Infinity, lowest = Infinity, highest = -Infinity;
-    for (let i = a; i < b && clean; ++i) {
-      clean = hasPrices(i);
-      if (high[i] > h) h = high[i];
-      if (low[i] < l) l = low[i];
-      lowest = Math.min(lowest, low[i], open[i], close[i]);
-      highest = Math.max(highest, high[i], open[i], close[i]);
+  (function summarise() {
+    for (let j = 0; j < blockCount; ++j) {
+      const a = j * BlockBars;
+      let clean = true;
+      let h = -Infinity, l = Infinity, lowest = Infinity, highest = -Infinity;
+      for (let i = a; i < a + BlockBars; ++i) {
+        const bo = open[i], bh = high[i], bl = low[i], bc = close[i];
+        clean = clean && Number.isFinite(bo) && Number.isFinite(bh) && Number.isFinite(bl) && Number.isFinite(bc);
+        if (bh > h) h = bh;
+        if (bl < l) l = bl;
+        const least = bl < bo ? (bl < bc ? bl : bc) : (bo < bc ? bo : bc);
+        const most = bh > bo ? (bh > bc ? bh : bc) : (bo > bc ? bo : bc);
+        if (least < lowest) lowest = least;
+        if (most > highest) highest = most;
+      }
+      blocks.clean[j] = clean ? 1 : 0;
+      blocks.high[j] = h;
+      blocks.low[j] = l;
+      blocks.lowest[j] = lowest;
+      blocks.highest[j] = highest;
     }
     series.forEach((s, k) => {
       const summary = blocks.series[k];
-      let min = a, max = a;
-      for (let i = a; i < b && clean; ++i) {
-        clean = hasValue(s, i);
-        if (s.values[i] < s.values[min]) min = i;
-        if (s.values[i] > s.values[max]) max = i;
+      const values = s.values;
+      for (let j = 0; j < blockCount; ++j) {
+        const a = j * BlockBars;
+        let clean = blocks.clean[j] === 1 && a + BlockBars <= s.length;
+        let min = a, max = a;
+        for (let i = a; i < a + BlockBars && clean; ++i) {
+          clean = (!s.plotted || s.plotted[i] !== 0) && Number.isFinite(values[i]);
+          if (values[i] < values[min]) min = i;
+          if (values[i] > values[max]) max = i;
+        }
+        if (!clean) blocks.clean[j] = 0;
+        summary.min[j] = values[min];
+        summary.max[j] = values[max];
+        summary.minBar[j] = min;
+        summary.maxBar[j] = max;
       }
-      summary.min[j] = s.values[min];
-      summary.max[j] = s.values[max];
-      summary.minBar[j] = min;
-      summary.maxBar[j] = max;
     });
-    blocks.clean[j] = clean ? 1 : 0;
-    blocks.high[j] = h;
-    blocks.low[j] = l;
-    blocks.lowest[j] = lowest;
-    blocks.highest[j] = highest;
+  })();
+
+  // The lowest and highest price and series value of the bars [first, end), from the blocks inside
+  // the range and the bars at its ends.
+  function rangesOf(first, end) {
+    let priceLow = Infinity, priceHigh = -Infinity, lineLow = Infinity, lineHigh = -Infinity;
+    const bar = (i) => {
+      if (hasPrices(i)) {
+        priceLow = Math.min(priceLow, low[i], open[i], close[i]);
+        priceHigh = Math.max(priceHigh, high[i], open[i], close[i]);
+      }
+      for (const s of series) {
+        if (hasValue(s, i)) {
+          lineLow = Math.min(lineLow, s.values[i]);
+          lineHigh = Math.max(lineHigh, s.values[i]);
+        }
+      }
+    };
+    let i = first;
+    while (i < end && (i % BlockBars !== 0 || i + BlockBars > end)) bar(i++);
+    for (; i + BlockBars <= end; i += BlockBars) {
+      const j = i / BlockBars;
+      if (!blocks.clean[j]) {
+        for (let e = i; e < i + BlockBars; ++e) bar(e);
+        continue;
+      }
+      if (blocks.lowest[j] < priceLow) priceLow = blocks.lowest[j];
+      if (blocks.highest[j] > priceHigh) priceHigh = blocks.highest[j];
+      for (const summary of blocks.series) {
+        if (summary.min[j] < lineLow) lineLow = summary.min[j];
+        if (summary.max[j] > lineHigh) lineHigh = summary.max[j];
+      }
+    }
+    while (i < end) bar(i++);
+    return { priceLow: priceLow / priceUnit, priceHigh: priceHigh / priceUnit, lineLow, lineHigh };
   }
 
   // A series line as it is gathered: per column, the first, lowest, highest and last value of the run
@@ -409,91 +456,96 @@
       this.s = s;
       this.points = [];  // {x, v, starts}
       this.x = 0;        // of the column being gathered
-      this.low = Infinity;
-      this.high = -Infinity;
-      this.run = null;
       this.broken = true;  // the bar before had no value
       this.gapInColumn = false;
+      // The run being gathered, as numbers: no object for each value.
+      this.inRun = false;
+      this.starts = false;
+      this.tail = false;
+      this.firstBar = 0; this.firstV = 0;
+      this.minBar = 0; this.minV = 0;
+      this.maxBar = 0; this.maxV = 0;
+      this.lastBar = 0; this.lastV = 0;
     }
     value(bar, v) {
-      if (v < this.low) this.low = v;
-      if (v > this.high) this.high = v;
-      const vertex = { bar, v };
-      if (!this.run || (this.gapInColumn && !this.run.tail)) {
-        const tail = this.run !== null;
+      if (!this.inRun || (this.gapInColumn && !this.tail)) {
+        const tail = this.inRun;
         this.flush();
-        this.run = { starts: this.broken || tail, tail, first: vertex, min: vertex, max: vertex, last: vertex };
+        this.inRun = true;
+        this.starts = this.broken || tail;
+        this.tail = tail;
+        this.firstBar = this.minBar = this.maxBar = this.lastBar = bar;
+        this.firstV = this.minV = this.maxV = this.lastV = v;
       } else {
-        if (v < this.run.min.v) this.run.min = vertex;
-        if (v > this.run.max.v) this.run.max = vertex;
-        this.run.last = vertex;
+        if (v < this.minV) { this.minV = v; this.minBar = bar; }
+        if (v > this.maxV) { this.maxV = v; this.maxBar = bar; }
+        this.lastBar = bar;
+        this.lastV = v;
       }
       this.broken = false;
     }
     gap() {
       this.broken = true;
-      if (this.run) this.gapInColumn = true;
+      if (this.inRun) this.gapInColumn = true;
     }
     // The values of a clean block, as value() would take them one by one.
     block(j, k) {
       const summary = blocks.series[k];
       const a = j * BlockBars;
       const b = a + BlockBars - 1;
-      this.value(a, this.s.values[a]);
-      const inner = [[summary.minBar[j], summary.min[j]], [summary.maxBar[j], summary.max[j]]].sort((p, q) => p[0] - q[0]);
-      for (const [bar, v] of inner) if (bar !== a && bar !== b) this.value(bar, v);
-      if (b !== a) this.value(b, this.s.values[b]);
+      const values = this.s.values;
+      this.value(a, values[a]);
+      const lo = summary.minBar[j], hi = summary.maxBar[j];
+      const [p, q] = lo < hi ? [lo, hi] : [hi, lo];
+      if (p !== a && p !== b) this.value(p, values[p]);
+      if (q !== a && q !== b && q !== p) this.value(q, values[q]);
+      this.value(b, values[b]);
     }
     endColumn() {
       this.flush();
       this.gapInColumn = false;
     }
     flush() {
-      const run = this.run;
-      if (!run) return;
-      const vertices = [run.first, run.min, run.max, run.last].sort((a, b) => a.bar - b.bar);
+      if (!this.inRun) return;
+      const vertices = [[this.firstBar, this.firstV], [this.minBar, this.minV], [this.maxBar, this.maxV],
+        [this.lastBar, this.lastV]].sort((a, b) => a[0] - b[0]);
       for (let k = 0; k < vertices.length; ++k) {
-        if (k > 0 && vertices[k].bar === vertices[k - 1].bar) continue;
-        this.points.push({ x: this.x, v: vertices[k].v, starts: run.starts && k === 0 });
+        if (k > 0 && vertices[k][0] === vertices[k - 1][0]) continue;
+        this.points.push({ x: this.x, v: vertices[k][1], starts: this.starts && k === 0 });
       }
-      this.run = null;
+      this.inRun = false;
     }
   }
 
   // Per pixel column of the plot (per bar where bars are wider than pixels), the first open,
-  // highest high, lowest low and last close of its bars, and the series lines; with the ranges of
-  // prices and values over the bars [first, end).
+  // highest high, lowest low and last close of the bars [first, end) in it, and the series lines.
   function gather(first, end, width) {
     const pixelsPerBar = width / (view.end - view.first);
     const dense = pixelsPerBar < 1;
     const columns = { dense, pixelsPerBar, x: [], o: [], h: [], l: [], c: [] };
-    let priceLow = Infinity;
-    let priceHigh = -Infinity;
     const lines = series.map((s) => new Line(s));
     let o = 0, h = 0, l = 0, c = 0, valid = false;
     const bar = (i) => {
-      if (hasPrices(i)) {
-        priceLow = Math.min(priceLow, low[i], open[i], close[i]);
-        priceHigh = Math.max(priceHigh, high[i], open[i], close[i]);
+      const bo = open[i], bh = high[i], bl = low[i], bc = close[i];
+      if (Number.isFinite(bo) && Number.isFinite(bh) && Number.isFinite(bl) && Number.isFinite(bc)) {
         if (!valid) {
           valid = true;
-          o = open[i];
-          h = high[i];
-          l = low[i];
+          o = bo;
+          h = bh;
+          l = bl;
         } else {
-          if (high[i] > h) h = high[i];
-          if (low[i] < l) l = low[i];
+          if (bh > h) h = bh;
+          if (bl < l) l = bl;
         }
-        c = close[i];
+        c = bc;
       }
-      for (const line of lines) {
+      for (let k = 0; k < lines.length; ++k) {
+        const line = lines[k];
         if (hasValue(line.s, i)) line.value(i, line.s.values[i]); else line.gap();
       }
     };
     const block = (j) => {
       const a = j * BlockBars;
-      if (blocks.lowest[j] < priceLow) priceLow = blocks.lowest[j];
-      if (blocks.highest[j] > priceHigh) priceHigh = blocks.highest[j];
       if (!valid) {
         valid = true;
         o = open[a];
@@ -509,10 +561,10 @@
     const column = (x) => {
       if (valid) {
         columns.x.push(x);
-        columns.o.push(o);
-        columns.h.push(h);
-        columns.l.push(l);
-        columns.c.push(c);
+        columns.o.push(o / priceUnit);
+        columns.h.push(h / priceUnit);
+        columns.l.push(l / priceUnit);
+        columns.c.push(c / priceUnit);
       }
       valid = false;
       for (const line of lines) line.endColumn();
@@ -543,8 +595,8 @@
       }
     }
     return {
-      columns, priceLow, priceHigh,
-      lines: lines.map((line) => ({ points: line.points, low: line.low, high: line.high, colour: line.s.colour })),
+      columns,
+      lines: lines.map((line) => ({ points: line.points, colour: line.s.colour })),
     };
   }
 
@@ -580,31 +632,19 @@
     const first = Math.max(0, Math.floor(view.first));
     const end = Math.min(n, Math.ceil(view.end));
 
-    let gathered = null;
-    let priceScale = null;
-    let seriesScale = null;
-    // The left margin holds the value labels, whose width the scales decide: one more pass when
-    // the margin of the last frame does not fit.
-    for (let attempt = 0; attempt < 2; ++attempt) {
-      gathered = gather(first, end, Math.max(1, cssWidth - marginLeft - MarginRight));
-      const target = (height) => Math.max(2, Math.floor(height / rules.pixelsPerValueTick));
-      priceScale = gathered.priceLow <= gathered.priceHigh
-        ? valueScale(gathered.priceLow, gathered.priceHigh, target(pricesHeight)) : null;
-      let lineLow = Infinity;
-      let lineHigh = -Infinity;
-      for (const line of gathered.lines) {
-        lineLow = Math.min(lineLow, line.low);
-        lineHigh = Math.max(lineHigh, line.high);
-      }
-      seriesScale = hasSeriesPane && lineLow <= lineHigh ? valueScale(lineLow, lineHigh, target(seriesHeight)) : null;
-      let widest = 0;
-      for (const scale of [priceScale, seriesScale]) {
-        if (scale) for (const tick of scale.ticks) widest = Math.max(widest, textWidth(tickText(tick, scale.step)));
-      }
-      const wanted = Math.max(80, Math.ceil(leftMarginFor(widest)));
-      if (wanted === marginLeft) break;
-      marginLeft = wanted;
+    // The scales first: the left margin holds their labels, and the columns fill what is left.
+    const ranges = rangesOf(first, end);
+    const target = (height) => Math.max(2, Math.floor(height / rules.pixelsPerValueTick));
+    const priceScale = ranges.priceLow <= ranges.priceHigh
+      ? valueScale(ranges.priceLow, ranges.priceHigh, target(pricesHeight)) : null;
+    const seriesScale = hasSeriesPane && ranges.lineLow <= ranges.lineHigh
+      ? valueScale(ranges.lineLow, ranges.lineHigh, target(seriesHeight)) : null;
+    let widest = 0;
+    for (const scale of [priceScale, seriesScale]) {
+      if (scale) for (const tick of scale.ticks) widest = Math.max(widest, textWidth(tickText(tick, scale.step)));
     }
+    marginLeft = Math.max(80, Math.ceil(leftMarginFor(widest)));
+    const gathered = gather(first, end, Math.max(1, cssWidth - marginLeft - MarginRight));
     const width = Math.max(1, cssWidth - marginLeft - MarginRight);
     const prices = { left: marginLeft, top: MarginTop, width, height: pricesHeight };
     const values = { left: marginLeft, top: MarginTop + pricesHeight + rules.paneGap, width, height: seriesHeight };
@@ -856,10 +896,10 @@
     }
     const fields = [];
     fields.push(["time", settings.hasTime ? "" : "bar", settings.hasTime ? timeText(time[bar]) : String(bar)]);
-    fields.push(["open", "O", shortest(open[bar])]);
-    fields.push(["high", "H", shortest(high[bar])]);
-    fields.push(["low", "L", shortest(low[bar])]);
-    fields.push(["close", "C", shortest(close[bar])]);
+    fields.push(["open", "O", shortest(open[bar] / priceUnit)]);
+    fields.push(["high", "H", shortest(high[bar] / priceUnit)]);
+    fields.push(["low", "L", shortest(low[bar] / priceUnit)]);
+    fields.push(["close", "C", shortest(close[bar] / priceUnit)]);
     series.forEach((s, index) => {
       const has = bar < s.length && (!s.plotted || s.plotted[bar] !== 0);
       fields.push(["series-" + index, s.name, has ? shortest(s.values[bar]) : ""]);
