@@ -47,5 +47,9 @@ bool IsReadOnly(const std::string& path);
 // to be written through its descriptor rather than opened again.
 std::optional<int> StandardStreamAlias(const std::string& path);
 
+// Whether standard input (0), output (1) or error (2) was closed when barhost started (as under cron
+// or a service manager that gives none).
+bool StandardStreamClosed(int stream);
+
 // Creates a folder and any missing parents; throws std::runtime_error naming path.
 void MakeFolders(const std::string& path);

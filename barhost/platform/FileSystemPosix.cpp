@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,12 @@ std::optional<int> StandardStreamAlias(const std::string& path) {
         return 2;
     }
     return std::nullopt;
+}
+
+bool StandardStreamClosed(int stream) {
+    // The placeholder of HoldClosedStandardStreams is a descriptor of no file to read or write.
+    const int flags = ::fcntl(stream, F_GETFL);
+    return flags < 0 || (flags & O_PATH) == O_PATH;
 }
 
 void MakeFolders(const std::string& path) {

@@ -69,6 +69,12 @@ std::optional<int> StandardStreamAlias(const std::string& path) {
     return std::nullopt;
 }
 
+bool StandardStreamClosed(int stream) {
+    const DWORD which = stream == 0 ? STD_INPUT_HANDLE : stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+    const HANDLE handle = ::GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
 void MakeFolders(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(PathOf(path), error);

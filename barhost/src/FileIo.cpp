@@ -43,6 +43,9 @@ bool FolderRefused(const std::system_error& error) {
 
 InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard input" : path) {
     if (path == "-") {
+        if (StandardStreamClosed(0)) {
+            throw std::runtime_error("cannot read standard input: it is closed");
+        }
         handle_ = FileHandle::Standard(0);
         return;
     }
@@ -99,6 +102,9 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, std::span<char> buffer) {
 
 std::optional<FileId> IdentityOf(const std::string& path) {
     if (path == "-") {
+        if (StandardStreamClosed(0)) {
+            return std::nullopt;
+        }
         try {
             return FileHandle::Standard(0).Status().Id;
         } catch (const std::system_error&) {
@@ -112,10 +118,14 @@ std::optional<FileId> IdentityOf(const std::string& path) {
     return status.Id;
 }
 
-OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path) {
+OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path == "-" ? "standard output" : path) {
     const std::string target = path == "-" ? path : FollowLinks(path, path);
     if (path == "-" || StandardStreamAlias(target)) {
-        direct_ = FileHandle::Standard(path == "-" ? 1 : *StandardStreamAlias(target));
+        const int stream = path == "-" ? 1 : *StandardStreamAlias(target);
+        if (StandardStreamClosed(stream)) {
+            throw std::runtime_error("cannot write " + given_ + ": it is closed");
+        }
+        direct_ = FileHandle::Standard(stream);
         stream_ = true;
         return;
     }

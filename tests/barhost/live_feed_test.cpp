@@ -75,17 +75,17 @@ std::string Ticks(const std::vector<Bar>& bars, std::mt19937& random) {
     return text;
 }
 
-// Rows of a follow run with every update folded into the row it replaces: a row with the time of
-// the row before it is its new version.
+// Rows of a follow run with every update folded into the rows it replaces: a row whose time is not
+// after the row before it replaces the rows from its time on (the times here sort as text).
 std::string Folded(const std::string& values) {
     std::vector<std::string> rows;
+    const auto timeOf = [](const std::string& row) { return row.substr(0, row.find(',')); };
     for (const std::string& line : SplitLines(values)) {
-        const std::string time = line.substr(0, line.find(','));
-        if (!rows.empty() && rows.back().substr(0, rows.back().find(',')) == time) {
-            rows.back() = line;
-        } else {
-            rows.push_back(line);
+        const std::string time = timeOf(line);
+        while (rows.size() > 1 && timeOf(rows.back()) >= time) {   // rows[0] is the header
+            rows.pop_back();
         }
+        rows.push_back(line);
     }
     std::string text;
     for (const std::string& row : rows) {
@@ -190,6 +190,43 @@ TEST(LiveFeedTest, RevisionsThatShrinkAFlatBarEndEqualToTheBatch) {
         EXPECT_EQ(done.Exit, 0) << done.Err;
         EXPECT_EQ(Folded(done.Out), Batch(Header + Rows(bars)));
     }
+}
+
+// Late corrections of earlier bars, each its own read: the corrected bar and the bars after it come
+// again, and the folded rows equal the batch over the final bars. A bar sent again as it was writes
+// nothing; a late row whose time no bar has is skipped with a warning.
+TEST(LiveFeedTest, ALateCorrectionComputesFromItsBarAgain) {
+    std::mt19937 random(17);
+    std::vector<Bar> bars = Bars(30);
+    ChildProcess follow(BarhostPath(), {"--follow", "-"});
+    follow.Write(Header);
+    std::size_t rows = 0;
+    const auto send = [&](const Bar& bar, std::size_t more) {
+        follow.Write(bar.Row());
+        rows += more;
+        ASSERT_TRUE(follow.ReadUntil([&](const std::string& out) { return RowCount(out) == rows; }, 10s))
+            << follow.Out();
+    };
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        send(bars[i], 1);
+        if (i >= 2 && random() % 3 == 0) {
+            // The first bar is corrected as well as any other; ranges shrink to nothing.
+            const std::size_t k = i == 5 ? 0 : random() % i;
+            Bar& bar = bars[k];
+            bar.High = bar.Low = bar.Open = bar.Close = bar.Close + static_cast<int>(random() % 3) - 1;
+            send(bar, i - k + 1);
+        }
+    }
+    send(bars[3], 0);
+    follow.Write(Bar{"2024-01-01T00:03:30Z", 1, 1, 1, 1}.Row());
+    ASSERT_TRUE(follow.ReadErrUntil([](const std::string& err) { return !err.empty(); }, 10s));
+    send(Bar{MinuteText(30), 100, 101, 99, 100}, 1);
+    bars.push_back(Bar{MinuteText(30), 100, 101, 99, 100});
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    EXPECT_EQ(Folded(done.Out), Batch(Header + Rows(bars)));
+    EXPECT_EQ(done.Err, "barhost: warning: stdin: skipped a row for 2024-01-01T00:03:30Z, after the bar of "
+                        "2024-01-01T00:29:00Z: no bar has that time, and a bar cannot be put among those computed\n");
 }
 
 struct FollowedFile {
