@@ -1,5 +1,8 @@
 // Shared by the crash handlers of the platform layer: what the handler writes for the crashing
-// thread, set by CrashGuard. Empty and inactive outside a guard.
+// thread, held by its CrashGuard. The thread finds it by a thread-local pointer, never by a
+// thread-local object of its own: MinGW-w64's thread-local storage can be freed before such an
+// object's destructor runs at the thread's end, which then corrupts the heap (seen as rare crashes
+// of barhost --out-dir under Wine).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +13,6 @@ struct CrashText {
     std::string Before;
     std::string After;
     int Exit = 0;
-    bool Active = false;
 };
 
 // The handler's one line, "BEFORE (cause)AFTER", through the system's signal-safe write: nothing

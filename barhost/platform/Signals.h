@@ -1,6 +1,8 @@
 // How barhost ends when it is told to (SIGINT, SIGTERM, SIGHUP) and when a plug-in crashes.
 #pragma once
 
+#include "CrashText.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,5 +58,7 @@ public:
     CrashGuard& operator=(const CrashGuard&) = delete;
 
 private:
+    CrashText text_;
+    const CrashText* outer_;   // the guard this one is within, if any
     bool ownStack_;
 };

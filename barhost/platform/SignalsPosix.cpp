@@ -119,7 +119,8 @@ std::string SignalName(int signal) { return strsignal(signal); }
 
 namespace {
 
-thread_local CrashText crashText;
+// The text of the innermost guard of this thread; none outside a guard.
+thread_local const CrashText* crashText = nullptr;
 thread_local std::unique_ptr<char[]> crashStack;
 
 const char* CrashCause(int signal) noexcept {
@@ -133,8 +134,8 @@ const char* CrashCause(int signal) noexcept {
 }
 
 void OnCrash(int signal) noexcept {
-    const CrashText& text = crashText;
-    if (!text.Active) {
+    const CrashText* text = crashText;
+    if (text == nullptr) {
         // Not in a guarded call: the default action, at once (a signal sent rather than caused by
         // an instruction would not come again on return).
         ::signal(signal, SIG_DFL);
@@ -142,9 +143,9 @@ void OnCrash(int signal) noexcept {
         return;
     }
     const char* cause = CrashCause(signal);
-    WriteCrashLine(text, cause, WriteAll);
+    WriteCrashLine(*text, cause, WriteAll);
     RemoveTemporaries();
-    ::_exit(text.Exit);
+    ::_exit(text->Exit);
 }
 
 void InstallCrashHandlers() {
@@ -182,16 +183,13 @@ bool GiveThreadACrashStack() {
 }  // namespace
 
 CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus)
-    : ownStack_(GiveThreadACrashStack()) {
+    : text_{before, after, exitStatus}, outer_(crashText), ownStack_(GiveThreadACrashStack()) {
     InstallCrashHandlers();
-    crashText.Before = before;
-    crashText.After = after;
-    crashText.Exit = exitStatus;
-    crashText.Active = true;
+    crashText = &text_;
 }
 
 CrashGuard::~CrashGuard() {
-    crashText.Active = false;
+    crashText = outer_;
     if (ownStack_) {
         stack_t none{};
         none.ss_flags = SS_DISABLE;

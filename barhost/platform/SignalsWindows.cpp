@@ -124,7 +124,8 @@ std::string SignalName(int signal) {
 
 namespace {
 
-thread_local CrashText crashText;
+// The text of the innermost guard of this thread; none outside a guard.
+thread_local const CrashText* crashText = nullptr;
 
 const char* CrashCause(DWORD code) noexcept {
     switch (code) {
@@ -154,14 +155,14 @@ void WriteAll(const char* text, std::size_t size) noexcept {
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
-    const CrashText& text = crashText;
+    const CrashText* text = crashText;
     const char* cause = CrashCause(exception->ExceptionRecord->ExceptionCode);
-    if (!text.Active || cause == nullptr) {
+    if (text == nullptr || cause == nullptr) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
-    WriteCrashLine(text, cause, WriteAll);
+    WriteCrashLine(*text, cause, WriteAll);
     RemoveTemporaries();
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(text.Exit));
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(text->Exit));
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -173,14 +174,12 @@ void InstallCrashHandler() {
 }  // namespace
 
 // A stack overflow leaves little stack for the handler: the thread keeps a reserve for it.
-CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus) : ownStack_(false) {
+CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus)
+    : text_{before, after, exitStatus}, outer_(crashText), ownStack_(false) {
     InstallCrashHandler();
     ULONG reserve = 64 * 1024;
     ownStack_ = ::SetThreadStackGuarantee(&reserve) != 0;
-    crashText.Before = before;
-    crashText.After = after;
-    crashText.Exit = exitStatus;
-    crashText.Active = true;
+    crashText = &text_;
 }
 
-CrashGuard::~CrashGuard() { crashText.Active = false; }
+CrashGuard::~CrashGuard() { crashText = outer_; }
