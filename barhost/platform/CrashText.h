@@ -1,5 +1,5 @@
 // Shared by the crash handlers of the platform layer: what the handler writes for the crashing
-// thread, set by CrashGuard. Empty and inactive outside a guard.
+// thread, held by its CrashGuard. A thread outside a guard has none.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +10,6 @@ struct CrashText {
     std::string Before;
     std::string After;
     int Exit = 0;
-    bool Active = false;
 };
 
 // The handler's one line, "BEFORE (cause)AFTER", through the system's signal-safe write: nothing
