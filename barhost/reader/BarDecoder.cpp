@@ -66,6 +66,12 @@ bool BarDecoder::FailField(const CsvTokenField& field, std::string reason) {
 
 namespace {
 
+// High below low, or an open or close outside them: computed as it is, and said.
+bool PricesContradict(const BarRecord& bar) {
+    return bar.High < bar.Low || bar.Open < bar.Low || bar.Open > bar.High || bar.Close < bar.Low ||
+           bar.Close > bar.High;
+}
+
 void NoteLine(std::vector<CsvLineRange>& lines, std::size_t line) {
     if (!lines.empty() && lines.back().Last + 1 == line) {
         lines.back().Last = line;
@@ -416,6 +422,9 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, BarSink& bars) {
     if (columns.Time) {
         const CsvTokenField& field = fields[*columns.Time];
         const bool repeat = options_.RepeatUpdatesLast && barCount_ > 0 && bar.Time == last_.Instant;
+        if (options_.PassEarlierRows && barCount_ > 0 && !falling_ && bar.Time < last_.Instant) {
+            return PassEarlierRow(bar, line, bars);
+        }
         if (repeat) {
             // The new version of the last bar: its time replaces that bar's.
             times_.RemoveLast();
@@ -431,8 +440,7 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, BarSink& bars) {
     if (barCount_ >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         return Fail(line, 1, "too many bars: the host counts bars in 32 bits");
     }
-    if (bar.High < bar.Low || bar.Open < bar.Low || bar.Open > bar.High || bar.Close < bar.Low ||
-        bar.Close > bar.High) {
+    if (PricesContradict(bar)) {
         NoteLine(suspicious_, line);
     }
     if (!bars.Add(bar)) {
@@ -440,6 +448,14 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, BarSink& bars) {
         return Fail(line, 1, "more bars than lines in a piece of the input");
     }
     ++barCount_;
+    return true;
+}
+
+bool BarDecoder::PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars) {
+    if (PricesContradict(bar)) {
+        NoteLine(suspicious_, line);
+    }
+    bars.Add(bar);
     return true;
 }
 

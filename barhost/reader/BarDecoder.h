@@ -64,6 +64,8 @@ private:
     bool ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from);
     bool ReadBar(std::span<const CsvTokenField> fields, BarSink& bars);
     bool CheckOrder(std::int64_t instant, const TimeParse& time, const CsvTokenField& field);
+    // A row of CsvReadOptions::PassEarlierRows: given to the caller as it is.
+    bool PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars);
     bool IsFooter(std::span<const CsvTokenField> fields) const;
     bool StartFooter(std::span<const CsvTokenField> fields);
     bool FailField(const CsvTokenField& field, std::string reason);

@@ -341,8 +341,11 @@ Options:
       --follow          read bars as they arrive and write each bar's row at once: the input is
                         a pipe or - (ends with its end), or a file that is followed as it grows,
                         also when it is truncated or replaced (ends on Ctrl-C, SIGTERM or SIGHUP).
-                        A row with the time of the last one updates that bar: its row is written
-                        again (a row with the time of the row before it replaces that row).
+                        A row with the time of a bar already read is its new version (the bar
+                        still forming, or a late correction of an earlier one): that bar and the
+                        bars after it are computed again and their rows written again (a row
+                        whose time is not after the row before it replaces the rows from that
+                        time on). A late row whose time no bar has is skipped, with a warning.
                         An existing -o FILE is emptied when the first rows are ready and then
                         gets every row as it comes (in place: not all-or-nothing)
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
