@@ -62,6 +62,7 @@ int Run(const Options& options, Reporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldClosedStandardStreams();
     const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     const std::vector<std::string_view> args(arguments.begin(), arguments.end());
     const OptionsParse parse = ParseOptions(args);

@@ -37,12 +37,19 @@ FileStatus StatusOfPath(const std::string& path);
 // The text of a symbolic link, or nothing when path is not one.
 std::optional<std::string> SymbolicLinkText(const std::string& path);
 
-// Whether this process may write the file or folder at path.
-bool MayWrite(const std::string& path);
+// Whether the regular file at path is read-only to this process, as the shell's > finds it: the
+// system would not let it be opened for writing, or it is marked read-only (on POSIX no write
+// permission for anyone, which holds for a privileged process too; on Windows the read-only
+// attribute). barhost neither replaces nor writes such a file.
+bool IsReadOnly(const std::string& path);
 
 // The standard stream (1 or 2) that a path is another name for ("/dev/stdout", "/proc/self/fd/1"),
 // to be written through its descriptor rather than opened again.
 std::optional<int> StandardStreamAlias(const std::string& path);
+
+// Whether standard input (0), output (1) or error (2) was closed when barhost started (as under cron
+// or a service manager that gives none).
+bool StandardStreamClosed(int stream);
 
 // Creates a folder and any missing parents; throws std::runtime_error naming path.
 void MakeFolders(const std::string& path);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +48,13 @@ std::optional<std::string> SymbolicLinkText(const std::string& path) {
     return text.string();
 }
 
-bool MayWrite(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool IsReadOnly(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
 
 std::optional<int> StandardStreamAlias(const std::string& path) {
     for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
@@ -68,6 +75,12 @@ std::optional<int> StandardStreamAlias(const std::string& path) {
         return 2;
     }
     return std::nullopt;
+}
+
+bool StandardStreamClosed(int stream) {
+    // The placeholder of HoldClosedStandardStreams is a descriptor of no file to read or write.
+    const int flags = ::fcntl(stream, F_GETFL);
+    return flags < 0 || (flags & O_PATH) == O_PATH;
 }
 
 void MakeFolders(const std::string& path) {

@@ -56,15 +56,23 @@ std::optional<std::string> SymbolicLinkText(const std::string& path) {
     return Utf8Text(resolved);
 }
 
-bool MayWrite(const std::string& path) {
+bool IsReadOnly(const std::string& path) {
+    // A file only: on a folder the attribute means something else (a customised folder).
     const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 std::optional<int> StandardStreamAlias(const std::string& path) {
     // CONOUT$ is the console itself, not standard output; Windows has no names for the streams.
     (void)path;
     return std::nullopt;
+}
+
+bool StandardStreamClosed(int stream) {
+    const DWORD which = stream == 0 ? STD_INPUT_HANDLE : stream == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE;
+    const HANDLE handle = ::GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
 }
 
 void MakeFolders(const std::string& path) {

@@ -12,5 +12,10 @@ std::optional<std::string> ExecutablePath();
 // page, so they are read again there from the wide command line.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// Call first in main: a standard stream that the program was started without gets a placeholder
+// that reads and writes nothing, so that no file or descriptor barhost opens later takes its number
+// (and values meant for standard output go into it). StandardStreamClosed still says it is closed.
+void HoldClosedStandardStreams();
+
 // The processors this program may run on (its affinity, where the system has one), at least 1.
 unsigned UsableProcessors();

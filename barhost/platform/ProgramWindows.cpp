@@ -37,6 +37,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return arguments;
 }
 
+// A standard stream on Windows is a handle of the process (GetStdHandle), and a missing one is
+// refused by StandardStreamClosed before its number is used: nothing to hold.
+void HoldClosedStandardStreams() {}
+
 unsigned UsableProcessors() {
     return std::max(1u, std::thread::hardware_concurrency());
 }

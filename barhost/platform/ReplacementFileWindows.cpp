@@ -58,8 +58,8 @@ ReplacementFile::~ReplacementFile() {
 
 void ReplacementFile::KeepAttributes(const FileStatus&) {
     // A new file takes the folder's inherited permissions and the process's ownership, as any new
-    // file there does. Windows refuses to replace a read-only file, so that attribute is never
-    // carried over to a file that must be moved over another.
+    // file there does. A read-only file is never replaced (OutputFile refuses it), so there is no
+    // read-only attribute to carry over.
 }
 
 void ReplacementFile::Publish() {

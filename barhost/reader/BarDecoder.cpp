@@ -319,8 +319,11 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, BarSink& bars) {
     if (row != Row::Bar) {
         return row == Row::NoBar;
     }
-    if (columns.Time && !PlaceTime(bar, time, fields[*columns.Time], bars)) {
-        return false;
+    if (columns.Time) {
+        const Row placed = PlaceTime(bar, time, fields[*columns.Time], bars);
+        if (placed != Row::Bar) {
+            return placed == Row::NoBar;
+        }
     }
     return AddBar(bar, bars);
 }
@@ -438,11 +441,12 @@ bool BarDecoder::FailPrice(const CsvTokenField& field, const char* name, PriceFa
     }
 }
 
-bool BarDecoder::PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField& field, BarSink& bars) {
+BarDecoder::Row BarDecoder::PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField& field,
+                                      BarSink& bars) {
     const std::string_view written = columns_->TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text);
     const bool decides = time.Style.Order == DateOrder::MonthFirst || time.Style.Order == DateOrder::DayFirst;
     if (!pending_.empty() && decides && !Settle(time.Style.Order, SettledBy::Row, bars)) {
-        return false;
+        return Row::Failed;
     }
     if (timeRules_.Order == DateOrder::Unknown && decides) {
         // The first date that says which comes first decides for the whole column.
@@ -451,7 +455,11 @@ bool BarDecoder::PlaceTime(BarRecord& bar, const TimeParse& time, const CsvToken
     const std::size_t line = tokenizer_.RecordLine();
     if (!pending_.empty() || time.Ambiguous) {
         Defer(bar, time, field, written, bars);
-        return true;
+        return Row::Bar;
+    }
+    if (options_.PassEarlierRows && barCount_ > 0 && !falling_ && bar.Time < last_.Instant) {
+        PassEarlierRow(bar, line, bars);
+        return Row::NoBar;
     }
     const bool repeat = options_.RepeatUpdatesLast && barCount_ > 0 && bar.Time == last_.Instant;
     if (repeat) {
@@ -464,10 +472,17 @@ bool BarDecoder::PlaceTime(BarRecord& bar, const TimeParse& time, const CsvToken
         last_ = Stamp{bar.Time, time.Local, time.Offset, line, time.Style};
     } else if (!CheckOrder(Stamp{bar.Time, time.Local, time.Offset, line, time.Style}, barCount_, field.Line,
                            field.Column)) {
-        return false;
+        return Row::Failed;
     }
     times_.Add(time, written);
-    return true;
+    return Row::Bar;
+}
+
+void BarDecoder::PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars) {
+    if (IsSuspicious(bar)) {
+        NoteLine(suspicious_, line);
+    }
+    bars.Add(bar);
 }
 
 bool BarDecoder::AddBar(const BarRecord& bar, BarSink& bars) {

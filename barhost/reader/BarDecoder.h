@@ -96,7 +96,9 @@ private:
     Row ReadTime(std::span<const CsvTokenField> fields, TimeParse& time);
     Row ReadPrices(std::span<const CsvTokenField> fields, BarRecord& bar);
     bool FailPrice(const CsvTokenField& field, const char* name, PriceFault fault);
-    bool PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField& field, BarSink& bars);
+    Row PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField& field, BarSink& bars);
+    // A row of CsvReadOptions::PassEarlierRows: given to the caller as it is.
+    void PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars);
     // A bar read and where: the neighbours of a bar, for the check of outliers.
     struct Seen {
         BarRecord Bar;

@@ -50,6 +50,10 @@ struct CsvReadOptions {
     // CsvBarStream only: a bar with the time of the one before is its new version (a live feed
     // re-sends the bar that is still forming), not an error.
     bool RepeatUpdatesLast = false;
+    // CsvBarStream only: a bar with a time before the last one's is passed on, for the caller to take
+    // as a new version of an earlier bar (a late correction) or to refuse; it is not a bar of its own
+    // (no time in Times(), not counted in BarCount()), and the order checks go on from the last bar.
+    bool PassEarlierRows = false;
     // A whole input of at least ParallelFromBytes is cut at line ends into pieces read by up to
     // Threads threads (ReadCsvBarsAt, and ReadCsvBars on text); the result is always that of the
     // reading in one go. PieceBytes: the size of a piece, 0 for the input shared evenly.

@@ -85,7 +85,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         std::unique_ptr<OutputFile> chartFile;
         if (job.ChartPath) {
             chart = RenderChart(ChartTitle(plugin, job), bars, input->Layout.HasTime, record->Plots,
-                                ClockOf(input->Times, bars).View());
+                                ClockOf(input->Times, bars).View(), job.ChartKind, job.Threads);
             chartFile = std::make_unique<OutputFile>(*job.ChartPath);
         }
         OutputFile values(job.ValuesPath.value_or("-"));

@@ -43,6 +43,9 @@ bool FolderRefused(const std::system_error& error) {
 
 InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard input" : path) {
     if (path == "-") {
+        if (StandardStreamClosed(0)) {
+            throw std::runtime_error("cannot read standard input: it is closed");
+        }
         handle_ = FileHandle::Standard(0);
         return;
     }
@@ -99,6 +102,9 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, std::span<char> buffer) {
 
 std::optional<FileId> IdentityOf(const std::string& path) {
     if (path == "-") {
+        if (StandardStreamClosed(0)) {
+            return std::nullopt;
+        }
         try {
             return FileHandle::Standard(0).Status().Id;
         } catch (const std::system_error&) {
@@ -112,16 +118,25 @@ std::optional<FileId> IdentityOf(const std::string& path) {
     return status.Id;
 }
 
-OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path) {
+OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path == "-" ? "standard output" : path) {
     const std::string target = path == "-" ? path : FollowLinks(path, path);
     if (path == "-" || StandardStreamAlias(target)) {
-        direct_ = FileHandle::Standard(path == "-" ? 1 : *StandardStreamAlias(target));
+        const int stream = path == "-" ? 1 : *StandardStreamAlias(target);
+        if (StandardStreamClosed(stream)) {
+            throw std::runtime_error("cannot write " + given_ + ": it is closed");
+        }
+        direct_ = FileHandle::Standard(stream);
         stream_ = true;
         return;
     }
     const FileStatus existing = StatusOfPath(target);
     if (existing.Kind == FileKind::Directory) {
         throw std::runtime_error("cannot write " + path + ": it is a folder");
+    }
+    // As the shell's > refuses it, and on every system alike (Windows would let the file be
+    // replaced, and the attribute go with it): the user marked it so as to keep it.
+    if (existing.Kind == FileKind::Regular && IsReadOnly(target)) {
+        throw std::runtime_error("cannot write " + path + ": the file is read-only; it is left as it is");
     }
     try {
         if (existing.Kind == FileKind::Other) {
@@ -145,7 +160,7 @@ OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path) 
         try {
             replacement_ = std::make_unique<ReplacementFile>(target);
         } catch (const std::system_error& error) {
-            if (existing.Kind != FileKind::Regular || !FolderRefused(error) || !MayWrite(target)) {
+            if (existing.Kind != FileKind::Regular || !FolderRefused(error)) {
                 throw;
             }
             direct_ = FileHandle::OpenForWriting(target, false);

@@ -51,7 +51,8 @@ std::optional<FileId> IdentityOf(const std::string& path);
 // - a regular file, or none yet: a new file in its folder (where symbolic links lead: the links
 //   stay), moved over it by Commit, with the old file's mode, owner and group;
 // - a file with other hard links, or one in a folder that may not be written: written in place, and
-//   Note says that this write is not all-or-nothing.
+//   Note says that this write is not all-or-nothing;
+// - a read-only file (IsReadOnly): refused, and left as it is.
 // Without Commit nothing of a new file remains. Every failure throws std::runtime_error naming the
 // path as given.
 //

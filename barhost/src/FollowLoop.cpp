@@ -33,6 +33,7 @@ constexpr std::size_t ParallelRows = std::size_t{1} << 14;
 CsvReadOptions StreamOptions(const Job& job) {
     CsvReadOptions options = job.Csv;
     options.RepeatUpdatesLast = true;
+    options.PassEarlierRows = true;
     return options;
 }
 
@@ -56,6 +57,7 @@ private:
     int AfterRead(bool readOk, std::vector<BarRecord>& fresh);
     int Consume(std::vector<BarRecord>& fresh);
     bool Resync(const BarRecord& bar, std::size_t& first);
+    void RefuseInserted(const BarRecord& bar, const BarRecord& last);
     int WriteRows(std::size_t first);
     void ReportLines();
     int EndOfText();
@@ -156,6 +158,20 @@ bool FollowRun::Resync(const BarRecord& bar, std::size_t& first) {
     return false;
 }
 
+// A row with a time before the forming bar's that no bar has: the bars computed stay as they are.
+void FollowRun::RefuseInserted(const BarRecord& bar, const BarRecord& last) {
+    std::string time;
+    std::string lastTime;
+    {
+        const std::shared_lock lock(streamMutex_);
+        const TimeColumn& times = stream_.Times();
+        time = times.Text(times.Size(), bar.Time);
+        lastTime = times.Text(times.Size(), last.Time);
+    }
+    reporter_.Say("warning: " + job_.Name + ": skipped a row for " + time + ", after the bar of " + lastTime +
+                  ": no bar has that time, and a bar cannot be put among those computed");
+}
+
 // Computes and writes the bars that one read brought.
 int FollowRun::Consume(std::vector<BarRecord>& fresh) {
     if (fresh.empty()) {
@@ -180,10 +196,20 @@ int FollowRun::Consume(std::vector<BarRecord>& fresh) {
             bars = &PrimaryBars(*record_);
             first = std::min(first, bars->size());
         }
-        if (hasTime && !bars->empty() && bar.Time == bars->back().Time) {
-            // The forming bar again: its new version is computed again.
-            bars->back() = bar;
-            first = std::min(first, bars->size() - 1);
+        if (hasTime && !bars->empty() && bar.Time <= bars->back().Time) {
+            // The forming bar again, or a late correction of an earlier one: that bar and every bar
+            // after it are computed again.
+            const auto at = std::lower_bound(bars->begin(), bars->end(), bar.Time,
+                                             [](const BarRecord& b, std::int64_t time) { return b.Time < time; });
+            if (at->Time != bar.Time) {
+                RefuseInserted(bar, bars->back());
+                continue;
+            }
+            if (at + 1 != bars->end() && SameBar(*at, bar)) {
+                continue;   // an earlier bar sent again as it was
+            }
+            *at = bar;
+            first = std::min(first, static_cast<std::size_t>(at - bars->begin()));
         } else {
             bars->push_back(bar);
         }
@@ -257,12 +283,20 @@ void FollowRun::AppendRow(std::string& out, std::size_t index, std::int64_t time
     }
 }
 
-// The time of the last bar just taken from a pipe's reader, the stream held.
+// The time of the last bar just taken from a pipe's reader, the stream held: the latest of them (a
+// late correction of an earlier bar may come after it).
 void FollowRun::HoldLastTime(const std::vector<BarRecord>& taken) {
     heldTime_.reset();
     if (!taken.empty() && stream_.Layout().HasTime && stream_.Times().Size() > 0) {
         const std::size_t index = stream_.Times().Size() - 1;
-        heldTime_ = HeldTime{index, stream_.Times().Text(index, taken.back().Time)};
+        std::int64_t latest = taken.front().Time;
+        for (const BarRecord& bar : taken) {
+            latest = std::max(latest, bar.Time);
+        }
+        if (const std::vector<BarRecord>& bars = PrimaryBars(*record_); !bars.empty()) {
+            latest = std::max(latest, bars.back().Time);
+        }
+        heldTime_ = HeldTime{index, stream_.Times().Text(index, latest)};
     }
 }
 
@@ -350,7 +384,8 @@ int FollowRun::Finish(int exit) {
         try {
             Stopwatch watch;
             WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_), bars, stream_.Layout().HasTime, record_->Plots,
-                                                     ClockOf(stream_.Times(), bars).View()));
+                                                     ClockOf(stream_.Times(), bars).View(), job_.ChartKind,
+                                                     job_.Threads));
             times_.Chart = watch.Lap();
             times_.HasChart = true;
             if (!job_.Quiet) {

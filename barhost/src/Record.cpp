@@ -1,6 +1,7 @@
 #include "Record.h"
 
 #include "PrimaryStream.h"
+#include "RecordRewind.h"
 
 #include <algorithm>
 
@@ -17,6 +18,8 @@ std::unique_ptr<CQWBaseData> MakeRecord(std::vector<BarRecord> bars, const std::
 std::vector<BarRecord>& PrimaryBars(CQWBaseData& record) { return PrimaryStream(record)->Bars; }
 
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar) {
+    // Bars computed before and evaluated again are seen as at their first evaluation.
+    RewindRecord(record, firstBar);
     record.CurBar = firstBar;
     record.DataIndex = 0;
     execute(&record);

@@ -26,5 +26,6 @@ void ReserveHeadroom(CQWBaseData& record);
 inline constexpr std::size_t CatchUpGrowth = 4;
 void ReserveAhead(CQWBaseData& record, std::size_t bars);
 
-// One Execute call computing the bars from firstBar to the last.
+// One Execute call computing the bars from firstBar to the last; the series and plots of those bars,
+// if computed before, are cut away first (RewindRecord).
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,11 +129,13 @@ TEST(FollowTest, BadLinesStopTheRunAfterTheGoodRows) {
     EXPECT_EQ(RowCount(cut.Out), 2u) << cut.Out;
     EXPECT_NE(cut.Err.find("stdin:4:18: the input ends in the middle of a line"), std::string::npos) << cut.Err;
 
-    // Live bars come oldest first: a falling time is out of order here.
-    const ProcessResult falling = Barhost({"--follow", "-"}, header + good + "2024-01-01,1,1,1,1\n");
-    EXPECT_EQ(falling.Exit, 1);
-    EXPECT_EQ(RowCount(falling.Out), 2u);
-    EXPECT_NE(falling.Err.find("stdin:4:1: time out of order"), std::string::npos) << falling.Err;
+    // A row earlier than every bar cannot be placed: skipped, and the rest goes on.
+    const ProcessResult early = Barhost({"--follow", "-"}, header + good + "2024-01-01,1,1,1,1\n2024-01-04,1,1,1,1\n");
+    EXPECT_EQ(early.Exit, 0) << early.Err;
+    EXPECT_EQ(RowCount(early.Out), 3u) << early.Out;
+    EXPECT_NE(early.Err.find("warning: stdin: skipped a row for 2024-01-01, after the bar of 2024-01-03"),
+              std::string::npos)
+        << early.Err;
 
     // Skipped lines are told as they come, and the rest goes on.
     const ProcessResult skipping =
@@ -140,6 +143,38 @@ TEST(FollowTest, BadLinesStopTheRunAfterTheGoodRows) {
     EXPECT_EQ(skipping.Exit, 0);
     EXPECT_EQ(RowCount(skipping.Out), 2u);
     EXPECT_EQ(skipping.Err, "barhost: stdin: skipped 1 row with missing prices: line 2\n");
+}
+
+// Started with a standard stream closed (as under cron or a service manager): standard input closed
+// fails at once, in follow mode as in a batch run, and a closed standard output is named; no
+// descriptor barhost opens takes the place of either (a chart written into the values' stream, a
+// signal descriptor read as the input).
+TEST(FollowTest, AClosedStandardStreamFailsAtOnceAndIsNamed) {
+    struct Case {
+        const char* Name;
+        std::string Arguments;   // for the shell, barhost's path is $0
+        int Exit;
+        std::string Err;
+    };
+    const TempDir dir;
+    const std::string input = dir.Write("in.csv", "Date,Open,High,Low,Close\n2024-01-02,10,12,9,11\n");
+    dir.Write("c.svg", "old chart\n");
+    const std::string closedIn = "barhost: cannot read standard input: it is closed\n";
+    const std::string closedOut = "barhost: cannot write standard output: it is closed\n";
+    for (const Case& test : {
+             Case{"follow, stdin closed", "--follow - <&-", 1, closedIn},
+             Case{"batch, stdin closed", "- <&-", 1, closedIn},
+             Case{"follow, stdout closed", "--follow '" + input + "' >&-", 4, closedOut},
+             Case{"batch, stdout closed", "'" + input + "' --chart '" + (dir / "c.svg") + "' >&-", 4, closedOut},
+         }) {
+        SCOPED_TRACE(test.Name);
+        // A run that waits instead of failing is stopped after a while (exit 124).
+        const ProcessResult run = RunProcess("/bin/sh", {"-c", "timeout 10 \"$0\" " + test.Arguments, BarhostPath()});
+        EXPECT_EQ(run.Exit, test.Exit) << run.Err;
+        EXPECT_EQ(run.Err, test.Err);
+        EXPECT_EQ(ReadFile(dir / "c.svg"), "old chart\n");
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"in.csv", "c.svg"}));
+    }
 }
 
 }  // namespace

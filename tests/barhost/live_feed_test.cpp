@@ -75,17 +75,17 @@ std::string Ticks(const std::vector<Bar>& bars, std::mt19937& random) {
     return text;
 }
 
-// Rows of a follow run with every update folded into the row it replaces: a row with the time of
-// the row before it is its new version.
+// Rows of a follow run with every update folded into the rows it replaces: a row whose time is not
+// after the row before it replaces the rows from its time on (the times here sort as text).
 std::string Folded(const std::string& values) {
     std::vector<std::string> rows;
+    const auto timeOf = [](const std::string& row) { return row.substr(0, row.find(',')); };
     for (const std::string& line : SplitLines(values)) {
-        const std::string time = line.substr(0, line.find(','));
-        if (!rows.empty() && rows.back().substr(0, rows.back().find(',')) == time) {
-            rows.back() = line;
-        } else {
-            rows.push_back(line);
+        const std::string time = timeOf(line);
+        while (rows.size() > 1 && timeOf(rows.back()) >= time) {   // rows[0] is the header
+            rows.pop_back();
         }
+        rows.push_back(line);
     }
     std::string text;
     for (const std::string& row : rows) {
@@ -154,6 +154,79 @@ TEST(LiveFeedTest, EachTickRewritesTheRowOfItsBar) {
     const std::vector<std::string> batch = DataRows(Batch(Header + Rows(bars)));
     const std::vector<std::string> withTick = DataRows(Batch(Header + bars[0].Row() + tick.Row()));
     EXPECT_EQ(rows, (std::vector<std::string>{batch[0], batch[1], withTick[1], batch[1], batch[2]}));
+}
+
+// Flat prices, many bars of no range at all, and revisions that shrink the forming bar's range to
+// nothing: a bar computed again must be computed as it would be the first time, whatever versions
+// of it came before, so that the folded rows equal the batch over the final bars.
+TEST(LiveFeedTest, RevisionsThatShrinkAFlatBarEndEqualToTheBatch) {
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::vector<Bar> bars;
+        int price = 100;
+        for (std::size_t i = 0; i < 24; ++i) {
+            price += static_cast<int>(random() % 5 == 0) - static_cast<int>(random() % 5 == 0);
+            const int spread = random() % 2 == 0 ? 0 : 1;
+            bars.push_back({MinuteText(i), price, price + spread, price, price});
+        }
+        ChildProcess follow(BarhostPath(), {"--follow", "-"});
+        follow.Write(Header);
+        std::size_t rows = 0;
+        const auto send = [&](const Bar& bar) {
+            follow.Write(bar.Row());
+            ++rows;
+            // Each version is its own Execute call: the row is out before the next is sent.
+            ASSERT_TRUE(follow.ReadUntil([&](const std::string& out) { return RowCount(out) == rows; }, 10s));
+        };
+        for (const Bar& bar : bars) {
+            for (int tick = static_cast<int>(random() % 3); tick > 0; --tick) {
+                const int wide = 1 + static_cast<int>(random() % 3);
+                send({bar.Time, bar.Open, bar.High + wide, bar.Low - wide, bar.Close + wide - 1});
+            }
+            send(bar);
+        }
+        const ProcessResult done = follow.Wait();
+        EXPECT_EQ(done.Exit, 0) << done.Err;
+        EXPECT_EQ(Folded(done.Out), Batch(Header + Rows(bars)));
+    }
+}
+
+// Late corrections of earlier bars, each its own read: the corrected bar and the bars after it come
+// again, and the folded rows equal the batch over the final bars. A bar sent again as it was writes
+// nothing; a late row whose time no bar has is skipped with a warning.
+TEST(LiveFeedTest, ALateCorrectionComputesFromItsBarAgain) {
+    std::mt19937 random(17);
+    std::vector<Bar> bars = Bars(30);
+    ChildProcess follow(BarhostPath(), {"--follow", "-"});
+    follow.Write(Header);
+    std::size_t rows = 0;
+    const auto send = [&](const Bar& bar, std::size_t more) {
+        follow.Write(bar.Row());
+        rows += more;
+        ASSERT_TRUE(follow.ReadUntil([&](const std::string& out) { return RowCount(out) == rows; }, 10s))
+            << follow.Out();
+    };
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        send(bars[i], 1);
+        if (i >= 2 && random() % 3 == 0) {
+            // The first bar is corrected as well as any other; ranges shrink to nothing.
+            const std::size_t k = i == 5 ? 0 : random() % i;
+            Bar& bar = bars[k];
+            bar.High = bar.Low = bar.Open = bar.Close = bar.Close + static_cast<int>(random() % 3) - 1;
+            send(bar, i - k + 1);
+        }
+    }
+    send(bars[3], 0);
+    follow.Write(Bar{"2024-01-01T00:03:30Z", 1, 1, 1, 1}.Row());
+    ASSERT_TRUE(follow.ReadErrUntil([](const std::string& err) { return !err.empty(); }, 10s));
+    send(Bar{MinuteText(30), 100, 101, 99, 100}, 1);
+    bars.push_back(Bar{MinuteText(30), 100, 101, 99, 100});
+    const ProcessResult done = follow.Wait();
+    EXPECT_EQ(done.Exit, 0) << done.Err;
+    EXPECT_EQ(Folded(done.Out), Batch(Header + Rows(bars)));
+    EXPECT_EQ(done.Err, "barhost: warning: stdin: skipped a row for 2024-01-01T00:03:30Z, after the bar of "
+                        "2024-01-01T00:29:00Z: no bar has that time, and a bar cannot be put among those computed\n");
 }
 
 struct FollowedFile {

@@ -190,6 +190,17 @@ const std::vector<OutputCase>& Cases() {
              fs::permissions(f / "ro", static_cast<fs::perms>(0755));
          },
          {"in.csv", "ro", "ro/v.csv"}},
+        // As the shell's > refuses it, also for root, who could write it: the user marked it to keep it.
+        {"ReadOnlyFileLeftAsItIs", [](const Folder& f) { f.Write("v.csv", Old, 0444); }, {"in.csv", "-o", "v.csv"}, 4,
+         "cannot write v.csv: the file is read-only; it is left as it is",
+         [](const Folder& f, const ProcessResult&) {
+             EXPECT_EQ(ReadFile(f / "v.csv"), Old);
+             EXPECT_EQ(Stat(f / "v.csv").Mode(), 0444u);
+         },
+         {"in.csv", "v.csv"}},
+        {"ReadOnlyFollowOutputLeftAsItIs", [](const Folder& f) { f.Write("v.csv", Old, 0444); },
+         {"--follow", "in.csv", "-o", "v.csv"}, 4, "cannot write v.csv: the file is read-only",
+         [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "v.csv"), Old); }, {"in.csv", "v.csv"}},
         {"ChartInAMissingFolderPublishesNoValues", [](const Folder& f) { f.Write("v.csv", Old); },
          {"in.csv", "-o", "v.csv", "--chart", "missing/c.svg"}, 4, "cannot create missing/c.svg",
          [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "v.csv"), Old); }, {"in.csv", "v.csv"}},

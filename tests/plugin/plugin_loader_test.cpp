@@ -25,6 +25,8 @@ TEST(PluginLoader, RefusesWithThePathAndTheSystemsReason) {
         {"a file that is no module", ASI_SOURCE_DIR "/data/ttrc.csv",
          "cannot load plug-in " ASI_SOURCE_DIR "/data/ttrc.csv: "},
         {"a module without Execute", SYSFUNCS_LIBRARY_PATH, "plug-in " SYSFUNCS_LIBRARY_PATH " has no Execute: "},
+        // Not UTF-8: a name POSIX may hold, and one a Windows host may pass by mistake.
+        {"a path that is not UTF-8", "no-such-folder/\xff\xfe.plugin", "cannot load plug-in no-such-folder/\xff\xfe.plugin: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -35,6 +37,8 @@ TEST(PluginLoader, RefusesWithThePathAndTheSystemsReason) {
             const std::string message = error.what();
             EXPECT_EQ(message.substr(0, c.Start.size()), c.Start) << message;
             EXPECT_GT(message.size(), c.Start.size()) << "no reason: " << message;
+            // The system's text in full: an insert such as Windows' "%1" filled in, not left over.
+            EXPECT_EQ(message.find('%'), std::string::npos) << message;
         }
     }
 }

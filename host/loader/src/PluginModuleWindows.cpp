@@ -3,6 +3,7 @@
 #include "PluginModule.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -11,8 +12,37 @@
 
 namespace {
 
-// The system's text for an error code, in UTF-8, without the line break it ends with.
-std::string SystemMessage(DWORD code) {
+// UTF-8 to UTF-16; nothing when the text is not well-formed UTF-8.
+std::optional<std::wstring> WideText(std::string_view utf8) {
+    if (utf8.empty()) {
+        return std::wstring();
+    }
+    const int size = static_cast<int>(utf8.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string Utf8Text(std::wstring_view wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(wide.size());
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
+    return utf8;
+}
+
+// The system's text for an error code about the file at path, in UTF-8, without the line break it
+// ends with. Some texts name the file by an insert ("%1 is not a valid Win32 application."): the
+// inserts are not expanded by the system (it would read arguments that were never passed), and %1
+// is then filled in with the path here.
+std::string SystemMessage(DWORD code, const std::string& path) {
     wchar_t* text = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -22,12 +52,14 @@ std::string SystemMessage(DWORD code) {
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
         message.pop_back();
     }
-    const std::u8string utf8 = std::filesystem::path(message).u8string();
-    std::string reason(utf8.begin(), utf8.end());
+    std::string reason = Utf8Text(message);
+    for (std::size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at + path.size())) {
+        reason.replace(at, 2, path);
+    }
     return (reason.empty() ? std::string("error") : reason) + " (code " + std::to_string(code) + ")";
 }
 
-} // namespace
+}  // namespace
 
 void CPluginModule::Closer::operator()(void* handle) const {
     if (handle != nullptr) {
@@ -36,22 +68,27 @@ void CPluginModule::Closer::operator()(void* handle) const {
 }
 
 CPluginModule CPluginModule::Load(const std::string& path) {
+    const std::optional<std::wstring> wide = WideText(path);
+    if (!wide) {
+        throw std::runtime_error("cannot load plug-in " + path + ": the path is not valid UTF-8 text");
+    }
     // A path of any form (a bare name included) made absolute, so that the loader takes this file and
     // never searches for one of that name; the file's own folder is searched first for the libraries
     // it needs (SysFuncs.dll and the C++ run-time beside it).
     std::error_code error;
-    const std::filesystem::path given(std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+    const std::filesystem::path given(*wide);
     const std::filesystem::path file = std::filesystem::absolute(given, error);
     HMODULE module = ::LoadLibraryExW((error ? given : file).c_str(), nullptr,
                                       LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (module == nullptr) {
-        throw std::runtime_error("cannot load plug-in " + path + ": " + SystemMessage(::GetLastError()));
+        const DWORD code = ::GetLastError();
+        throw std::runtime_error("cannot load plug-in " + path + ": " + SystemMessage(code, path));
     }
     std::unique_ptr<void, Closer> handle(module);
     const FARPROC symbol = ::GetProcAddress(module, PluginEntryName);
     if (symbol == nullptr) {
-        throw std::runtime_error("plug-in " + path + " has no " + PluginEntryName + ": " +
-                                 SystemMessage(::GetLastError()));
+        const DWORD code = ::GetLastError();
+        throw std::runtime_error("plug-in " + path + " has no " + PluginEntryName + ": " + SystemMessage(code, path));
     }
     // GetProcAddress hands out every export as one function pointer type.
     const auto entry = reinterpret_cast<PluginEntry>(reinterpret_cast<void*>(symbol));
