@@ -4,20 +4,13 @@
 #include <array>
 #include <string>
 
+#include "ChartStyle.h"
 #include "SvgText.h"
 #include "TextMetrics.h"
 
 namespace chart {
 
 namespace {
-
-constexpr std::string_view UpColour = "#1a9850";
-constexpr std::string_view DownColour = "#d73027";
-// Grey wicks keep the bodies' colours apart from the wicks even where columns are one pixel wide.
-constexpr std::string_view WickColour = "#707070";
-constexpr std::string_view GridColour = "#e6e6e6";
-constexpr std::string_view DayColour = "#b8b8b8";
-constexpr std::array<std::string_view, 4> Palette{"#2166ac", "#e08214", "#762a83", "#35978f"};
 
 // Ticks this close to a pane's edge would put their labels into the next pane or the time labels.
 constexpr double EdgeClearance = 6;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "ChartStyle.h"
 #include "ColumnAggregation.h"
 #include "PaneDrawing.h"
 #include "SvgText.h"
@@ -21,19 +22,12 @@ namespace {
 
 using namespace chart;
 
-constexpr double CanvasWidth = 1200;
 constexpr double CanvasHeight = 800;
 constexpr double MinMarginLeft = 80;  // value labels and the turned axis names; wider for wide labels
 constexpr double MarginRight = 40;    // the last time label
 constexpr double MarginTop = 44;      // the title
 constexpr double MarginBottom = 66;   // two lines of time labels and the axis title
-constexpr double PaneGap = 24;        // the legend of the series
-constexpr double SeriesPaneHeight = 200;
-constexpr double PixelsPerValueTick = 45;
-constexpr double MinTimeLabelSpacing = 75;
-constexpr double TitleFontSize = 16;
 constexpr double TitleBaseline = 28;
-constexpr double TitleSideRoom = 20;
 
 void BeginDocument(SvgWriter& svg, const std::string& title) {
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -5,36 +5,9 @@
 // columns, bars and series values are aggregated per column.
 #pragma once
 
-#include <cstdint>
 #include <ostream>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
 
-#include "BarRecord.h"
-
-// One plotted series. Values[i] belongs to bar i and is valid where Plotted[i] == 1; both spans may
-// be shorter than the bars (an unplotted tail). Non-finite values are skipped and break the line.
-struct ChartSeries {
-    std::string_view Name;
-    std::span<const double> Values;
-    std::span<const std::uint8_t> Plotted;
-};
-
-struct ChartData {
-    std::string Title;
-    std::span<const BarRecord> Bars;
-    // Bars[i].Time is seconds since 1970-01-01 00:00 UTC; without it the time axis shows bar numbers.
-    bool HasTime = false;
-    // The time axis shows the input's own clock (an exchange's, say): ClockTimes[i] is bar i's UTC
-    // instant plus its UTC offset, in seconds, one per bar. Empty: Bars[i].Time, shown as it is.
-    std::span<const std::int64_t> ClockTimes;
-    // That clock's name in the axis title: "UTC", an offset such as "UTC-05:00", or empty for naive
-    // times that name no clock.
-    std::string ClockName = "UTC";
-    std::vector<ChartSeries> Series;
-};
+#include "ChartData.h"
 
 // Writes the whole chart to out. Throws std::runtime_error when it cannot be written, and
 // std::invalid_argument when ClockTimes is neither empty nor one per bar.

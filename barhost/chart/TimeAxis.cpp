@@ -18,14 +18,12 @@ constexpr std::int64_t Day = text::SecondsPerDay;
 constexpr std::array<const char*, 12> MonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// Bar counts from one tick to the next: up to an hour of minute bars those that divide clock
-// periods (5 and 10 minutes, quarter hours, hours of 5-minute bars, trading weeks), then 1, 2 and 5
-// times powers of ten.
+// Bar counts from one tick to the next: ClockSteps on a time axis, then 1, 2 and 5 times powers of
+// ten.
 std::size_t NextStep(std::size_t step, bool hasTime) {
-    static constexpr std::array<std::size_t, 11> clockSteps{1, 2, 3, 5, 6, 10, 12, 15, 20, 30, 60};
     if (hasTime) {
-        const auto next = std::upper_bound(clockSteps.begin(), clockSteps.end(), step);
-        if (next != clockSteps.end()) {
+        const auto next = std::upper_bound(ClockSteps.begin(), ClockSteps.end(), step);
+        if (next != ClockSteps.end()) {
             return *next;
         }
     }

@@ -7,6 +7,7 @@
 // shows under the first tick and wherever it changes. Without time stamps the ticks count bars.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -46,6 +47,11 @@ struct TimeAxis {
     // before.
     std::vector<std::size_t> DayStarts;
 };
+
+// Bar counts from one tick to the next on a time axis, before the steps go on as 1, 2 and 5 times
+// powers of ten: up to an hour of minute bars those that divide clock periods (5 and 10 minutes,
+// quarter hours, hours of 5-minute bars, trading weeks).
+inline constexpr std::array<std::size_t, 11> ClockSteps{1, 2, 3, 5, 6, 10, 12, 15, 20, 30, 60};
 
 // The least gap between two tick labels.
 inline constexpr double TimeLabelGap = 12;

@@ -1,9 +1,19 @@
 #include "ChartOutput.h"
 
+#include "HtmlChart.h"
 #include "SvgChart.h"
+
+#include <text/Ascii.h>
 
 #include <sstream>
 #include <stdexcept>
+
+ChartFormat ChartFormatOf(std::string_view path) {
+    const std::string lower = text::AsciiLower(path);
+    return lower.ends_with(".html") || lower.ends_with(".htm") ? ChartFormat::Html : ChartFormat::Svg;
+}
+
+std::string_view ChartExtension(ChartFormat format) { return format == ChartFormat::Html ? ".html" : ".svg"; }
 
 InputClock ClockOf(const TimeColumn& times, std::span<const BarRecord> bars) {
     InputClock clock;
@@ -18,7 +28,8 @@ InputClock ClockOf(const TimeColumn& times, std::span<const BarRecord> bars) {
 }
 
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
-                        const CPlotStore& plots, const ChartClock& clock) {
+                        const CPlotStore& plots, const ChartClock& clock, ChartFormat format,
+                        unsigned threads) {
     ChartData data;
     data.Title = title;
     data.Bars = bars;
@@ -27,6 +38,10 @@ std::string RenderChart(const std::string& title, std::span<const BarRecord> bar
     data.ClockName = clock.Name;
     for (const auto& [name, series] : plots) {
         data.Series.push_back(ChartSeries{name, series.Values, series.Plotted});
+    }
+    if (format == ChartFormat::Html) {
+        // Tens of megabytes at a million bars: built in place, not copied out of a stream.
+        return HtmlChartText(data, threads);
     }
     std::ostringstream out;
     WriteSvgChart(out, data);

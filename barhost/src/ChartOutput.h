@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CQWBaseData.h"
+#include "ChartFormat.h"
 
 #include <reader/TimeColumn.h>
 
@@ -27,7 +28,9 @@ struct InputClock {
 };
 InputClock ClockOf(const TimeColumn& times, std::span<const BarRecord> bars);
 
-// Candlesticks of bars with every plotted series of plots in a pane below. Throws
-// std::runtime_error when the chart cannot be drawn.
+// Candlesticks of bars with every plotted series of plots in a pane below, as an SVG picture or an
+// interactive HTML page (its data encoded on up to `threads` threads). Throws std::runtime_error when
+// the chart cannot be drawn.
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
-                        const CPlotStore& plots, const ChartClock& clock = {});
+                        const CPlotStore& plots, const ChartClock& clock = {},
+                        ChartFormat format = ChartFormat::Svg, unsigned threads = 1);

@@ -384,7 +384,8 @@ int FollowRun::Finish(int exit) {
         try {
             Stopwatch watch;
             WriteOutput(*job_.ChartPath, RenderChart(ChartTitle(plugin_, job_), bars, stream_.Layout().HasTime, record_->Plots,
-                                                     ClockOf(stream_.Times(), bars).View()));
+                                                     ClockOf(stream_.Times(), bars).View(), job_.ChartKind,
+                                                     job_.Threads));
             times_.Chart = watch.Lap();
             times_.HasChart = true;
             if (!job_.Quiet) {

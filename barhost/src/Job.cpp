@@ -71,6 +71,7 @@ std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginMo
         Job job = BaseJob(options, options.Inputs.front());
         job.ValuesPath = options.Output;
         job.ChartPath = options.Chart;
+        job.ChartKind = options.Chart ? ChartFormatOf(*options.Chart) : ChartFormat::Svg;
         jobs.push_back(std::move(job));
     } else {
         std::map<std::string, std::string> taken;
@@ -85,8 +86,9 @@ std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginMo
             }
             Job job = BaseJob(options, input);
             job.ValuesPath = TextOf(folder / PathOf(stem + suffix + ".csv"));
-            if (options.Charts) {
-                job.ChartPath = TextOf(folder / PathOf(stem + suffix + ".svg"));
+            if (options.Charts || options.HtmlCharts) {
+                job.ChartKind = options.HtmlCharts ? ChartFormat::Html : ChartFormat::Svg;
+                job.ChartPath = TextOf(folder / PathOf(stem + suffix + std::string(ChartExtension(job.ChartKind))));
             }
             jobs.push_back(std::move(job));
         }

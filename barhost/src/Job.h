@@ -2,6 +2,7 @@
 #pragma once
 
 #include <reader/CsvReader.h>
+#include "ChartFormat.h"
 #include "Options.h"
 #include "PluginModule.h"
 #include "Reporter.h"
@@ -15,13 +16,14 @@ struct Job {
     std::string Name;                        // the input as given, for messages
     std::optional<std::string> ValuesPath;   // standard output when absent
     std::optional<std::string> ChartPath;
+    ChartFormat ChartKind = ChartFormat::Svg;
     CsvReadOptions Csv;                      // with the header line of a feed that has none
     bool Timings = false;
     bool Quiet = false;
     unsigned Threads = 1;                    // that the job may use for its own work, such as formatting
 };
 
-// The jobs of a command line: one, or with --out-dir one per input, as DIR/NAME-asi.csv (and .svg).
+// The jobs of a command line: one, or with --out-dir one per input, as DIR/NAME-asi.csv (and .svg or .html).
 // A single job may use the threads of -j (at most one per usable processor); over several inputs,
 // each job has one, as the inputs run side by side.
 // A problem (two inputs that would write one file, an output that is an input) is a usage error,

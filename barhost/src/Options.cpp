@@ -140,6 +140,7 @@ constexpr OptionRule Rules[] = {
     {"--follow", "", nullptr, [](Options& o) -> bool& { return o.Follow; }},
     {"--out-dir", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.OutDir, n, v); }},
     {"--charts", "", nullptr, [](Options& o) -> bool& { return o.Charts; }},
+    {"--html-charts", "", nullptr, [](Options& o) -> bool& { return o.HtmlCharts; }},
     {"--jobs", "-j", Jobs},
     {"--timings", "", nullptr, [](Options& o) -> bool& { return o.Timings; }},
     {"--quiet", "-q", nullptr, [](Options& o) -> bool& { return o.Quiet; }},
@@ -206,6 +207,12 @@ std::optional<std::string> CheckCombination(const Options& options) {
     if (options.Charts && !options.OutDir) {
         return "--charts writes into the --out-dir folder: give --out-dir DIR, or use --chart FILE";
     }
+    if (options.HtmlCharts && !options.OutDir) {
+        return "--html-charts writes into the --out-dir folder: give --out-dir DIR, or use --chart FILE.html";
+    }
+    if (options.Charts && options.HtmlCharts) {
+        return "--charts and --html-charts exclude each other: give one, for SVG or for HTML charts";
+    }
     if (options.Follow && (several || options.OutDir)) {
         return "--follow reads one input: give a single file or -, without --out-dir";
     }
@@ -214,9 +221,6 @@ std::optional<std::string> CheckCombination(const Options& options) {
     }
     if (options.Chart && *options.Chart == "-") {
         return "--chart needs a file name; standard output takes the values";
-    }
-    if (options.Csv.DecimalComma && options.Csv.Delimiter == ',') {
-        return "--decimal-comma needs fields separated by something else than commas (such as --delimiter ';')";
     }
     if (options.Csv.DecimalComma && options.Csv.Thousands == ',') {
         return "--decimal-comma and --thousands , cannot both take the comma";
@@ -291,7 +295,8 @@ std::string UsageText() {
        barhost [OPTIONS] --out-dir DIR INPUT.csv...
 
 Runs an indicator plug-in (by default the ASI plug-in installed beside barhost) on the price bars of
-CSV files and writes the values it plots, one row per bar, and optionally an SVG chart.
+CSV files and writes the values it plots, one row per bar, and optionally a chart: an SVG picture,
+or an interactive HTML page (zoom, pan, the values of the bar under the pointer).
 
 Input: a header row (or --header), then a row per bar; plain text or gzip. Columns are found by
 name, in any case: Open, High, Low, Close (or Last, Settle, Price; never Adj Close) and a time
@@ -325,7 +330,9 @@ Options:
                         leads, keeping its mode, owner and hard links (one with other links, or
                         in a folder barhost may not write, is written in place, and stderr says
                         so); a device or a pipe is written directly. No output may be an input.
-      --chart FILE.svg  also draw the bars as candlesticks with the plotted series below
+      --chart FILE.svg  also draw the bars as candlesticks with the plotted series below; a
+                        FILE.html (or .htm) is an interactive page instead, one file that opens
+                        in a browser from disk
       --plugin PATH     load this plug-in file instead of the default ASI plug-in
       --skip-invalid    drop rows whose prices are missing (empty, null, N/A, #N/A, -, NaN)
                         instead of failing; stderr tells how many and which lines
@@ -351,6 +358,7 @@ Options:
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
+      --html-charts     with --out-dir: also write DIR/NAME-asi.html, the interactive chart
   -j, --jobs N          threads: inputs computed at once with --out-dir (one thread each), or
                         those a single input formats its values on (default: one per core)
       --timings         print to stderr how long reading, computing and writing took
@@ -360,6 +368,7 @@ Options:
 
 Examples:
   barhost data/ttrc.csv -o out/ttrc-asi.csv --chart out/ttrc-asi.svg
+  barhost data/ttrc.csv -o out/ttrc-asi.csv --chart out/ttrc-asi.html
   barhost --skip-invalid export.csv > asi.csv
   tail -n +1 -f prices.csv | barhost --follow -
   tail -n 0 -f prices.csv | barhost --follow --header Date,Open,High,Low,Close -

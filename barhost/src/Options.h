@@ -17,6 +17,7 @@ struct Options {
     std::optional<std::string> OutDir;   // --out-dir
     std::optional<std::string> Header;   // --header: the header line of a feed without one
     bool Charts = false;                 // --charts: a chart per input in the out-dir
+    bool HtmlCharts = false;             // --html-charts: the same as interactive HTML pages
     bool Follow = false;
     bool SkipInvalid = false;
     CsvReadOptions Csv;                  // the layout options of the reader (--delimiter, --columns, ...)

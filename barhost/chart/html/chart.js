@@ -1,0 +1,963 @@
+// barhost's interactive chart: the price bars over the plotted series on one time axis, zoomed and
+// panned in the browser. The page holds everything: the settings (sizes, names, the SVG chart's
+// layout and tick rules) as JSON and the data as base64 of little-endian doubles and 64-bit times.
+// Each frame draws the visible bars gathered per pixel column, so its cost follows the bars on show
+// and no more; the legend names the exact bar under the pointer.
+"use strict";
+(() => {
+  const settings = JSON.parse(document.getElementById("chart-settings").textContent);
+  const rules = settings.rules;
+  const n = settings.bars;
+
+  // ---- Data
+
+  const littleEndian = new Uint8Array(new Uint16Array([1]).buffer)[0] === 1;
+
+  function decodeBase64(text) {
+    if (Uint8Array.fromBase64) {
+      return Uint8Array.fromBase64(text);
+    }
+    const binary = atob(text);
+    const bytes = new Uint8Array(binary.length);
+    for (let i = 0; i < binary.length; ++i) {
+      bytes[i] = binary.charCodeAt(i);
+    }
+    return bytes;
+  }
+
+  // The bytes of a data block; the block leaves the page, so its text can be freed.
+  function block(id) {
+    const element = document.getElementById(id);
+    const bytes = decodeBase64(element.textContent);
+    element.remove();
+    return bytes;
+  }
+
+  function doubles(id) {
+    const bytes = block(id);
+    if (littleEndian) {
+      return new Float64Array(bytes.buffer, bytes.byteOffset, bytes.length / 8);
+    }
+    const view = new DataView(bytes.buffer);
+    const out = new Float64Array(bytes.length / 8);
+    for (let i = 0; i < out.length; ++i) {
+      out[i] = view.getFloat64(8 * i, true);
+    }
+    return out;
+  }
+
+  // 64-bit seconds as doubles: exact for every time within some 285 million years of 1970.
+  function times(id) {
+    const bytes = block(id);
+    const view = new DataView(bytes.buffer);
+    const out = new Float64Array(bytes.length / 8);
+    if (littleEndian) {
+      const low = new Uint32Array(bytes.buffer, 0, 2 * out.length);
+      const high = new Int32Array(bytes.buffer, 0, 2 * out.length);
+      for (let i = 0; i < out.length; ++i) {
+        out[i] = high[2 * i + 1] * 4294967296 + low[2 * i];
+      }
+    } else {
+      for (let i = 0; i < out.length; ++i) {
+        out[i] = view.getInt32(8 * i + 4, true) * 4294967296 + view.getUint32(8 * i, true);
+      }
+    }
+    return out;
+  }
+
+  const time = times("chart-time");
+  const open = doubles("chart-open");
+  const high = doubles("chart-high");
+  const low = doubles("chart-low");
+  const close = doubles("chart-close");
+  const series = settings.series.map((s, index) => ({
+    name: s.name,
+    colour: s.colour,
+    length: s.length,
+    values: doubles("chart-series-" + index),
+    plotted: s.masked ? block("chart-series-" + index + "-plotted") : null,
+  }));
+
+  const Day = 86400;
+  const dayOf = (t) => Math.floor(t / Day);
+  // Daily data, even a single bar: every bar falls on midnight. Seconds: whether any bar has them.
+  let daily = settings.hasTime;
+  let anySeconds = false;
+  for (let i = 0; i < n && (daily || !anySeconds); ++i) {
+    const second = time[i] - dayOf(time[i]) * Day;
+    daily = daily && second === 0;
+    anySeconds = anySeconds || second % 60 !== 0;
+  }
+
+  // ---- Numbers as text
+
+  // The shortest text that reads back to the same double, as the values file writes it (the C++
+  // library's plain to_chars): the shortest digits, in fixed or exponent form, whichever is shorter
+  // (fixed on a tie), the exponent with a sign and at least two digits, whole numbers in fixed form
+  // exactly; "nan", "inf".
+  function shortest(x) {
+    if (Number.isNaN(x)) return "nan";
+    if (x === Infinity) return "inf";
+    if (x === -Infinity) return "-inf";
+    if (x === 0) return Object.is(x, -0) ? "-0" : "0";
+    const sign = x < 0 ? "-" : "";
+    const [mantissa, exponentText] = Math.abs(x).toExponential().split("e");
+    const digits = mantissa.replace(".", "");
+    const k = Number(exponentText);
+    const e = Math.abs(k);
+    const scientific = digits[0] + (digits.length > 1 ? "." + digits.slice(1) : "") + "e" + (k < 0 ? "-" : "+") +
+      (e < 10 ? "0" : "") + e;
+    let fixed;
+    if (k < 0) {
+      fixed = "0." + "0".repeat(-k - 1) + digits;
+    } else if (digits.length <= k + 1) {
+      // A whole number written out in full has every digit of its exact value, not zeros.
+      fixed = BigInt(Math.abs(x)).toString();
+    } else {
+      fixed = digits.slice(0, k + 1) + "." + digits.slice(k + 1);
+    }
+    return sign + (fixed.length <= scientific.length ? fixed : scientific);
+  }
+
+  // ---- Value axes, as the SVG's: 1, 2 or 5 times a power of ten
+
+  function niceStep(rough) {
+    const power = Math.pow(10, Math.floor(Math.log10(rough)));
+    const ratio = rough / power;
+    const slack = 1e-9;
+    if (ratio <= 1 + slack) return power;
+    if (ratio <= 2 + slack) return 2 * power;
+    if (ratio <= 5 + slack) return 5 * power;
+    return 10 * power;
+  }
+
+  const Largest = Number.MAX_VALUE;
+  const clampValue = (v) => Math.min(Largest, Math.max(-Largest, v));
+
+  function ticksOf(lowValue, highValue, step) {
+    const ticks = [];
+    const last = Math.floor(highValue / step);
+    for (let k = Math.ceil(lowValue / step); k <= last && ticks.length < 50; k += 1) {
+      const tick = k * step;
+      if (ticks.length === 0 || tick > ticks[ticks.length - 1]) ticks.push(tick === 0 ? 0 : tick);
+      if (k + 1 === k) break;
+    }
+    return ticks;
+  }
+
+  function valueScale(lowValue, highValue, targetTicks) {
+    targetTicks = Math.max(targetTicks, 1);
+    const middle = lowValue * 0.5 + highValue * 0.5;
+    let half = highValue * 0.5 - lowValue * 0.5;
+    if (!(half > Math.abs(middle) * 1e-12)) half = middle !== 0 ? Math.abs(middle) * 0.05 : 1;
+    if (half < 1e-290) half = 1;
+    half = Math.min(half * 1.05, Largest);
+    const scale = { low: clampValue(middle - half), high: clampValue(middle + half) };
+    scale.step = niceStep((half / targetTicks) * 2);
+    scale.ticks = ticksOf(scale.low, scale.high, scale.step);
+    const fewest = Math.max(3, Math.floor(targetTicks / 2));
+    for (let finer = 0; finer < 2 && scale.ticks.length < fewest; ++finer) {
+      scale.step = niceStep(scale.step * 0.35);
+      scale.ticks = ticksOf(scale.low, scale.high, scale.step);
+    }
+    scale.fraction = (v) => (v * 0.5 - scale.low * 0.5) / (scale.high * 0.5 - scale.low * 0.5);
+    return scale;
+  }
+
+  function exponentForm(text) {
+    return text.replace(/e([+-])(\d)$/, "e$10$2");
+  }
+
+  function tickText(value, step) {
+    if (value === 0) return "0";
+    const magnitude = Math.max(Math.abs(value), step);
+    const stepExponent = Math.floor(Math.log10(step) + 1e-9);
+    const decimals = Math.max(0, -stepExponent);
+    if (magnitude >= 1e9 || decimals > 6) {
+      const valueExponent = Math.floor(Math.log10(Math.abs(value)));
+      const digits = Math.min(15, Math.max(0, valueExponent - stepExponent));
+      return exponentForm(value.toExponential(digits));
+    }
+    return value.toFixed(decimals);
+  }
+
+  // ---- Time axis, by the SVG's rules: ticks at every k-th bar from the first bar, k the least of
+  // the clock steps (then 1, 2 and 5 times powers of ten) whose labels keep apart; dates, or times
+  // of day with the date under the first and where it changes; dashed lines where a day starts.
+
+  const Months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+  const two = (v) => (v < 10 ? "0" : "") + v;
+
+  function civil(t) {
+    const date = new Date(dayOf(t) * Day * 1000);
+    return { year: date.getUTCFullYear(), month: date.getUTCMonth(), day: date.getUTCDate() };
+  }
+  const isoDate = (d) => d.year + "-" + two(d.month + 1) + "-" + two(d.day);
+  function clockText(t, seconds) {
+    const s = t - dayOf(t) * Day;
+    return two(Math.floor(s / 3600)) + ":" + two(Math.floor((s % 3600) / 60)) + (seconds ? ":" + two(s % 60) : "");
+  }
+
+  function nextStep(step) {
+    if (settings.hasTime) {
+      for (const s of rules.clockSteps) if (s > step) return s;
+    }
+    return niceStep(step + 0.5);
+  }
+
+  // Dates when ticks are a day or more apart (or the data is daily); times of day otherwise.
+  function resolutionOf(first, end, step) {
+    if (daily) return "dates";
+    let daysApart = n > step;
+    let seconds = false;
+    for (let bar = first; bar < end; bar += step) {
+      seconds = seconds || (time[bar] - dayOf(time[bar]) * Day) % 60 !== 0;
+      if (bar >= step) daysApart = daysApart && Math.abs(time[bar] - time[bar - step]) >= Day;
+    }
+    return daysApart ? "dates" : seconds ? "seconds" : "minutes";
+  }
+
+  function timeTicks(first, end, step, resolution) {
+    const ticks = [];
+    let previousContext = "";
+    for (let bar = first; bar < end; bar += step) {
+      if (!settings.hasTime) {
+        ticks.push({ bar, label: String(bar), sub: "" });
+        continue;
+      }
+      const date = civil(time[bar]);
+      const label = resolution === "dates" ? Months[date.month] + " " + date.day
+        : clockText(time[bar], resolution === "seconds");
+      const context = resolution === "dates" ? String(date.year) : isoDate(date);
+      ticks.push({ bar, label, sub: context !== previousContext ? context : "" });
+      previousContext = context;
+    }
+    return ticks;
+  }
+
+  function labelsApart(ticks, spacing, width) {
+    for (const line of ["label", "sub"]) {
+      let previous = -1;
+      for (let i = 0; i < ticks.length; ++i) {
+        if (!ticks[i][line]) continue;
+        if (previous >= 0) {
+          const needed = (width(ticks[previous][line]) + width(ticks[i][line])) / 2 + rules.timeLabelGap;
+          if ((i - previous) * spacing < needed) return false;
+        }
+        previous = i;
+      }
+    }
+    return true;
+  }
+
+  // Bars [first, end) shown pixelsPerBar apart.
+  function timeAxis(first, end, pixelsPerBar, width) {
+    let axis = null;
+    for (let step = 1; ; step = nextStep(step)) {
+      const spacing = step * pixelsPerBar;
+      const last = step >= n;
+      if (spacing < rules.minTimeLabelSpacing && !last) continue;
+      const resolution = settings.hasTime ? resolutionOf(Math.ceil(first / step) * step, end, step) : "bars";
+      axis = { step, resolution, ticks: timeTicks(Math.ceil(first / step) * step, end, step, resolution), days: [] };
+      if (last || labelsApart(axis.ticks, spacing, width)) break;
+    }
+    if (!settings.hasTime) {
+      axis.title = "bar";
+    } else if (axis.resolution === "dates") {
+      axis.title = "date";
+    } else {
+      axis.title = settings.clock ? "time (" + settings.clock + ")" : "time";
+      let previousStart = first;
+      let previousDay = dayOf(time[first]);
+      for (let bar = first + 1; bar < end; ++bar) {
+        const day = dayOf(time[bar]);
+        if (day === previousDay) continue;
+        previousDay = day;
+        if ((bar - previousStart) * pixelsPerBar >= rules.minDaySpacing) {
+          axis.days.push(bar);
+          previousStart = bar;
+        }
+      }
+    }
+    return axis;
+  }
+
+  // ---- The page
+
+  const root = document.getElementById("chart");
+  const plot = document.getElementById("chart-plot");
+  const canvas = document.getElementById("chart-canvas");
+  const overlay = document.getElementById("chart-overlay");
+  const legend = document.getElementById("chart-legend");
+  const context = canvas.getContext("2d", { alpha: false });
+  const overlayContext = overlay.getContext("2d");
+  const font = rules.labelFontSize + "px \"DejaVu Sans\", Arial, Helvetica, sans-serif";
+  const widths = new Map();
+  function textWidth(text) {
+    let w = widths.get(text);
+    if (w === undefined) {
+      context.font = font;
+      w = context.measureText(text).width;
+      if (widths.size > 5000) widths.clear();
+      widths.set(text, w);
+    }
+    return w;
+  }
+
+  let colours = {};
+  function readColours() {
+    const style = getComputedStyle(document.documentElement);
+    for (const name of ["page", "ink", "muted", "border", "zero", "grid", "day", "wick", "up", "down", "select", "cross"]) {
+      colours[name] = style.getPropertyValue("--" + name).trim();
+    }
+  }
+
+  const MarginRight = 40;
+  const MarginTop = 8;
+  const MarginBottom = 66;
+  const minSpan = Math.min(n, 4);
+  let view = { first: 0, end: n };  // the bars on show, in fractions of bars
+  let layout = null;                // the frames of the last drawing
+  let marginLeft = 80;
+  let pointer = null;               // {x, y} over the plot, or null
+  let selecting = null;             // {from, to} in pixels while a range is dragged out
+  const frames = [];                // the time each drawing took, in milliseconds
+
+  function clampView(first, end) {
+    let span = Math.min(n, Math.max(minSpan, end - first));
+    first = Math.min(Math.max(0, first), n - span);
+    return { first, end: first + span };
+  }
+
+  // Per pixel column of the plot, the first open, highest high, lowest low and last close of its
+  // bars, and per series the first, lowest, highest and last value of each run of values.
+  function gather(first, end, width) {
+    const pixelsPerBar = width / (view.end - view.first);
+    const dense = pixelsPerBar < 1;
+    const columns = { dense, pixelsPerBar, x: [], o: [], h: [], l: [], c: [] };
+    let priceLow = Infinity;
+    let priceHigh = -Infinity;
+    const columnOf = (i) => Math.floor((i + 0.5 - view.first) * pixelsPerBar);
+    let current = -1;
+    for (let i = first; i < end; ++i) {
+      const o = open[i], h = high[i], l = low[i], c = close[i];
+      if (!(Number.isFinite(o) && Number.isFinite(h) && Number.isFinite(l) && Number.isFinite(c))) continue;
+      priceLow = Math.min(priceLow, l, o, c);
+      priceHigh = Math.max(priceHigh, h, o, c);
+      const column = dense ? columnOf(i) : i;
+      if (column !== current) {
+        current = column;
+        columns.x.push(dense ? column + 0.5 : (i + 0.5 - view.first) * pixelsPerBar);
+        columns.o.push(o);
+        columns.h.push(h);
+        columns.l.push(l);
+        columns.c.push(c);
+      } else {
+        const last = columns.x.length - 1;
+        if (h > columns.h[last]) columns.h[last] = h;
+        if (l < columns.l[last]) columns.l[last] = l;
+        columns.c[last] = c;
+      }
+    }
+    const lines = series.map((s) => {
+      const points = [];  // x, value, starts a piece
+      let lineLow = Infinity;
+      let lineHigh = -Infinity;
+      let run = null;
+      let runColumn = -1;
+      let broken = true;
+      const flush = () => {
+        if (!run) return;
+        const vertices = [run.first, run.min, run.max, run.last].sort((a, b) => a.bar - b.bar);
+        for (let k = 0; k < vertices.length; ++k) {
+          if (k > 0 && vertices[k].bar === vertices[k - 1].bar) continue;
+          points.push({ x: run.x, v: vertices[k].v, starts: run.starts && k === 0 });
+        }
+        run = null;
+      };
+      const stop = Math.min(end, s.length);
+      for (let i = first; i < stop; ++i) {
+        const v = s.values[i];
+        if ((s.plotted && s.plotted[i] === 0) || !Number.isFinite(v)) {
+          broken = true;
+          continue;
+        }
+        lineLow = Math.min(lineLow, v);
+        lineHigh = Math.max(lineHigh, v);
+        const column = dense ? columnOf(i) : i;
+        // A run is one column's values up to a gap; past the first gap in a column its rest is one
+        // more run, as no finer gap can show within one pixel.
+        if (!run || column !== runColumn || (broken && !run.tail)) {
+          const tail = run !== null && column === runColumn;
+          flush();
+          runColumn = column;
+          const vertex = { bar: i, v };
+          run = { x: dense ? column + 0.5 : (i + 0.5 - view.first) * pixelsPerBar, starts: broken, tail,
+            first: vertex, min: vertex, max: vertex, last: vertex };
+        } else {
+          const vertex = { bar: i, v };
+          if (v < run.min.v) run.min = vertex;
+          if (v > run.max.v) run.max = vertex;
+          run.last = vertex;
+        }
+        broken = false;
+      }
+      flush();
+      return { points, low: lineLow, high: lineHigh, colour: s.colour };
+    });
+    return { columns, priceLow, priceHigh, lines };
+  }
+
+  function leftMarginFor(widest) {
+    return rules.axisNameBaseline + rules.descent * rules.axisNameFontSize + rules.labelGap + widest + rules.labelGap;
+  }
+
+  function draw() {
+    const started = performance.now();
+    const cssWidth = plot.clientWidth;
+    const cssHeight = plot.clientHeight;
+    const ratio = window.devicePixelRatio || 1;
+    for (const c of [canvas, overlay]) {
+      if (c.width !== Math.round(cssWidth * ratio) || c.height !== Math.round(cssHeight * ratio)) {
+        c.width = Math.round(cssWidth * ratio);
+        c.height = Math.round(cssHeight * ratio);
+      }
+    }
+    const g = context;
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.fillStyle = colours.page;
+    g.fillRect(0, 0, cssWidth, cssHeight);
+    g.font = font;
+    const plotHeight = cssHeight - MarginTop - MarginBottom;
+    const hasSeriesPane = series.length > 0;
+    const seriesHeight = hasSeriesPane ? Math.min(rules.seriesPaneHeight, Math.round(plotHeight * 0.35)) : 0;
+    const pricesHeight = hasSeriesPane ? plotHeight - rules.paneGap - seriesHeight : plotHeight;
+    if (n === 0) {
+      layout = null;
+      message(g, { left: 0, top: 0, width: cssWidth, height: cssHeight }, "No data: the input has no bars");
+      return;
+    }
+    const first = Math.max(0, Math.floor(view.first));
+    const end = Math.min(n, Math.ceil(view.end));
+
+    let gathered = null;
+    let priceScale = null;
+    let seriesScale = null;
+    // The left margin holds the value labels, whose width the scales decide: one more pass when
+    // the margin of the last frame does not fit.
+    for (let attempt = 0; attempt < 2; ++attempt) {
+      gathered = gather(first, end, Math.max(1, cssWidth - marginLeft - MarginRight));
+      const target = (height) => Math.max(2, Math.floor(height / rules.pixelsPerValueTick));
+      priceScale = gathered.priceLow <= gathered.priceHigh
+        ? valueScale(gathered.priceLow, gathered.priceHigh, target(pricesHeight)) : null;
+      let lineLow = Infinity;
+      let lineHigh = -Infinity;
+      for (const line of gathered.lines) {
+        lineLow = Math.min(lineLow, line.low);
+        lineHigh = Math.max(lineHigh, line.high);
+      }
+      seriesScale = hasSeriesPane && lineLow <= lineHigh ? valueScale(lineLow, lineHigh, target(seriesHeight)) : null;
+      let widest = 0;
+      for (const scale of [priceScale, seriesScale]) {
+        if (scale) for (const tick of scale.ticks) widest = Math.max(widest, textWidth(tickText(tick, scale.step)));
+      }
+      const wanted = Math.max(80, Math.ceil(leftMarginFor(widest)));
+      if (wanted === marginLeft) break;
+      marginLeft = wanted;
+    }
+    const width = Math.max(1, cssWidth - marginLeft - MarginRight);
+    const prices = { left: marginLeft, top: MarginTop, width, height: pricesHeight };
+    const values = { left: marginLeft, top: MarginTop + pricesHeight + rules.paneGap, width, height: seriesHeight };
+    const bottom = hasSeriesPane ? values : prices;
+    const pixelsPerBar = width / (view.end - view.first);
+    const xOfBar = (bar) => marginLeft + (bar + 0.5 - view.first) * pixelsPerBar;
+    layout = { prices, values, bottom, pixelsPerBar, width, cssWidth, cssHeight };
+
+    // The time axis: grid and day lines through both panes, labels under the bottom one; ticks on
+    // the bars whose middles are on show.
+    const axis = timeAxis(Math.max(0, Math.ceil(view.first - 0.5)), Math.min(n, Math.floor(view.end - 0.5) + 1),
+      pixelsPerBar, textWidth);
+    layout.axis = axis;
+    g.save();
+    g.beginPath();
+    g.rect(marginLeft, 0, width, cssHeight);
+    g.clip();
+    const verticalAt = (x) => {
+      for (const frame of hasSeriesPane ? [prices, values] : [prices]) {
+        g.moveTo(x, frame.top);
+        g.lineTo(x, frame.top + frame.height);
+      }
+    };
+    g.lineWidth = 1;
+    g.beginPath();
+    for (const tick of axis.ticks) verticalAt(Math.round(xOfBar(tick.bar)) + 0.5);
+    g.strokeStyle = colours.grid;
+    g.stroke();
+    if (axis.days.length) {
+      g.beginPath();
+      for (const bar of axis.days) verticalAt(Math.round(xOfBar(bar) - pixelsPerBar / 2) + 0.5);
+      g.setLineDash([4, 3]);
+      g.strokeStyle = colours.day;
+      g.stroke();
+      g.setLineDash([]);
+    }
+    g.restore();
+    g.fillStyle = colours.ink;
+    g.textAlign = "center";
+    const centre = (x, text) => {
+      const half = textWidth(text) / 2;
+      return Math.min(Math.max(x, rules.labelGap + half), Math.max(rules.labelGap + half, cssWidth - rules.labelGap - half));
+    };
+    const axisBottom = bottom.top + bottom.height;
+    for (const tick of axis.ticks) {
+      const x = xOfBar(tick.bar);
+      if (x < marginLeft - 0.5 || x > marginLeft + width + 0.5) continue;
+      g.fillStyle = colours.ink;
+      g.fillText(tick.label, centre(x, tick.label), axisBottom + rules.timeLabelDrop);
+      if (tick.sub) {
+        g.fillStyle = colours.muted;
+        g.fillText(tick.sub, centre(x, tick.sub), axisBottom + rules.timeSubLabelDrop);
+      }
+    }
+    g.fillStyle = colours.muted;
+    g.font = "italic " + font;
+    g.fillText(axis.title, bottom.left + bottom.width / 2, axisBottom + rules.timeTitleDrop);
+    g.font = font;
+
+    if (priceScale) {
+      valueAxis(g, prices, priceScale, "price");
+      candles(g, prices, priceScale, gathered.columns);
+    } else {
+      message(g, prices, "No valid prices");
+    }
+    border(g, prices);
+    if (hasSeriesPane) {
+      if (seriesScale) {
+        valueAxis(g, values, seriesScale, series.length === 1 ? series[0].name : "value");
+        for (const line of gathered.lines) seriesLine(g, values, seriesScale, line);
+      } else {
+        message(g, values, "No plotted values");
+      }
+      seriesNames(g, values);
+      border(g, values);
+    }
+    layout.priceScale = priceScale;
+    layout.seriesScale = seriesScale;
+    root.dataset.first = String(view.first);
+    root.dataset.end = String(view.end);
+    root.dataset.timeLabels = axis.ticks.map((t) => t.label).join("|");
+    root.dataset.timeTitle = axis.title;
+    drawOverlay();
+    const took = performance.now() - started;
+    frames.push(took);
+    performance.measure("chart-frame", { start: started, duration: took });
+  }
+
+  const yOf = (frame, scale, v) => frame.top + frame.height - scale.fraction(v) * frame.height;
+
+  function message(g, frame, text) {
+    g.fillStyle = colours.muted;
+    g.textAlign = "center";
+    g.font = "14px \"DejaVu Sans\", Arial, Helvetica, sans-serif";
+    g.fillText(text, frame.left + frame.width / 2, frame.top + frame.height / 2);
+    g.font = font;
+  }
+
+  function border(g, frame) {
+    g.strokeStyle = colours.border;
+    g.lineWidth = 1;
+    g.strokeRect(Math.round(frame.left) + 0.5, Math.round(frame.top) + 0.5, Math.round(frame.width), Math.round(frame.height));
+  }
+
+  function valueAxis(g, frame, scale, name) {
+    const clearance = 6;
+    g.beginPath();
+    g.fillStyle = colours.ink;
+    g.textAlign = "right";
+    for (const tick of scale.ticks) {
+      const y = yOf(frame, scale, tick);
+      if (y < frame.top + clearance || y > frame.top + frame.height - clearance) continue;
+      g.moveTo(frame.left, Math.round(y) + 0.5);
+      g.lineTo(frame.left + frame.width, Math.round(y) + 0.5);
+      g.fillText(tickText(tick, scale.step), frame.left - rules.labelGap, y + 4);
+    }
+    g.strokeStyle = colours.grid;
+    g.lineWidth = 1;
+    g.stroke();
+    if (scale.low < 0 && scale.high > 0) {
+      const y = Math.round(yOf(frame, scale, 0)) + 0.5;
+      g.beginPath();
+      g.moveTo(frame.left, y);
+      g.lineTo(frame.left + frame.width, y);
+      g.strokeStyle = colours.zero;
+      g.stroke();
+    }
+    g.save();
+    g.translate(rules.axisNameBaseline, frame.top + frame.height / 2);
+    g.rotate(-Math.PI / 2);
+    g.textAlign = "center";
+    g.font = rules.axisNameFontSize + "px \"DejaVu Sans\", Arial, Helvetica, sans-serif";
+    g.fillText(fitText(g, name, frame.height), 0, 0);
+    g.restore();
+  }
+
+  function fitText(g, text, room) {
+    if (g.measureText(text).width <= room) return text;
+    const characters = Array.from(text);
+    while (characters.length > 1 && g.measureText(characters.join("") + "\u2026").width > room) characters.pop();
+    return characters.join("") + "\u2026";
+  }
+
+  function candles(g, frame, scale, columns) {
+    const step = columns.dense ? 1 : columns.pixelsPerBar;
+    const bodyWidth = step < 3 ? step : Math.min(step * 0.7, 40);
+    const wickWidth = step < 2 ? step : 1;
+    g.save();
+    g.beginPath();
+    g.rect(frame.left, frame.top, frame.width, frame.height);
+    g.clip();
+    g.beginPath();
+    for (let k = 0; k < columns.x.length; ++k) {
+      const x = frame.left + columns.x[k];
+      g.moveTo(x, yOf(frame, scale, columns.h[k]));
+      g.lineTo(x, yOf(frame, scale, columns.l[k]));
+    }
+    g.strokeStyle = colours.wick;
+    g.lineWidth = wickWidth;
+    g.stroke();
+    for (const up of [true, false]) {
+      g.beginPath();
+      for (let k = 0; k < columns.x.length; ++k) {
+        const o = columns.o[k], c = columns.c[k];
+        if ((c >= o) !== up) continue;
+        let top = yOf(frame, scale, Math.max(o, c));
+        let height = yOf(frame, scale, Math.min(o, c)) - top;
+        if (height < 1) {
+          top -= (1 - height) / 2;
+          height = 1;
+        }
+        g.rect(frame.left + columns.x[k] - bodyWidth / 2, top, bodyWidth, height);
+      }
+      g.fillStyle = up ? colours.up : colours.down;
+      g.fill();
+    }
+    g.restore();
+  }
+
+  function seriesLine(g, frame, scale, line) {
+    const points = line.points;
+    const alone = (k) => points[k].starts && (k + 1 === points.length || points[k + 1].starts);
+    g.save();
+    g.beginPath();
+    g.rect(frame.left, frame.top, frame.width, frame.height);
+    g.clip();
+    g.beginPath();
+    for (let k = 0; k < points.length; ++k) {
+      if (alone(k)) continue;
+      const x = frame.left + points[k].x;
+      const y = yOf(frame, scale, points[k].v);
+      if (points[k].starts) g.moveTo(x, y); else g.lineTo(x, y);
+    }
+    g.strokeStyle = line.colour;
+    g.lineWidth = 1.3;
+    g.lineJoin = "round";
+    g.lineCap = "round";
+    g.stroke();
+    g.beginPath();
+    for (let k = 0; k < points.length; ++k) {
+      if (!alone(k)) continue;
+      const x = frame.left + points[k].x;
+      const y = yOf(frame, scale, points[k].v);
+      g.moveTo(x + rules.markerRadius, y);
+      g.arc(x, y, rules.markerRadius, 0, 2 * Math.PI);
+    }
+    g.fillStyle = line.colour;
+    g.fill();
+    g.restore();
+  }
+
+  function seriesNames(g, frame) {
+    let x = frame.left + 2;
+    const y = frame.top - 6;
+    g.textAlign = "left";
+    for (const s of series) {
+      const room = frame.left + frame.width - x - 20;
+      if (room < textWidth("M\u2026")) break;
+      const name = fitText(g, s.name, room);
+      g.beginPath();
+      g.moveTo(x, y - 4);
+      g.lineTo(x + 16, y - 4);
+      g.strokeStyle = s.colour;
+      g.lineWidth = 2;
+      g.stroke();
+      g.fillStyle = colours.ink;
+      g.fillText(name, x + 20, y);
+      x += 20 + textWidth(name) + 14;
+    }
+  }
+
+  // ---- Crosshair and legend
+
+  function barAt(x) {
+    if (!layout) return -1;
+    const bar = Math.floor(view.first + (x - layout.prices.left) / layout.pixelsPerBar);
+    return Math.min(Math.max(bar, Math.max(0, Math.floor(view.first))), Math.min(n, Math.ceil(view.end)) - 1);
+  }
+
+  function timeText(t) {
+    const date = isoDate(civil(t));
+    return daily ? date : date + " " + clockText(t, anySeconds);
+  }
+
+  function showLegend(bar) {
+    if (bar < 0) {
+      legend.textContent = "";
+      return;
+    }
+    const fields = [];
+    fields.push(["time", settings.hasTime ? "" : "bar", settings.hasTime ? timeText(time[bar]) : String(bar)]);
+    fields.push(["open", "O", shortest(open[bar])]);
+    fields.push(["high", "H", shortest(high[bar])]);
+    fields.push(["low", "L", shortest(low[bar])]);
+    fields.push(["close", "C", shortest(close[bar])]);
+    series.forEach((s, index) => {
+      const has = bar < s.length && (!s.plotted || s.plotted[bar] !== 0);
+      fields.push(["series-" + index, s.name, has ? shortest(s.values[bar]) : ""]);
+    });
+    legend.replaceChildren(...fields.map(([field, name, value]) => {
+      const span = document.createElement("span");
+      span.dataset.field = field;
+      if (name) {
+        const b = document.createElement("b");
+        b.textContent = name;
+        span.append(b);
+      }
+      const v = document.createElement("output");
+      v.textContent = value;
+      span.append(v);
+      return span;
+    }));
+    legend.dataset.bar = String(bar);
+  }
+
+  function drawOverlay() {
+    const g = overlayContext;
+    const ratio = window.devicePixelRatio || 1;
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.clearRect(0, 0, overlay.width, overlay.height);
+    if (!layout) return;
+    const { prices, values, bottom } = layout;
+    const top = prices.top;
+    const floor = bottom.top + bottom.height;
+    if (selecting) {
+      g.fillStyle = colours.select;
+      const left = Math.max(prices.left, Math.min(selecting.from, selecting.to));
+      const right = Math.min(prices.left + prices.width, Math.max(selecting.from, selecting.to));
+      g.fillRect(left, top, Math.max(0, right - left), floor - top);
+    }
+    const inside = pointer && pointer.x >= prices.left && pointer.x <= prices.left + prices.width &&
+      pointer.y >= top && pointer.y <= floor;
+    if (!inside) {
+      showLegend(n - 1);
+      return;
+    }
+    const bar = barAt(pointer.x);
+    showLegend(bar);
+    const x = layout.pixelsPerBar >= 1 ? Math.round(prices.left + (bar + 0.5 - view.first) * layout.pixelsPerBar) + 0.5
+      : Math.round(pointer.x) + 0.5;
+    g.beginPath();
+    g.moveTo(x, top);
+    g.lineTo(x, floor);
+    const y = Math.round(pointer.y) + 0.5;
+    g.moveTo(prices.left, y);
+    g.lineTo(prices.left + prices.width, y);
+    g.strokeStyle = colours.cross;
+    g.lineWidth = 1;
+    g.setLineDash([3, 3]);
+    g.stroke();
+    g.setLineDash([]);
+    // The value at the pointer's height, at the left of its pane.
+    const pane = pointer.y <= prices.top + prices.height ? [prices, layout.priceScale]
+      : pointer.y >= values.top ? [values, layout.seriesScale] : null;
+    if (pane && pane[1]) {
+      const [frame, scale] = pane;
+      const v = scale.low + ((frame.top + frame.height - pointer.y) / frame.height) * (scale.high - scale.low);
+      const text = tickText(v, scale.step / 10);
+      g.font = font;
+      const w = textWidth(text) + 8;
+      g.fillStyle = colours.ink;
+      g.fillRect(frame.left - w, y - 9, w, 18);
+      g.fillStyle = colours.page;
+      g.textAlign = "right";
+      g.fillText(text, frame.left - 4, y + 4);
+    }
+  }
+
+  // ---- Interaction
+
+  let pending = false;
+  function redraw() {
+    if (pending) return;
+    pending = true;
+    requestAnimationFrame(() => {
+      pending = false;
+      draw();
+    });
+  }
+  let overlayPending = false;
+  function redrawOverlay() {
+    if (overlayPending) return;
+    overlayPending = true;
+    requestAnimationFrame(() => {
+      overlayPending = false;
+      drawOverlay();
+    });
+  }
+
+  function setView(first, end) {
+    const next = clampView(first, end);
+    if (next.first !== view.first || next.end !== view.end) {
+      view = next;
+      redraw();
+    }
+  }
+
+  // Zooms by factor (below 1: in) keeping the bar under x where it is.
+  function zoomAt(x, factor) {
+    if (!layout) return;
+    const span = view.end - view.first;
+    const fraction = Math.min(1, Math.max(0, (x - layout.prices.left) / layout.width));
+    const anchor = view.first + fraction * span;
+    const next = Math.min(n, Math.max(minSpan, span * factor));
+    setView(anchor - fraction * next, anchor - fraction * next + next);
+  }
+
+  function panBy(pixels) {
+    if (!layout) return;
+    const bars = pixels / layout.pixelsPerBar;
+    setView(view.first - bars, view.end - bars);
+  }
+
+  const reset = () => setView(0, n);
+  const localPoint = (event) => {
+    const box = overlay.getBoundingClientRect();
+    return { x: event.clientX - box.left, y: event.clientY - box.top };
+  };
+
+  overlay.addEventListener("wheel", (event) => {
+    event.preventDefault();
+    const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? 400 : 1;
+    const dy = event.deltaY * unit;
+    const dx = event.deltaX * unit;
+    if (Math.abs(dx) > Math.abs(dy) && !event.ctrlKey) {
+      panBy(-dx);
+      return;
+    }
+    // A pinch on a touchpad arrives as a wheel with the control key.
+    zoomAt(localPoint(event).x, Math.exp(dy * (event.ctrlKey ? 0.01 : 0.0015)));
+  }, { passive: false });
+
+  const touches = new Map();
+  let drag = null;
+  overlay.addEventListener("pointerdown", (event) => {
+    overlay.setPointerCapture(event.pointerId);
+    const p = localPoint(event);
+    touches.set(event.pointerId, p);
+    root.focus({ preventScroll: true });
+    if (touches.size === 2) {
+      const [a, b] = [...touches.values()];
+      drag = { pinch: Math.abs(a.x - b.x), view: { ...view }, centre: (a.x + b.x) / 2 };
+      selecting = null;
+      return;
+    }
+    const onAxis = layout && p.y > layout.bottom.top + layout.bottom.height;
+    if (event.shiftKey || onAxis) {
+      selecting = { from: p.x, to: p.x };
+      drag = { select: true };
+    } else {
+      drag = { x: p.x, view: { ...view } };
+    }
+  });
+  overlay.addEventListener("pointermove", (event) => {
+    const p = localPoint(event);
+    pointer = p;
+    if (touches.has(event.pointerId)) touches.set(event.pointerId, p);
+    if (drag && drag.pinch !== undefined && touches.size === 2) {
+      const [a, b] = [...touches.values()];
+      const distance = Math.max(1, Math.abs(a.x - b.x));
+      view = drag.view;
+      zoomAt(drag.centre, drag.pinch / distance);
+    } else if (drag && drag.select) {
+      selecting.to = p.x;
+    } else if (drag && layout) {
+      const bars = (p.x - drag.x) / layout.pixelsPerBar;
+      setView(drag.view.first - bars, drag.view.end - bars);
+    }
+    redrawOverlay();
+  });
+  const endDrag = (event) => {
+    touches.delete(event.pointerId);
+    if (drag && drag.select && layout && Math.abs(selecting.to - selecting.from) >= 3) {
+      const at = (x) => view.first + ((x - layout.prices.left) / layout.width) * (view.end - view.first);
+      const a = at(Math.min(selecting.from, selecting.to));
+      const b = at(Math.max(selecting.from, selecting.to));
+      setView(a, Math.max(b, a + minSpan));
+    }
+    selecting = null;
+    drag = null;
+    redrawOverlay();
+  };
+  overlay.addEventListener("pointerup", endDrag);
+  overlay.addEventListener("pointercancel", endDrag);
+  overlay.addEventListener("pointerleave", () => {
+    pointer = null;
+    redrawOverlay();
+  });
+  overlay.addEventListener("dblclick", reset);
+  root.addEventListener("keydown", (event) => {
+    if (!layout) return;
+    const span = view.end - view.first;
+    const centre = layout.prices.left + layout.width / 2;
+    const actions = {
+      ArrowLeft: () => setView(view.first - span / 8, view.end - span / 8),
+      ArrowRight: () => setView(view.first + span / 8, view.end + span / 8),
+      ArrowUp: () => zoomAt(centre, 0.8),
+      "+": () => zoomAt(centre, 0.8),
+      "=": () => zoomAt(centre, 0.8),
+      ArrowDown: () => zoomAt(centre, 1.25),
+      "-": () => zoomAt(centre, 1.25),
+      Home: reset,
+    };
+    const action = actions[event.key];
+    if (action) {
+      event.preventDefault();
+      action();
+    }
+  });
+
+  readColours();
+  matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => {
+    readColours();
+    redraw();
+  });
+  new ResizeObserver(redraw).observe(plot);
+  // A link may name the bars to show: page.html#bars=FIRST-END.
+  const linked = /^#bars=(\d+(?:\.\d+)?)-(\d+(?:\.\d+)?)$/.exec(location.hash);
+  if (linked) view = clampView(Number(linked[1]), Number(linked[2]));
+  draw();
+  performance.mark("chart-drawn");
+
+  // For the page's own tests and benchmarks: what is on show, and the number formatting.
+  window.barhostChart = {
+    view: () => ({ ...view }),
+    // In the page's pixels.
+    layout: () => {
+      if (!layout) return null;
+      const box = overlay.getBoundingClientRect();
+      return { left: box.left + layout.prices.left, width: layout.width, top: box.top + layout.prices.top,
+        bottom: box.top + layout.bottom.top + layout.bottom.height, pixelsPerBar: layout.pixelsPerBar };
+    },
+    frames,
+    shortest,
+  };
+})();

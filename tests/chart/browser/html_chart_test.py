@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""barhost's HTML chart in a real browser: headless Chromium over its DevTools protocol.
+
+For each chart of a table (1 bar, 2 bars, flat, negative prices, daily with weekends, intraday with
+an overnight gap and a UTC offset, a million bars): no console error; the legend at given pointer
+positions names the bar under the pointer with the time and the values as the values file writes
+them; the wheel narrows the range and the time labels change; a drag pans, Shift and a drag zooms to
+the range dragged out, a double-click shows everything again. And the legend's number text equals
+the C++ library's for doubles that are hard to write.
+
+Exit status 77 (skipped) where no Chromium is installed.
+"""
+import argparse
+import csv
+import datetime
+import os
+import random
+import struct
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+SKIP = 77
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+    return condition
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8", newline="") as out:
+        out.write(text)
+
+
+def daily_rows(dates, prices):
+    return "".join("%s,%s,%s,%s,%s\n" % ((d,) + p) for d, p in zip(dates, prices))
+
+
+def weekdays(start, count):
+    day, out = start, []
+    while len(out) < count:
+        if day.weekday() < 5:
+            out.append(day.isoformat())
+        day += datetime.timedelta(days=1)
+    return out
+
+
+def intraday():
+    """Five-minute bars of three sessions, 09:30 to 16:00 at UTC-05:00: two overnight gaps."""
+    rows, price = [], 50.0
+    rng = random.Random(7)
+    for day in ("2024-03-04", "2024-03-05", "2024-03-06"):
+        minute = 9 * 60 + 30
+        while minute < 16 * 60:
+            o = round(price, 2)
+            c = round(o + rng.uniform(-0.4, 0.4), 2)
+            h = round(max(o, c) + rng.uniform(0, 0.2), 2)
+            l = round(min(o, c) - rng.uniform(0, 0.2), 2)
+            price = c
+            rows.append("%sT%02d:%02d:00-05:00,%s,%s,%s,%s\n" % (day, minute // 60, minute % 60, o, h, l, c))
+            minute += 5
+    return "Datetime,Open,High,Low,Close\n" + "".join(rows)
+
+
+def cases(work, synthetic):
+    """(name, csv path) of each chart; the CSVs are written here."""
+    table = []
+
+    def add(name, text):
+        path = os.path.join(work, name + ".csv")
+        write(path, text)
+        table.append((name, path))
+
+    header = "Date,Open,High,Low,Close\n"
+    add("one-bar", header + "2024-03-01,10,11,9,10.5\n")
+    add("two-bars", header + "2024-03-01,10,11,9,10.5\n2024-03-04,10.5,12.25,10.25,12\n")
+    add("flat", header + daily_rows(weekdays(datetime.date(2024, 1, 1), 30), [("5", "5", "5", "5")] * 30))
+    rng = random.Random(3)
+    negative, price = [], -3.0
+    for _ in range(40):
+        o = round(price, 2)
+        c = round(o + rng.uniform(-0.5, 0.5), 2)
+        negative.append((str(o), str(round(max(o, c) + 0.1, 2)), str(round(min(o, c) - 0.1, 2)), str(c)))
+        price = c
+    # A name beyond ASCII shows in the title through the page's charset.
+    add("prix-négatifs", header + daily_rows(weekdays(datetime.date(2024, 1, 1), 40), negative))
+    rises = [(str(10 + i), str(11 + i), str(9.5 + i), str(10.5 + i)) for i in range(12)]
+    add("daily-weekend", header + daily_rows(weekdays(datetime.date(2024, 3, 1), 12), rises))
+    add("intraday-offset", intraday())
+    million = os.path.join(work, "million.csv")
+    if not os.path.exists(million):  # made once per build tree: the bars are the same on every run
+        with open(million + ".part", "w") as out:
+            subprocess.run([sys.executable, synthetic, "1000000"], stdout=out, check=True)
+        os.replace(million + ".part", million)
+    table.append(("million", million))
+    return table
+
+
+def read_input(path):
+    with open(path, newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f))
+    return rows[0], rows[1:]
+
+
+def legend_time(text):
+    """The legend's time: the date, and the time of day on the input's own clock."""
+    if len(text) == 10:
+        return text
+    return text[:10] + " " + text[11:16]
+
+
+class Chart:
+    def __init__(self, browser):
+        self.b = browser
+
+    def state(self):
+        return self.b.evaluate("""(() => {
+            const root = document.getElementById('chart');
+            const legend = document.getElementById('chart-legend');
+            const fields = {};
+            for (const span of legend.querySelectorAll('span')) fields[span.dataset.field] = span.querySelector('output').textContent;
+            return {view: barhostChart.view(), layout: barhostChart.layout(), labels: root.dataset.timeLabels,
+                    bar: Number(legend.dataset.bar), fields};
+        })()""")
+
+    def point_at(self, x, y):
+        self.b.mouse("mouseMoved", x, y)
+        self.b.frames()
+        return self.state()
+
+
+def shortest_texts(tool, lines):
+    run = subprocess.run([tool], input="".join(l + "\n" for l in lines), capture_output=True, text=True, check=True)
+    return run.stdout.splitlines()
+
+
+def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
+    header, rows = read_input(csv_path)
+    with open(values_path, newline="") as f:
+        values = list(csv.reader(f))
+    n = len(rows)
+    browser.events.clear()
+    browser.load(html)
+    chart = Chart(browser)
+    s = chart.state()
+    check(browser.errors() == [], "%s: console errors on load: %s" % (name, browser.errors()))
+    check(s["view"] == {"first": 0, "end": n}, "%s: shows every bar at first: %s" % (name, s["view"]))
+    title = browser.evaluate("document.title + '|' + document.getElementById('chart-title').textContent")
+    stem = os.path.basename(csv_path)
+    check(title == "ASI \u2014 %s|ASI \u2014 %s" % (stem, stem), "%s: title %r" % (name, title))
+
+    lay = s["layout"]
+    mid_y = lay["top"] + 40
+
+    def expect_bar(bar, state, where):
+        if not check(state["bar"] == bar, "%s: %s: legend names bar %s, not %s" % (name, where, state["bar"], bar)):
+            return
+        row = rows[bar]
+        want = shortest_texts(shortest_tool, row[1:5])
+        got = [state["fields"][f] for f in ("open", "high", "low", "close")]
+        check(got == want, "%s: %s: bar %d prices %s, want %s" % (name, where, bar, got, want))
+        check(state["fields"]["time"] == legend_time(row[0]),
+              "%s: %s: bar %d time %r, want %r" % (name, where, bar, state["fields"]["time"], legend_time(row[0])))
+        asi = values[bar + 1][values[0].index("ASI")]
+        check(state["fields"].get("series-0") == asi,
+              "%s: %s: bar %d ASI %r, the values file says %r" % (name, where, bar, state["fields"].get("series-0"), asi))
+
+    def x_of(bar, layout, view):
+        return layout["left"] + (bar + 0.5 - view["first"]) * layout["pixelsPerBar"]
+
+    # The legend at the middles of given bars; where bars are denser than pixels, the bar whose
+    # stretch of the axis the pointer is in.
+    for bar in sorted({0, n // 3, n // 2, n - 1}):
+        x = x_of(bar, lay, s["view"])
+        state = chart.point_at(x, mid_y)
+        expected = min(n - 1, int(s["view"]["first"] + (x - lay["left"]) / lay["pixelsPerBar"]))
+        expect_bar(expected if lay["pixelsPerBar"] < 1 else bar, state, "pointer at x=%.2f" % x)
+
+    centre = lay["left"] + lay["width"] / 2
+    before = chart.state()
+    browser.wheel(centre, mid_y, -600)
+    zoomed = chart.state()
+    span = zoomed["view"]["end"] - zoomed["view"]["first"]
+    if n > 4:
+        check(span < n, "%s: the wheel narrows the range: %s" % (name, zoomed["view"]))
+        check(zoomed["labels"] != before["labels"],
+              "%s: the time labels change with the range: %r" % (name, zoomed["labels"]))
+        # The bar under the pointer stays there.
+        check(abs(zoomed["view"]["first"] + (centre - lay["left"]) / zoomed["layout"]["pixelsPerBar"] -
+                  (before["view"]["first"] + (centre - lay["left"]) / lay["pixelsPerBar"])) < 1,
+              "%s: zoomed around the pointer: %s" % (name, zoomed["view"]))
+        # Zoomed in until bars are wider than pixels, the legend names each exactly.
+        for _ in range(40):
+            if zoomed["layout"]["pixelsPerBar"] >= 4:
+                break
+            browser.wheel(centre, mid_y, -600)
+            zoomed = chart.state()
+        bar = int((zoomed["view"]["first"] + zoomed["view"]["end"]) / 2)
+        expect_bar(bar, chart.point_at(x_of(bar, zoomed["layout"], zoomed["view"]), mid_y), "zoomed in")
+
+        browser.drag(centre, mid_y, centre + 200, mid_y)
+        panned = chart.state()
+        moved = zoomed["view"]["first"] - panned["view"]["first"]
+        wanted = min(200 / zoomed["layout"]["pixelsPerBar"], zoomed["view"]["first"])
+        check(abs(moved - wanted) < 0.01 * max(1, wanted) + 0.5 and moved > 0,
+              "%s: a drag to the right pans back by %.3f bars, not %.3f" % (name, wanted, moved))
+        check(abs((panned["view"]["end"] - panned["view"]["first"]) - (zoomed["view"]["end"] - zoomed["view"]["first"]))
+              <= 1e-9 * n,
+              "%s: a drag keeps the span" % name)
+
+        browser.double_click(centre, mid_y)
+        check(chart.state()["view"] == {"first": 0, "end": n}, "%s: a double-click resets" % name)
+
+        # Shift and a drag: the range dragged out, with the bars at its ends.
+        left, right = lay["left"] + lay["width"] * 0.25, lay["left"] + lay["width"] * 0.5
+        browser.drag(left, mid_y, right, mid_y, modifiers=8)
+        picked = chart.state()["view"]
+        want = [n * 0.25, n * 0.5]
+        check(abs(picked["first"] - want[0]) <= max(1, n * 0.002) and abs(picked["end"] - want[1]) <= max(1, n * 0.002),
+              "%s: Shift+drag zooms to %s, not %s" % (name, want, picked))
+        browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Home", "code": "Home",
+                                                "windowsVirtualKeyCode": 36})
+        browser.frames()
+        check(chart.state()["view"] == {"first": 0, "end": n}, "%s: Home resets" % name)
+    else:
+        check(span == n, "%s: with %d bars there is nothing to narrow: %s" % (name, n, zoomed["view"]))
+        browser.drag(centre, mid_y, centre + 200, mid_y)
+        check(chart.state()["view"] == {"first": 0, "end": n}, "%s: nothing to pan" % name)
+    check(browser.errors() == [], "%s: console errors: %s" % (name, browser.errors()))
+
+
+def check_shortest(browser, tool):
+    """The legend's text of doubles that are hard to write, against the C++ library's."""
+    rng = random.Random(11)
+    values = [0.1, 0.2 + 0.1, 1e-7, 1e-5, 1e-4, 1e-3, 123456.0, 1e6, 1234567.0, 1e15, 1e16, 1e21, 1e22, 1e23,
+              123456789012345680000.0, 9007199254740993.0, 5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
+              -0.0, 0.0, -1.5, 100.0, 100.12, 2229.993213394904, 1 / 3, 2 / 3, 1e100, 1.5e-10, 12e-10, 0.000123,
+              float("inf"), float("-inf")]
+    values += [rng.uniform(-1e4, 1e4) for _ in range(300)]
+    values += [round(rng.uniform(0, 1000), rng.randint(0, 6)) for _ in range(300)]
+    bits = ["0x%016x" % struct.unpack("<Q", struct.pack("<d", v))[0] for v in values]
+    bits += ["0x%016x" % rng.getrandbits(64) for _ in range(1500)]
+    want = shortest_texts(tool, bits)
+    got = browser.evaluate("""(() => {
+        const bits = %s;
+        const view = new DataView(new ArrayBuffer(8));
+        return bits.map(b => { view.setBigUint64(0, BigInt(b)); return barhostChart.shortest(view.getFloat64(0)); });
+    })()""" % repr(bits))
+    wrong = [(b, g, w) for b, g, w in zip(bits, got, want) if g != w]
+    check(not wrong, "shortest text differs from the C++ library's for %d doubles, e.g. %s" % (len(wrong), wrong[:5]))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--barhost", required=True)
+    parser.add_argument("--plugin", required=True)
+    parser.add_argument("--shortest", required=True, help="the ShortestTexts tool")
+    parser.add_argument("--synthetic", required=True, help="barhost/tools/synthetic-bars.py")
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--only", help="run the case of this name only")
+    args = parser.parse_args()
+    chromium = os.environ.get("BARHOST_CHROMIUM") or cdp.find_chromium()
+    if not chromium:
+        print("skipped: no chromium installed (.ci/install-deps installs it)")
+        return SKIP
+    os.makedirs(args.work, exist_ok=True)
+    with cdp.Browser(chromium) as browser:
+        for name, path in cases(args.work, args.synthetic):
+            if args.only and name != args.only:
+                continue
+            html = os.path.join(args.work, name + ".html")
+            values = os.path.join(args.work, name + "-asi.csv")
+            run = subprocess.run([args.barhost, "--plugin", args.plugin, "-q", path, "-o", values, "--chart", html],
+                                 capture_output=True, text=True)
+            if not check(run.returncode == 0, "%s: barhost failed: %s" % (name, run.stderr)):
+                continue
+            print("chart", name, flush=True)
+            check_chart(browser, name, path, html, values, args.shortest)
+            if name == "intraday-offset":
+                check_shortest(browser, args.shortest)
+                browser.double_click(640, 100)
+                labels = Chart(browser).state()["labels"]
+                check(labels.split("|")[0] == "09:30", "intraday: labels on the input's clock: %r" % labels)
+                title = browser.evaluate("document.getElementById('chart').dataset.timeTitle")
+                check(title == "time (UTC-05:00)", "intraday: the axis names the clock: %r" % title)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
