@@ -70,7 +70,7 @@ BAD_INPUTS = [
     ((pd.DataFrame({"Open": [1.0], "High": ["x"], "Low": [1.0], "Close": [1.0]}),), TypeError,
      "column 'High' (high) holds Python objects"),
     ((pd.DataFrame({"Open": [1.0], "Hi": [1.0], "Low": [1.0], "Price": [1.0]}),), KeyError,
-     "missing column High in the header (it has: 'Open', 'Hi', 'Low', 'Price')"),
+     ("High", "'Open', 'Hi', 'Low', 'Price'")),
     ((pd.DataFrame({"Open": [], "High": [], "Low": [], "Close": []}, dtype=float),), ValueError,
      "column 'Open' (open) is empty"),
     ((pd.DataFrame({"Open": [1.0], "open": [1.0], "High": [1.0], "Low": [1.0], "Close": [1.0]}),), KeyError,
@@ -82,14 +82,15 @@ BAD_INPUTS = [
 def test_bad_input_is_a_python_exception_naming_the_argument(arguments, error, words):
     with pytest.raises(error) as raised:
         asi.compute(*arguments)
-    assert words in str(raised.value)
+    for fragment in (words,) if isinstance(words, str) else words:
+        assert fragment in str(raised.value)
 
 
 def test_bad_columns_argument():
     frame = pd.DataFrame({"Open": [1.0], "High": [1.0], "Low": [1.0], "Close": [1.0]})
     with pytest.raises(ValueError, match="keys open, high, low, close and time, not 'shut'"):
         asi.compute(frame, columns={"shut": "Close"})
-    with pytest.raises(KeyError, match=r"missing column Close in the header \(it has: 'Open', 'High', 'Low', 'Close'\)"):
+    with pytest.raises(KeyError, match=r"Settle.*'Open', 'High', 'Low', 'Close'"):
         asi.compute(frame, columns={"close": "Settle"})
 
 

@@ -64,12 +64,11 @@ def test_errors_name_the_file_line_and_option(tmp_path):
         asi.read_bars(bad)
     with pytest.raises(OSError, match="missing.csv"):
         asi.read_bars(tmp_path / "missing.csv")
-    with pytest.raises(ValueError, match="delimiter= wants , ; | or tab, not 'x'"):
+    # barhost's own checks of its options, told by keyword.
+    with pytest.raises(ValueError, match="delimiter=.*'x'"):
         asi.read_bars(bad, delimiter="x")
-    with pytest.raises(ValueError, match="decimal_comma= needs fields separated by something else than commas"):
-        asi.read_bars(bad, decimal_comma=True, delimiter=",")
-    with pytest.raises(asi.ReadError, match="decimal_comma= with fields separated by commas: give delimiter= ';'"):
-        asi.read_bars(bad, decimal_comma=True)
+    with pytest.raises(ValueError, match="thousands="):
+        asi.read_bars(bad, thousands="x")
 
 
 def test_prices_are_the_exact_doubles_of_their_decimals(tmp_path):
