@@ -1,8 +1,8 @@
 // Shared by the crash handlers of the platform layer: what the handler writes for the crashing
-// thread, held by its CrashGuard. The thread finds it by a thread-local pointer, never by a
-// thread-local object of its own: MinGW-w64's thread-local storage can be freed before such an
-// object's destructor runs at the thread's end, which then corrupts the heap (seen as rare crashes
-// of barhost --out-dir under Wine).
+// thread, held by its CrashGuard. A thread outside a guard has none. The thread finds it by a
+// thread-local pointer, never a thread-local object with a destructor: MinGW-w64 can free a thread's
+// thread-local storage before such a destructor runs at the thread's end, which corrupts the heap
+// (rare crashes of barhost.exe --out-dir under Wine, whose exit status is then anything).
 #pragma once
 
 #include <cstddef>

@@ -222,9 +222,6 @@ std::optional<std::string> CheckCombination(const Options& options) {
     if (options.Chart && *options.Chart == "-") {
         return "--chart needs a file name; standard output takes the values";
     }
-    if (options.Csv.DecimalComma && options.Csv.Delimiter == ',') {
-        return "--decimal-comma needs fields separated by something else than commas (such as --delimiter ';')";
-    }
     if (options.Csv.DecimalComma && options.Csv.Thousands == ',') {
         return "--decimal-comma and --thousands , cannot both take the comma";
     }
