@@ -1,6 +1,7 @@
 #include "Reporter.h"
 
 #include <cstdio>
+#include <utility>
 
 void Reporter::Write(const std::string& text) {
     if (collect_) {
@@ -45,8 +46,23 @@ void Reporter::Reversed(const std::string& name) {
     Say(name + ": the rows run newest first; read them oldest first");
 }
 
+void Reporter::ReadWhole(const std::string& name, const CsvBars& input) {
+    Notes(name, input.Notes);
+    if (input.WasNewestFirst) {
+        Reversed(name);
+    }
+    Skipped(name, input.SkippedLines);
+    Suspicious(name, input.SuspiciousLines);
+}
+
 void Reporter::Flush() {
     std::fputs(kept_.c_str(), stderr);
     std::fflush(stderr);
     kept_.clear();
+}
+
+std::string Reporter::Take() {
+    std::string kept = std::move(kept_);
+    kept_.clear();
+    return kept;
 }
