@@ -22,10 +22,11 @@ PLUGIN_ENTRY __attribute__((flatten)) void Execute(CQWBaseData* baseData) {
     const std::int32_t barCount = PrimaryBarCount(*baseData);
     // A negative start would evaluate bars before the first one; it is taken as bar 0.
     const std::int32_t firstBar = baseData->CurBar < 0 ? 0 : baseData->CurBar;
-    const std::string instancePath;
+    // ASIBody under the empty instance path, its keys and plot name made once for all the bars.
+    const ASIFormula formula{std::string()};
     for (std::int32_t bar = firstBar; bar < barCount; ++bar) {
         baseData->CurBar = bar;
-        ASIBody(&funcs, instancePath);
+        formula.Bar(&funcs);
         funcs.BarCheckout();
     }
 }

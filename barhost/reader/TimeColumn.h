@@ -30,6 +30,12 @@ public:
     }
     // Forgets the last bar's time (a new version of that bar follows).
     void RemoveLast();
+    // The dates of the column, which read either way so far, are in this order.
+    void SettleOrder(DateOrder order) {
+        if (style_.Order == DateOrder::Unknown && style_.Form == TimeStyle::Kind::Date) {
+            style_.Order = order;
+        }
+    }
 
     const TimeStyle& Style() const { return style_; }
     std::size_t Size() const { return count_; }

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <string>
 
-// One Execute call computing the bars from firstBar to the last. An exception of any type is
-// reported, naming the plug-in and the input, and gives false. A crash (a bad memory access, an
-// illegal instruction, ...) ends the process with ExitPlugin after a line on stderr that names them
-// and ends with afterCrash, with every temporary removed.
+// One Execute call computing the bars from firstBar to the last. An exception of any type, a stop
+// signal the plug-in raised on itself, or text it wrote to standard output (kept away from the values)
+// is reported, naming the plug-in and the input, and gives false. A crash (a bad memory access, an
+// illegal instruction, an abort, a call of exit(), ...) ends the process with ExitPlugin after a line
+// on stderr that names them and ends with afterCrash, with every temporary removed.
 bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar, const std::string& name,
                 const std::string& afterCrash, Reporter& reporter);
 

@@ -1,32 +1,41 @@
 #include "formulas/ASIBody.h"
 
-#include "formulas/CumSum.h"
 #include "runtime/HostCallAdapters.h"
 #include "runtime/InstancePath.h"
 #include "runtime/SeriesVar.h"
 #include "runtime/TolerantCompare.h"
 
-[[gnu::flatten]] void ASIBody(CSysFuncBase* funcs, const std::string& instancePath) {
-    SeriesVar swingIndex = [&] {
-        const std::string key = WithSuffix(instancePath, "/v1");
-        return SeriesVar(0.0, key, funcs->GetBaseData(), true);
-    }();
+void ASIBody(CSysFuncBase* funcs, const std::string& instancePath) {
+    ASIFormula(instancePath).Bar(funcs);
+}
+
+ASIFormula::ASIFormula(const std::string& instancePath)
+    : SwingKey(WithSuffix(instancePath, "/v1")),
+      ArgumentKey(WithSuffix(instancePath, "/s_ASI,3")),
+      Sum(WithSuffix(instancePath, "/s_ASI,2")),
+      PlotName("ASI") {}
+
+// Flattened, so that the adapters, the series variables and the sum all inline into the bar.
+[[gnu::flatten]] void ASIFormula::Bar(CSysFuncBase* funcs) const {
+    // Checked once for the bar's 21 host calls.
+    CSystemFuncs& sys = HostFuncs(funcs);
+    SeriesVar swingIndex(0.0, SwingKey, sys.GetBaseData(), true);
 
     // Each gap is |first - second| on data stream 0, both prices fetched from the host in that order
     // and the absolute value taken by the host too. Locals fix the order of the host calls, which an
     // expression leaves open; direct calls let every adapter inline into this body.
-    const double gapHigh = SysHigh(funcs, 0, 0);
-    const double gapHighPrevClose = SysClose(funcs, 0, 1);
-    const double highGap = SysAbs(funcs, 0, 0, gapHigh - gapHighPrevClose);
-    const double gapLow = SysLow(funcs, 0, 0);
-    const double gapLowPrevClose = SysClose(funcs, 0, 1);
-    const double lowGap = SysAbs(funcs, 0, 0, gapLow - gapLowPrevClose);
-    const double rangeHigh = SysHigh(funcs, 0, 0);
-    const double rangeLow = SysLow(funcs, 0, 0);
-    const double range = SysAbs(funcs, 0, 0, rangeHigh - rangeLow);
-    const double bodyPrevClose = SysClose(funcs, 0, 1);
-    const double bodyPrevOpen = SysOpen(funcs, 0, 1);
-    const double prevBody = SysAbs(funcs, 0, 0, bodyPrevClose - bodyPrevOpen);
+    const double gapHigh = checked::SysHigh(sys, 0, 0);
+    const double gapHighPrevClose = checked::SysClose(sys, 0, 1);
+    const double highGap = checked::SysAbs(sys, 0, 0, gapHigh - gapHighPrevClose);
+    const double gapLow = checked::SysLow(sys, 0, 0);
+    const double gapLowPrevClose = checked::SysClose(sys, 0, 1);
+    const double lowGap = checked::SysAbs(sys, 0, 0, gapLow - gapLowPrevClose);
+    const double rangeHigh = checked::SysHigh(sys, 0, 0);
+    const double rangeLow = checked::SysLow(sys, 0, 0);
+    const double range = checked::SysAbs(sys, 0, 0, rangeHigh - rangeLow);
+    const double bodyPrevClose = checked::SysClose(sys, 0, 1);
+    const double bodyPrevOpen = checked::SysOpen(sys, 0, 1);
+    const double prevBody = checked::SysAbs(sys, 0, 0, bodyPrevClose - bodyPrevOpen);
 
     double divisor = 0.0;
     if (DblGreater(highGap, lowGap) && DblGreater(highGap, range)) {
@@ -39,12 +48,12 @@
 
     // Move = ((close - prevClose) + (prevClose - prevOpen) * 0.25) + (close - open) * 0.5, with every
     // price fetched afresh in this order.
-    const double close1 = SysClose(funcs, 0, 0);
-    const double prevClose1 = SysClose(funcs, 0, 1);
-    const double prevClose2 = SysClose(funcs, 0, 1);
-    const double prevOpen2 = SysOpen(funcs, 0, 1);
-    const double close2 = SysClose(funcs, 0, 0);
-    const double open2 = SysOpen(funcs, 0, 0);
+    const double close1 = checked::SysClose(sys, 0, 0);
+    const double prevClose1 = checked::SysClose(sys, 0, 1);
+    const double prevClose2 = checked::SysClose(sys, 0, 1);
+    const double prevOpen2 = checked::SysOpen(sys, 0, 1);
+    const double close2 = checked::SysClose(sys, 0, 0);
+    const double open2 = checked::SysOpen(sys, 0, 0);
     const double move =
         ((close1 - prevClose1) + (prevClose2 - prevOpen2) * 0.25) + (close2 - open2) * 0.5;
 
@@ -53,15 +62,12 @@
     if (DblNotEqual(divisor, 0.0)) {
         const double ratio = (50.0 * move) / divisor;
         const bool highGapLarger = DblGreater(highGap, lowGap);
-        const double largerGap = SysIIF(funcs, 0, 0, highGapLarger, highGap, lowGap);
+        const double largerGap = checked::SysIIF(sys, 0, 0, highGapLarger, highGap, lowGap);
         swingIndex.Assign(ratio * largerGap);
     }
     const double swing = swingIndex.Read(0);
 
-    const std::string argumentKey = WithSuffix(instancePath, "/s_ASI,3");
-    const std::string sumPath = WithSuffix(instancePath, "/s_ASI,2");
-    const std::string plotName = "ASI";
-    const SeriesVar argumentSeries(swing, argumentKey, funcs->GetBaseData(), false);
-    const double total = CumSum(funcs, sumPath, argumentSeries);
-    SysPlotNumeric(funcs, 0, 0, plotName, total, 0.0, -1, 0);
+    const SeriesVar argumentSeries(swing, ArgumentKey, sys.GetBaseData(), false);
+    const double total = CumSum(sys, Sum, argumentSeries);
+    checked::SysPlotNumeric(sys, 0, 0, PlotName, total, 0.0, -1, 0);
 }

@@ -6,13 +6,16 @@
 
 #include <cstdint>
 
-double CumSum(CSysFuncBase* funcs, const std::string& instancePath, SeriesVar argument) {
-    SeriesVar accumulator = [&] {
-        const std::string key = WithSuffix(instancePath, "/v1");
-        return SeriesVar(0.0, key, funcs->GetBaseData(), true);
-    }();
+CumSumKeys::CumSumKeys(const std::string& instancePath) : Total(WithSuffix(instancePath, "/v1")) {}
 
-    const std::int32_t currentBar = SysCurrentBar(funcs, 0, 0);
+double CumSum(CSysFuncBase* funcs, const std::string& instancePath, SeriesVar argument) {
+    return CumSum(HostFuncs(funcs), CumSumKeys(instancePath), argument);
+}
+
+double CumSum(CSystemFuncs& sys, const CumSumKeys& keys, SeriesVar argument) {
+    SeriesVar accumulator(0.0, keys.Total, sys.GetBaseData(), true);
+
+    const std::int32_t currentBar = checked::SysCurrentBar(sys, 0, 0);
     if (IntDblEqual(currentBar, 0.0)) {
         accumulator.Assign(argument.Read(0));
     } else {

@@ -126,19 +126,52 @@ bool BytesLess(std::string_view a, std::string_view b) {
 bool operator<(const std::string& stored, PlotName name) { return BytesLess(stored, name.Text); }
 bool operator<(PlotName name, const std::string& stored) { return BytesLess(name.Text, stored); }
 
-// The plot under name, made on first use with room for every bar of the primary stream.
-[[gnu::noinline]] CPlotSeries& NewPlot(CPlotStore& plots, const std::string& name,
-                                       std::size_t bars) {
+bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The plot under name anywhere in the store, made on first use with room for every bar of the
+// primary stream.
+[[gnu::noinline]] CPlotSeries& FoundPlot(CPlotStore& plots, const std::string& name,
+                                         std::size_t bars) {
+    const auto found = plots.find(PlotName{name});
+    if (found != plots.end()) {
+        return found->second;
+    }
     CPlotSeries& plot = plots.emplace(name, CPlotSeries{}).first->second;
     plot.Values.reserve(bars);
     plot.Plotted.reserve(bars);
     return plot;
 }
 
-// Lengthens a plot to hold bar, marking the bars in between as not plotted.
-[[gnu::noinline]] void GrowPlot(CPlotSeries& plot, std::size_t bar) {
-    plot.Values.resize(bar + 1, NoPrice);
-    plot.Plotted.resize(bar + 1, 0);
+// The plot under name. Most plug-ins plot one name, which is then the store's first entry: that one
+// is tested for the same bytes before anything walks the tree.
+CPlotSeries& PlotOf(CPlotStore& plots, const std::string& name, std::size_t bars) {
+    if (!plots.empty() && SameBytes(plots.begin()->first, name)) {
+        return plots.begin()->second;
+    }
+    return FoundPlot(plots, name, bars);
+}
+
+// Plots value at bar of a plot that does not yet reach it, marking the bars in between as not
+// plotted, or of one whose two arrays a host left of different lengths.
+[[gnu::noinline]] void PlotBeyondEnd(CPlotSeries& plot, std::size_t bar, double value) {
+    if (plot.Values.size() <= bar) {
+        plot.Values.resize(bar + 1, NoPrice);
+    }
+    if (plot.Plotted.size() <= bar) {
+        plot.Plotted.resize(bar + 1, 0);
+    }
+    plot.Values[bar] = value;
+    plot.Plotted[bar] = 1;
 }
 
 } // namespace
@@ -212,20 +245,19 @@ double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x
     const std::size_t bars = PrimaryBars(*Data);
     const auto bar = static_cast<std::size_t>(Data->CurBar);
     if (bar < bars) {
-        const auto found = Data->Plots.find(PlotName{name});
-        CPlotSeries& plot =
-            found != Data->Plots.end() ? found->second : NewPlot(Data->Plots, name, bars);
-        if (bar < plot.Values.size()) {
-            plot.Values[bar] = value;
-            plot.Plotted[bar] = 1;
-        } else if (bar == plot.Values.size() && bar == plot.Plotted.size()) {
+        CPlotSeries& plot = PlotOf(Data->Plots, name, bars);
+        std::vector<double>& values = plot.Values;
+        std::vector<std::uint8_t>& plotted = plot.Plotted;
+        if (bar < values.size() && bar < plotted.size()) {
+            values[bar] = value;
+            plotted[bar] = 1;
+        } else if (bar == values.size() && bar == plotted.size() &&
+                   values.size() < values.capacity() && plotted.size() < plotted.capacity()) {
             // The next bar, as a forward pass plots them: within the room reserved.
-            plot.Values.push_back(value);
-            plot.Plotted.push_back(1);
+            values.push_back(value);
+            plotted.push_back(1);
         } else {
-            GrowPlot(plot, bar);
-            plot.Values[bar] = value;
-            plot.Plotted[bar] = 1;
+            PlotBeyondEnd(plot, bar, value);
         }
     }
     if (Data->Observer != nullptr) [[unlikely]] {

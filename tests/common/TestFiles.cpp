@@ -1,7 +1,9 @@
 #include "common/TestFiles.h"
 
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,10 +46,22 @@ std::vector<std::vector<std::string>> ReadRows(const std::string& path) {
 
 double ParseDouble(std::string_view text) {
     double value = 0.0;
+#if defined(__cpp_lib_to_chars)
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) {
         throw std::runtime_error("not a number: " + std::string(text));
     }
+#else
+    // A standard library without from_chars for doubles (libc++ 19): strtod, as exact, in the "C"
+    // locale that a test program runs in.
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(copy.c_str(), &end);
+    if (copy.empty() || errno != 0 || end != copy.c_str() + copy.size()) {
+        throw std::runtime_error("not a number: " + copy);
+    }
+#endif
     return value;
 }
 

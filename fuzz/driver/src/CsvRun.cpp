@@ -23,6 +23,9 @@ struct Reading {
     std::optional<CsvError> Error;
     CsvLayout Layout;
     std::vector<CsvLineRange> Skipped;
+    // A stream settled dates that read either way from the rows it had, where the whole buffer
+    // may have had a later row that says otherwise.
+    bool SettledSoFar = false;
 };
 
 Reading ReadWhole(std::string_view text, const CsvReadOptions& options, bool& newestFirst) {
@@ -49,6 +52,11 @@ Reading ReadInPieces(std::string_view text, const CsvReadOptions& options,
     reading.Error = stream.Error();
     reading.Layout = stream.Layout();
     reading.Skipped = stream.SkippedLines();
+    for (const std::string& note : stream.Notes()) {
+        reading.SettledSoFar = reading.SettledSoFar || note.find("read so far") != std::string::npos;
+    }
+    reading.SettledSoFar = reading.SettledSoFar ||
+                           (reading.Error && reading.Error->Reason.find("no date read so far") != std::string::npos);
     return reading;
 }
 
@@ -124,6 +132,9 @@ void CheckReading(const std::string& name, std::string_view text, const Reading&
 // at the same line or earlier.
 void CompareReadings(const std::string& name, const Reading& whole, bool newestFirst,
                      const Reading& piecewise, Lines& out) {
+    if (piecewise.SettledSoFar) {
+        return;
+    }
     if (whole.Error) {
         if (!piecewise.Error) {
             out.push_back(name + ": the stream read bars where the whole buffer fails with " +
@@ -186,7 +197,7 @@ CsvReadOptions LayoutOptions(std::uint8_t a, std::uint8_t b, std::string& name) 
     options.DecimalComma = (a & 4) != 0 && options.Delimiter != 0;
     options.Thousands = (a & 8) == 0 ? 0 : (options.DecimalComma ? '.' : ',');
     options.SkipLines = (a >> 4) & 1;
-    options.Comment = (a & 32) != 0 ? '#' : 0;
+    options.Comment = (a & 32) != 0 ? "#" : "";
     static constexpr DateOrder orders[] = {DateOrder::Unknown, DateOrder::MonthFirst, DateOrder::DayFirst,
                                            DateOrder::YearFirst};
     options.Times.Order = orders[(a >> 6) & 3];
@@ -292,7 +303,8 @@ std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
             const Reading varied = ReadInPieces(text, options, fromInput);
             CheckReading(name.str() + ", byte by byte", text, byteByByte, findings);
             CompareReadings(name.str() + ", byte by byte", whole, newestFirst, byteByByte, findings);
-            if (!SameBars(byteByByte.Bars, varied.Bars) || !SameError(byteByByte.Error, varied.Error)) {
+            if ((!SameBars(byteByByte.Bars, varied.Bars) || !SameError(byteByByte.Error, varied.Error)) &&
+                !byteByByte.SettledSoFar && !varied.SettledSoFar) {
                 findings.push_back(name.str() + ": two ways of cutting the input into pieces read "
                                                 "differently");
             }

@@ -6,13 +6,29 @@
 // the last `dataIndex`. Arguments after the first three pass to the host unchanged, and so does the
 // host's result.
 //
-// funcs must be the CSystemFuncs of the current Execute call; anything else throws std::bad_cast.
+// Each adapter comes in two forms. The first takes the function object as formula code holds it and
+// makes the checked down-cast itself: funcs must be the CSystemFuncs of the current Execute call, and
+// anything else throws std::bad_cast. The second, in namespace checked, takes the CSystemFuncs that
+// HostFuncs found, so that a formula body makes the check once per bar instead of once per host call;
+// both do the same host calls in the same order.
 #pragma once
+
+#include "runtime/ShiftedBar.h"
 
 #include "SysFuncs.h"
 
 #include <cstdint>
 #include <string>
+#include <typeinfo>
+
+// funcs as the CSystemFuncs that it must be; throws std::bad_cast for anything else.
+inline CSystemFuncs& HostFuncs(CSysFuncBase* funcs) {
+    auto* sys = dynamic_cast<CSystemFuncs*>(funcs);
+    if (sys == nullptr) {
+        throw std::bad_cast();
+    }
+    return *sys;
+}
 
 double SysHigh(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t barsAgo);
 double SysLow(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t barsAgo);
@@ -25,3 +41,43 @@ double SysIIF(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t barsAgo,
 double SysPlotNumeric(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t barsAgo,
                       const std::string& name, double value, double x, std::int32_t l1,
                       std::int32_t l2);
+
+namespace checked {
+
+inline double SysHigh(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.High(); });
+}
+
+inline double SysLow(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.Low(); });
+}
+
+inline double SysOpen(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.Open(); });
+}
+
+inline double SysClose(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.Close(); });
+}
+
+inline std::int32_t SysCurrentBar(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.CurrentBar(); });
+}
+
+inline double SysAbs(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo, double x) {
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.Abs(x); });
+}
+
+inline double SysIIF(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo, bool cond,
+                     double a, double b) {
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.IIF(cond, a, b); });
+}
+
+inline double SysPlotNumeric(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo,
+                             const std::string& name, double value, double x, std::int32_t l1,
+                             std::int32_t l2) {
+    return AtShiftedBar(sys, dataIndex, barsAgo,
+                        [&] { return sys.PlotNumeric(name, value, x, l1, l2); });
+}
+
+} // namespace checked

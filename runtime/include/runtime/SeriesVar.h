@@ -9,10 +9,13 @@
 // "/s_ASI,2/v1"; they are used byte for byte as given.
 #pragma once
 
+#include "runtime/RegistryEntry.h"
+
 #include "CQWBaseData.h"
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,4 +61,42 @@ private:
     std::vector<double>* Array() const;
 
     void CreateSeries(const std::string& key, std::map<std::string, std::int16_t>::iterator hint);
+
+    // Fills the bars up to bar with Value: construction beyond the next bar.
+    void Lengthen(std::vector<double>& values, std::size_t bar);
 };
+
+// Always inline, since formula code constructs its variables on every bar: an existing series is
+// found and stored into here, and only a new one, or a jump past the next bar, calls out.
+[[gnu::always_inline]] inline SeriesVar::SeriesVar(const double& initialValue, const std::string& key, CQWBaseData* record,
+                            bool restore)
+    : Value(initialValue), Slot(NoSlot), BaseData(record) {
+    if (record == nullptr || key.empty() || record->CurBar < 0) {
+        return;
+    }
+    auto& index = record->SeriesIndex;
+    auto entry = index.lower_bound(key);
+    if (entry == index.end() || !SameKey(entry->first, key)) [[unlikely]] {
+        CreateSeries(key, entry);
+        return;
+    }
+
+    const std::int16_t slot = entry->second;
+    if (!HasArray(record->SeriesData, slot)) {
+        return;
+    }
+    std::vector<double>& values = record->SeriesData[static_cast<std::size_t>(slot)];
+    if (restore && !values.empty()) {
+        Value = values.back();
+    }
+    const auto bar = static_cast<std::size_t>(record->CurBar);
+    if (bar < values.size()) {
+        values[bar] = Value;
+    } else if (bar == values.size()) {
+        // The next bar of a forward pass: within the storage reserved when the series was made.
+        values.push_back(Value);
+    } else {
+        Lengthen(values, bar);
+    }
+    Slot = slot;
+}

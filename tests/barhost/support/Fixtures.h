@@ -39,6 +39,7 @@ std::string SourcePath(const std::string& relative);   // a file of the source t
 std::string TestPluginPath();                          // a plug-in with gaps, NaN and two plots
 std::string NoExecutePluginPath();                     // a shared object without Execute
 std::string CrashingPluginPath();      // crashes on a close of 101 to 105 (see plugins/Crashing.cpp)
+std::string MisbehavingPluginPath();   // aborts, exits, raises SIGTERM or prints on a close of 201 to 208
 std::string ThrowsIntPluginPath();     // throws an int
 std::string PlotsNothingPluginPath();
 std::string SleepyPluginPath();        // says "computing" on stderr, then sleeps a minute
