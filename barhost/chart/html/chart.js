@@ -727,6 +727,7 @@
     root.dataset.end = String(view.end);
     root.dataset.timeLabels = axis.ticks.map((t) => t.label).join("|");
     root.dataset.timeTitle = axis.title;
+    root.dataset.dayStarts = axis.days.join("|");
     drawOverlay();
     const took = performance.now() - started;
     frames.push(took);
