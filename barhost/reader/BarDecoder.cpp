@@ -1,6 +1,7 @@
 #include "BarDecoder.h"
 
 #include "FieldText.h"
+#include "HeaderHints.h"
 #include "SuspiciousBars.h"
 
 #include <algorithm>
@@ -19,6 +20,11 @@ CsvTokenizerOptions TokenizerOptions(const CsvReadOptions& options) {
 
 const char* const PriceNames[] = {"Open", "High", "Low", "Close"};
 
+bool IsAlphaNumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
 bool IsBlank(std::span<const CsvTokenField> fields) {
     for (const CsvTokenField& field : fields) {
         if (field.Quoted || !TrimBlanks(field.Text).empty()) {
@@ -26,15 +32,6 @@ bool IsBlank(std::span<const CsvTokenField> fields) {
         }
     }
     return true;
-}
-
-std::string SeparatorName(char c) {
-    switch (c) {
-    case '\t': return "tab";
-    case ';': return "semicolon";
-    case '|': return "pipe";
-    default: return "comma";
-    }
 }
 
 }  // namespace
@@ -86,7 +83,7 @@ void BarDecoder::ReadGivenHeader(const std::string& header) {
     // separator is that of the text.
     CsvTokenizerOptions options = TokenizerOptions(options_);
     options.SkipLines = 0;
-    options.Comment = 0;
+    options.Comment.clear();
     options.FirstLine = 0;
     CsvTokenizer tokenizer(options);
     tokenizer.Push(header);
@@ -215,6 +212,13 @@ bool BarDecoder::Finish(std::vector<BarRecord>& vector) {
     if (!Drain(bars) || !SettleDates(bars, false)) {
         return false;
     }
+    if (headerMiss_) {
+        return Fail(headerMiss_->Line, headerMiss_->Column, headerMiss_->Reason);
+    }
+    if (!columns_ && tokenizer_.SkipLinesLeft() > 0) {
+        return Fail(1, 1, "--skip-lines " + std::to_string(options_.SkipLines) +
+                              " skips more lines than the input has: no header is left");
+    }
     if (barCount_ > 0) {
         return true;
     }
@@ -236,6 +240,14 @@ bool BarDecoder::Decode(std::span<const CsvTokenField> fields, BarSink& bars) {
     }
     if (!columns_) {
         return ReadHeader(fields, tokenizer_.RecordLine(), tokenizer_);
+    }
+    if (checkFirstRow_) {
+        checkFirstRow_ = false;
+        if (IsHeaderAgain(fields, headerNames_) || !MapColumns(fields, 1, options_.Columns).Error) {
+            return Fail(tokenizer_.RecordLine(), 1,
+                        "line " + std::to_string(tokenizer_.RecordLine()) +
+                            " is a header line, and --header gives one too: leave out --header");
+        }
     }
     if (footerLine_ != 0) {
         if (fields.size() == columns_->FieldCount && !IsFooter(fields)) {
@@ -280,23 +292,100 @@ bool BarDecoder::IsFooter(std::span<const CsvTokenField> fields) const {
 }
 
 bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from) {
+    if (line > 0 && !headerMiss_ && !separatorNamed_) {
+        if (const std::optional<char> named = SeparatorLine(fields, from.Delimiter())) {
+            return ReadSeparatorLine(*named, line, from);
+        }
+    }
+    if (headerMiss_) {
+        return SeekHeader(fields, line, from);
+    }
     ColumnMapping mapping = MapColumns(fields, line, options_.Columns);
     if (mapping.Error) {
-        error_ = std::move(mapping.Error);
-        return false;
+        return line > 0 ? MissHeader(fields, line, std::move(mapping)) : Fail(mapping.Error->Line, mapping.Error->Column,
+                                                                                  mapping.Error->Reason);
     }
     columns_ = std::move(mapping.Columns);
+    headerNames_ = HeaderNames(fields);
+    checkFirstRow_ = line == 0;
     layout_.HasTime = columns_->Time.has_value();
     layout_.TimeHeader = columns_->TimeHeader;
     layout_.TimeOfDayHeader = columns_->TimeOfDayHeader;
     layout_.Delimiter = from.Delimiter();
     layout_.DelimiterDetected = from.DelimiterDetected();
-    if (layout_.DelimiterDetected && layout_.Delimiter != ',') {
+    if (layout_.DelimiterDetected && layout_.Delimiter != ',' && !separatorNamed_) {
         notes_.push_back("fields separated by " + SeparatorName(layout_.Delimiter) +
                          "s (picked from the header; --delimiter sets it)");
     }
     for (std::string& note : mapping.Notes) {
         notes_.push_back(std::move(note));
+    }
+    return true;
+}
+
+bool BarDecoder::ReadSeparatorLine(char named, std::size_t line, const CsvTokenizer& from) {
+    const std::string said = "line " + std::to_string(line) + " ('sep=" + std::string(1, named) + "')";
+    if (named != from.Delimiter()) {
+        return Fail(line, 1, said + " names the " + SeparatorName(named) + " as the separator, but --delimiter gives the " +
+                                 SeparatorName(from.Delimiter()) + ": leave out --delimiter");
+    }
+    separatorNamed_ = true;
+    notes_.push_back(said + ", a spreadsheet's line that names the separator, is passed over: fields separated by " +
+                     SeparatorName(named) + "s");
+    return true;
+}
+
+bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t line, ColumnMapping mapping) {
+    if (options_.Delimiter != 0) {
+        if (const std::optional<char> other = OtherSeparator(fields, options_.Delimiter)) {
+            return Fail(line, 1, "the header line has no " + SeparatorName(options_.Delimiter) +
+                                     " (--delimiter): its fields look separated by " + SeparatorName(*other) +
+                                     "s; leave out --delimiter, or give the one it has");
+        }
+    }
+    if (!mapping.MissingPrices) {
+        return Fail(mapping.Error->Line, mapping.Error->Column, mapping.Error->Reason);
+    }
+    if (LooksLikeData(fields)) {
+        return Fail(line, 1, "line " + std::to_string(line) +
+                                 " holds prices, not the names of the columns: give the header line of a file "
+                                 "without one with --header, such as --header \"" + HeaderExample(fields) + "\"");
+    }
+    // Maybe a title or notes above the header: the next lines may tell.
+    headerMiss_ = std::move(mapping.Error);
+    missLead_ = fields[0].Text.empty() ? 0 : fields[0].Text[0];
+    return true;
+}
+
+bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from) {
+    // A header of another separator than the one picked from the line above it is cut apart here.
+    std::vector<CsvTokenField> parts(fields.begin(), fields.end());
+    if (fields.size() == 1 && options_.Delimiter == 0) {
+        for (const char c : {';', '\t', '|', ','}) {
+            if (c != from.Delimiter() && fields[0].Text.find(c) != std::string_view::npos) {
+                parts = SplitAt(fields[0], c);
+                break;
+            }
+        }
+    }
+    if (!MapColumns(parts, line, options_.Columns).Error) {
+        const CsvError miss = *headerMiss_;
+        const std::size_t above = line - 1;
+        const bool commented = missLead_ != 0 && !IsAlphaNumeric(missLead_) && missLead_ != '"';
+        const std::string option = commented ? "--comment '" + std::string(1, missLead_) + "'"
+                                             : "--skip-lines " + std::to_string(above);
+        return Fail(miss.Line, miss.Column,
+                    "line " + std::to_string(miss.Line) + " is no header, but line " + std::to_string(line) +
+                        " names the columns: " + (commented ? "the lines above it start with " + std::string(1, missLead_) +
+                                                                  ", give " + option
+                                                            : "give " + option + " to read from it"));
+    }
+    if (fields.empty() || fields[0].Text.empty() || fields[0].Text[0] != missLead_) {
+        missLead_ = 0;
+    }
+    if (++sought_ >= 20) {
+        const CsvError miss = *headerMiss_;
+        return Fail(miss.Line, miss.Column, miss.Reason);
     }
     return true;
 }
@@ -328,6 +417,15 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, BarSink& bars) {
     return AddBar(bar, bars);
 }
 
+bool BarDecoder::PassRepeatedHeader(std::span<const CsvTokenField> fields) {
+    if (!IsHeaderAgain(fields, headerNames_)) {
+        return false;
+    }
+    notes_.push_back("line " + std::to_string(tokenizer_.RecordLine()) +
+                     " repeats the header (two exports pasted together?) and is passed over");
+    return true;
+}
+
 bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
     const std::size_t expected = columns_->FieldCount;
     const std::string counts = "expected " + std::to_string(expected) + " fields as in the header, found " +
@@ -356,6 +454,9 @@ BarDecoder::Row BarDecoder::ReadTime(std::span<const CsvTokenField> fields, Time
         return Row::Failed;
     }
     time = ParseTime(text, timeRules_);
+    if (time.Problem != nullptr && PassRepeatedHeader(fields)) {
+        return Row::NoBar;
+    }
     if (time.Problem != nullptr && IsFooter(fields)) {
         StartFooter(fields);
         return Row::NoBar;
@@ -407,6 +508,8 @@ BarDecoder::Row BarDecoder::ReadPrices(std::span<const CsvTokenField> fields, Ba
             *prices[i] = price.Value;
         } else if (price.Fault == PriceFault::Missing) {
             missing = missing < 4 ? missing : i;
+        } else if (price.Fault == PriceFault::Malformed && PassRepeatedHeader(fields)) {
+            return Row::NoBar;
         } else {
             FailPrice(field, PriceNames[i], price.Fault);
             return Row::Failed;

@@ -93,6 +93,10 @@ private:
     bool ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from);
     bool ReadBar(std::span<const CsvTokenField> fields, BarSink& bars);
     bool FailFieldCount(std::span<const CsvTokenField> fields);
+    bool PassRepeatedHeader(std::span<const CsvTokenField> fields);
+    bool ReadSeparatorLine(char named, std::size_t line, const CsvTokenizer& from);
+    bool MissHeader(std::span<const CsvTokenField> fields, std::size_t line, ColumnMapping mapping);
+    bool SeekHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from);
     Row ReadTime(std::span<const CsvTokenField> fields, TimeParse& time);
     Row ReadPrices(std::span<const CsvTokenField> fields, BarRecord& bar);
     bool FailPrice(const CsvTokenField& field, const char* name, PriceFault fault);
@@ -134,6 +138,12 @@ private:
     CsvTokenizer tokenizer_;
 
     std::optional<CsvColumns> columns_;
+    std::vector<std::string> headerNames_;   // as compared, for a header repeated further down
+    bool checkFirstRow_ = false;             // a header was given: the text's first row must be none
+    bool separatorNamed_ = false;            // a "sep=;" line came first
+    std::optional<CsvError> headerMiss_;     // the first line is no header: a later one is sought
+    char missLead_ = 0;                      // the first byte of the lines above it, while the same
+    std::size_t sought_ = 0;
     CsvLayout layout_;
     TimeColumn times_;
     std::vector<std::string> notes_;

@@ -29,7 +29,9 @@ const std::vector<BadInput>& BadInputs() {
         {"OnlyBlankLines", "\n\r\n\n", "1:1: empty input"},
         {"OnlyHeader", Header, "2:1: no bars: the input has a header but no rows"},
         {"MissingColumn", "Date,Open,Low,Close\n2024-01-02,1,2,3\n", "1:1: missing column High"},
-        {"NoHeader", Row1 + Row2, "1:1: missing columns Open, High, Low, Close"},
+        {"NoHeader", Row1 + Row2,
+         "1:1: line 1 holds prices, not the names of the columns: give the header line of a file without one with "
+         "--header, such as --header \"Date,Open,High,Low,Close,Volume\""},
         {"OneColumn", "Date Open High Low Close\n", "1:1: missing columns Open, High, Low, Close in the header "
                                                     "(it has: 'Date Open High Low Close')"},
         {"DuplicateColumn", "Date,Open,High,Low,Close,close\n", "1:26: column 'close' appears twice (fields 5 and 6)"},
@@ -165,7 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"FollowSeveral", {"--follow", "--out-dir", "x", Sample, Sample}, 2, "--follow reads one input"},
         BadCommandLine{"WrongDelimiter", {"--delimiter", "x", Sample}, 2, "--delimiter wants , ; | or tab, not 'x'"},
         BadCommandLine{"WrongDateFormat", {"--date-format", "%Y%d", Sample}, 2, "--date-format %Y%d: supported are"},
-        BadCommandLine{"WrongEpoch", {"--epoch", "us", Sample}, 2, "--epoch wants s (seconds) or ms"},
+        BadCommandLine{"WrongEpoch", {"--epoch", "h", Sample}, 2, "--epoch wants s, ms, us or ns"},
+        BadCommandLine{"FollowTwoInputs", {"--follow", Sample, "other.csv"}, 2,
+                       "--follow reads one input, and 'other.csv' is a second one: follow each with a barhost of its "
+                       "own"},
+        BadCommandLine{"FollowOutDir", {"--follow", "--out-dir", "x", Sample}, 2,
+                       "--follow writes its rows to standard output or -o FILE: leave out --out-dir"},
+        BadCommandLine{"CommentOfTwoCharacters", {"--comment", "//", Sample}, 2,
+                       "--comment wants the one character that starts comment lines, such as #, not '//'"},
         BadCommandLine{"WrongColumns", {"--columns", "price=Last", Sample}, 2,
                        "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not "
                        "'price=Last'"},

@@ -17,7 +17,8 @@ std::string Number(double value) {
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-// "time o h l c; ..." then "| note" for each note and "| skipped LINES"; "!line:col reason" for an error.
+// "time o h l c; ..." then "| note" for each note, "| skipped LINES" and "| suspicious LINES"; "!line:col
+// reason" for an error.
 std::string Render(const CsvReadResult& read) {
     if (read.Error) {
         return "!" + std::to_string(read.Error->Line) + ":" + std::to_string(read.Error->Column) + " " +
@@ -37,6 +38,9 @@ std::string Render(const CsvReadResult& read) {
     }
     if (!read.Data.SkippedLines.empty()) {
         out += " | skipped " + FormatLineRanges(read.Data.SkippedLines);
+    }
+    if (!read.Data.SuspiciousLines.empty()) {
+        out += " | suspicious " + FormatLineRanges(read.Data.SuspiciousLines);
     }
     return out;
 }
@@ -126,6 +130,52 @@ const std::vector<DecoderCase>& Cases() {
                                                                           "bars are taken in file order and no order "
                                                                           "check ran",
          [](CsvReadOptions& o) { o.Delimiter = ','; }},
+        // First lines that are no header, and the option that helps.
+        {"NoHeaderLine", "2024-01-02,1,3,0.5,2\n",
+         "!1:1 line 1 holds prices, not the names of the columns: give the header line of a file without one with "
+         "--header, such as --header \"Date,Open,High,Low,Close\""},
+        {"TitleAboveTheHeader", "Prices of the desk\nexported 2024-01-03\n\nDate," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 line 1 is no header, but line 4 names the columns: give --skip-lines 3 to read from it"},
+        {"TitleAboveAHeaderOfSemicolons", "Prices, daily\nDate;Open;High;Low;Close\n2024-01-02;1;3;0,5;2\n",
+         "!1:1 line 1 is no header, but line 2 names the columns: give --skip-lines 1 to read from it"},
+        {"CommentsAboveTheHeader", "# prices\n# in USD\nDate," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 line 1 is no header, but line 3 names the columns: the lines above it start with #, give --comment '#'"},
+        {"NoHeaderAnywhere", "Prices\nof nothing\n",
+         "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Prices'); the first line must name the "
+         "columns, or --columns names them"},
+        {"HeaderGivenWhereTheFileHasOne", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 line 1 is a header line, and --header gives one too: leave out --header",
+         [](CsvReadOptions& o) { o.Header = "Date,Open,High,Low,Close"; }},
+        {"DelimiterThatMatchesNothing", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 the header line has no semicolon (--delimiter): its fields look separated by commas; leave out "
+         "--delimiter, or give the one it has",
+         [](CsvReadOptions& o) { o.Delimiter = ';'; }},
+        {"SkipLinesPastTheEnd", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 --skip-lines 5 skips more lines than the input has: no header is left",
+         [](CsvReadOptions& o) { o.SkipLines = 5; }},
+        {"SeparatorLine", "sep=|\nDate|" + std::string("Open|High|Low|Close") + "\n2024-01-02|1|3|0.5|2\n",
+         "2024-01-02 1 3 0.5 2 | line 1 ('sep=|'), a spreadsheet's line that names the separator, is passed over: "
+         "fields separated by pipes"},
+        {"SeparatorLineAgainstTheGivenOne", "sep=;\nDate;Open;High;Low;Close\n",
+         "!1:1 line 1 ('sep=;') names the semicolon as the separator, but --delimiter gives the comma: leave out "
+         "--delimiter",
+         [](CsvReadOptions& o) { o.Delimiter = ','; }},
+        {"HeaderRepeatedBelow", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\ndate,open,high,low,close\n2024-01-03,1,3,0.5,2\n",
+         "2024-01-02 1 3 0.5 2; 2024-01-03 1 3 0.5 2 | line 3 repeats the header (two exports pasted together?) and "
+         "is passed over"},
+        {"HeaderRepeatedInATimelessFile", Ohlc + "\n1,3,0.5,2\nOpen,High,Low,Close\n1,3,0.5,2\n",
+         "1 3 0.5 2; 1 3 0.5 2 | no time column among 'Open', 'High', 'Low', 'Close' (Date, Time, Datetime, Timestamp "
+         "and the like; --columns time=NAME names one): the bars are taken in file order and no order check ran | "
+         "line 3 repeats the header (two exports pasted together?) and is passed over"},
+        {"CommentOfTwoBytes", "\xC2\xA7 from the desk\nDate," + Ohlc + "\n\xC2\xA7 more\n2024-01-02,1,3,0.5,2\n",
+         "2024-01-02 1 3 0.5 2", [](CsvReadOptions& o) { o.Comment = "\xC2\xA7"; }},
+        // Bars that look wrong: read as they are, and listed for a warning.
+        {"ZeroBarAndOutlierAreSuspicious", "Date," + Ohlc + "\n2024-01-02,10,12,9,11\n2024-01-03,0,0,0,0\n"
+                                                           "2024-01-04,10,12,9,11\n2024-01-05,100,120,90,110\n"
+                                                           "2024-01-08,10,12,9,11\n2024-01-09,60,70,55,65\n"
+                                                           "2024-01-10,61,70,55,65\n",
+         "2024-01-02 10 12 9 11; 2024-01-03 0 0 0 0; 2024-01-04 10 12 9 11; 2024-01-05 100 120 90 110; 2024-01-08 10 "
+         "12 9 11; 2024-01-09 60 70 55 65; 2024-01-10 61 70 55 65 | suspicious 3, 5"},
         // Lines that are no bars.
         {"SkipLinesAndComments", "Report\n\"quoted\nheading\"\nDate," + Ohlc + "\n# note\n2024-01-02,1,3,0.5,2\n",
          "2024-01-02 1 3 0.5 2",

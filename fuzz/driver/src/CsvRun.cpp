@@ -197,7 +197,7 @@ CsvReadOptions LayoutOptions(std::uint8_t a, std::uint8_t b, std::string& name) 
     options.DecimalComma = (a & 4) != 0 && options.Delimiter != 0;
     options.Thousands = (a & 8) == 0 ? 0 : (options.DecimalComma ? '.' : ',');
     options.SkipLines = (a >> 4) & 1;
-    options.Comment = (a & 32) != 0 ? '#' : 0;
+    options.Comment = (a & 32) != 0 ? "#" : "";
     static constexpr DateOrder orders[] = {DateOrder::Unknown, DateOrder::MonthFirst, DateOrder::DayFirst,
                                            DateOrder::YearFirst};
     options.Times.Order = orders[(a >> 6) & 3];
