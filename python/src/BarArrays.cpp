@@ -1,6 +1,7 @@
 #include "BarArrays.h"
 
 #include "PrimaryStream.h"
+#include "Record.h"
 
 #include <cmath>
 #include <exception>
@@ -34,10 +35,8 @@ void AppendBars(const PriceColumns& columns, std::vector<BarRecord>& bars) {
 }
 
 void ExecuteFrom(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar) {
-    record.CurBar = firstBar;
-    record.DataIndex = 0;
     try {
-        plugin.Entry()(&record);
+        ComputeFrom(plugin.Entry(), record, firstBar);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& error) {

@@ -41,8 +41,7 @@ public:
             AppendBars(columns, Bars());
             ComputeNew(first);
             values = TakeValues(*plugin_, *record_, first, false);
-            // Room for the live bars to come, so that they do not move the history.
-            ReserveHeadroom(*record_);
+            GoLive();
         }
         return ToArray(std::move(values));
     }
@@ -50,7 +49,7 @@ public:
     double Append(double open, double high, double low, double close) {
         const std::size_t first = Size();
         if (Bars().capacity() == first) {
-            ReserveHeadroom(*record_);
+            GoLive();
         }
         Bars().push_back(BarRecord{open, high, low, close, 0});
         ComputeNew(first);
@@ -120,9 +119,18 @@ private:
         }
     }
 
-    void Recompute(std::size_t bar) {
-        RewindRecord(*record_, BarIndex(bar));
-        ExecuteFrom(*plugin_, *record_, BarIndex(bar));
+    void Recompute(std::size_t bar) { ExecuteFrom(*plugin_, *record_, BarIndex(bar)); }
+
+    // Room for the live bars to come, so that they neither move the history nor meet a first-touch
+    // page fault; then the last bar is computed again, as its next tick would, which brings the
+    // plug-in's code and the newest values back into cache after the copies (the host loop of the
+    // top README).
+    void GoLive() {
+        ReserveHeadroom(*record_);
+        TouchHeadroom(*record_);
+        if (!Bars().empty()) {
+            Recompute(Size() - 1);
+        }
     }
 
     // The value of the last bar; a bar never plotted holds NaN (the record's rule for plots).

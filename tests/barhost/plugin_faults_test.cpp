@@ -83,17 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
               Failed, ": it threw an exception that is not a std::exception"},
         Fault{"ThrowsAStdException", TestPluginPath(), WithClose(13), 3,
               Failed, ": a close of 13 on bar 2"},
-        Fault{"Aborts", MisbehavingPluginPath(), WithClose(201), 3, Crashed, Aborted},
-        Fault{"FailsAnAssertion", MisbehavingPluginPath(), WithClose(202), 3, Crashed, Aborted, 2},
-        Fault{"Terminates", MisbehavingPluginPath(), WithClose(203), 3, Crashed, Aborted, 2},
-        Fault{"CallsExit", MisbehavingPluginPath(), WithClose(204), 3,
+        Fault{"Aborts", CrashingPluginPath(), WithClose(201), 3, Crashed, Aborted},
+        Fault{"FailsAnAssertion", CrashingPluginPath(), WithClose(202), 3, Crashed, Aborted, 2},
+        Fault{"Terminates", CrashingPluginPath(), WithClose(203), 3, Crashed, Aborted, 2},
+        Fault{"CallsExit", CrashingPluginPath(), WithClose(204), 3,
               Crashed, " (it called exit(), which would end barhost" + Nothing},
-        Fault{"CallsQuickExit", MisbehavingPluginPath(), WithClose(205), 3,
+        Fault{"CallsQuickExit", CrashingPluginPath(), WithClose(205), 3,
               Crashed, " (it called quick_exit(), which would end barhost" + Nothing},
-        Fault{"RaisesSigtermOnItself", MisbehavingPluginPath(), WithClose(206), 3,
+        Fault{"RaisesSigtermOnItself", CrashingPluginPath(), WithClose(206), 3,
               Failed, ": it raised a stop signal on itself (Terminated), which would end barhost"},
-        Fault{"PrintsThroughStdio", MisbehavingPluginPath(), WithClose(207), 3, Failed, Printed},
-        Fault{"WritesToDescriptorOne", MisbehavingPluginPath(), WithClose(208), 3,
+        Fault{"PrintsThroughStdio", CrashingPluginPath(), WithClose(207), 3, Failed, Printed},
+        Fault{"WritesToDescriptorOne", CrashingPluginPath(), WithClose(208), 3,
               Failed, ": it wrote 13 bytes to standard output, where the values go: '2024-01-04,0\\x0A'"}),
     [](const testing::TestParamInfo<Fault>& each) { return each.param.Name; });
 
@@ -109,17 +109,14 @@ TEST(PluginFaultsTest, APluginThatPlotsNothingIsWarnedAbout) {
 // input is named, and no input's outputs stay half made.
 TEST(PluginFaultsTest, ACrashAmongSeveralInputsLeavesNoTemporaries) {
     struct Case {
-        std::string Plugin;
         int Close;
         std::string Said;
     };
-    for (const Case& test : {Case{CrashingPluginPath(), 101, " (segmentation fault"},
-                             Case{MisbehavingPluginPath(), 201, " (aborted"},
-                             Case{MisbehavingPluginPath(), 204, " (it called exit()"}}) {
+    for (const Case& test : {Case{101, " (segmentation fault"}, Case{201, " (aborted"}, Case{204, " (it called exit()"}}) {
         for (const Launcher& launcher : Launchers()) {
             SCOPED_TRACE(launcher.Name + std::string(" ") + std::to_string(test.Close));
             const TempDir dir;
-            std::vector<std::string> args{"--plugin", test.Plugin, "-j", "4", "--out-dir", dir / "out", "--charts"};
+            std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out", "--charts"};
             for (int i = 0; i < 8; ++i) {
                 args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(test.Close) : Header + Good));
             }
@@ -141,7 +138,7 @@ TEST(PluginFaultsTest, AFaultThatLeavesTheProcessFailsOneInputOfSeveral) {
     for (const int close : {206, 207}) {
         SCOPED_TRACE(close);
         const TempDir dir;
-        std::vector<std::string> args{"--plugin", MisbehavingPluginPath(), "-j", "4", "--out-dir", dir / "out"};
+        std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out"};
         for (int i = 0; i < 8; ++i) {
             args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(close) : Header + Good));
         }
@@ -165,7 +162,7 @@ TEST(PluginFaultsTest, AFaultThatLeavesTheProcessFailsOneInputOfSeveral) {
 TEST(PluginFaultsTest, APluginThatPrintsOrStopsItselfWhileFollowingFailsTheFollow) {
     for (const int close : {206, 207, 208}) {
         SCOPED_TRACE(close);
-        ChildProcess follow(BarhostPath(), {"--plugin", MisbehavingPluginPath(), "--follow", "-"});
+        ChildProcess follow(BarhostPath(), {"--plugin", CrashingPluginPath(), "--follow", "-"});
         follow.Write(Header + Good);
         ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return std::count(out.begin(), out.end(), '\n') == 3; },
                                      10s))
@@ -175,7 +172,7 @@ TEST(PluginFaultsTest, APluginThatPrintsOrStopsItselfWhileFollowingFailsTheFollo
         const ProcessResult done = follow.Wait();
         EXPECT_EQ(done.Exit, 3) << done.Err;
         EXPECT_EQ(done.Out, "Date,Close\n2024-01-02,11\n2024-01-03,13.5\n");
-        EXPECT_NE(done.Err.find("barhost: plug-in " + MisbehavingPluginPath() + " failed on stdin: it "), std::string::npos)
+        EXPECT_NE(done.Err.find("barhost: plug-in " + CrashingPluginPath() + " failed on stdin: it "), std::string::npos)
             << done.Err;
     }
 }
