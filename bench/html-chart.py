@@ -64,7 +64,9 @@ def browser_times(browser, page, repeat):
     paints, drawn, zooms, pans = [], [], [], []
     for _ in range(repeat):
         browser.load(page)
-        paint = browser.evaluate("performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null")
+        paint = browser.evaluate("new Promise(done => new PerformanceObserver(list => "
+                                 "done(list.getEntriesByName('first-contentful-paint')[0].startTime))"
+                                 ".observe({type: 'paint', buffered: true}))")
         paints.append(paint)
         drawn.append(browser.evaluate("performance.getEntriesByName('chart-drawn')[0].startTime"))
         layout = browser.evaluate("barhostChart.layout()")

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "Base64.h"
 #include "ChartStyle.h"
+#include "CompactData.h"
 #include "HtmlAssets.h"
 #include "PaneDrawing.h"
 #include "SvgText.h"
@@ -149,7 +151,14 @@ void AppendBlocks(std::string& out, const std::vector<Block>& blocks, unsigned t
 }
 
 // What the script takes from here: the sizes, names and colours, and the SVG's layout and tick rules.
-std::string Settings(const ChartData& data, const std::vector<bool>& masks) {
+// The forms the data takes in the page.
+struct DataForms {
+    std::optional<int> PriceDecimals;  // prices as 32-bit counts of 10^-decimals, or doubles
+    bool TimeSteps = false;            // times as 32-bit steps from the first, or 64-bit
+    std::vector<bool> Masks;           // per series, whether its plotted bars are marked
+};
+
+std::string Settings(const ChartData& data, const DataForms& forms, std::int64_t firstTime) {
     std::string json = "{\"bars\":" + std::to_string(data.Bars.size());
     json += ",\"hasTime\":";
     json += data.HasTime ? "true" : "false";
@@ -164,9 +173,11 @@ std::string Settings(const ChartData& data, const std::vector<bool>& masks) {
         json += ",\"length\":" +
                 std::to_string(std::min({data.Series[i].Values.size(), data.Series[i].Plotted.size(), data.Bars.size()}));
         json += ",\"masked\":";
-        json += masks[i] ? "true}" : "false}";
+        json += forms.Masks[i] ? "true}" : "false}";
     }
-    json += "],\"rules\":{\"clockSteps\":[";
+    json += "],\"priceDecimals\":" + (forms.PriceDecimals ? std::to_string(*forms.PriceDecimals) : "null");
+    json += ",\"timeStart\":" + (forms.TimeSteps ? std::to_string(firstTime) : "null");
+    json += ",\"rules\":{\"clockSteps\":[";
     for (std::size_t i = 0; i < ClockSteps.size(); ++i) {
         json += (i == 0 ? "" : ",") + std::to_string(ClockSteps[i]);
     }
@@ -222,15 +233,53 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
         throw std::invalid_argument("the chart needs one clock time per bar");
     }
     const std::size_t n = data.Bars.size();
-    std::vector<bool> masks;
-    std::size_t dataBytes = n * 5 * 8;
+    const auto time = [&](std::size_t i) { return data.ClockTimes.empty() ? data.Bars[i].Time : data.ClockTimes[i]; };
+    DataForms forms;
+    forms.PriceDecimals = PriceDecimals(data.Bars);
+    forms.TimeSteps = TimesFitSteps(data.Bars, data.ClockTimes);
     for (const ChartSeries& series : data.Series) {
-        masks.push_back(NeedsMask(series, n));
-        dataBytes += n * (8 + (masks.back() ? 1 : 0));
+        forms.Masks.push_back(NeedsMask(series, n));
+    }
+
+    std::vector<Block> blocks;
+    if (forms.TimeSteps) {
+        blocks.push_back(MakeBlock<std::int32_t>("chart-time", n, [&](std::size_t i) {
+            return static_cast<std::int32_t>(i == 0 ? 0 : time(i) - time(i - 1));
+        }));
+    } else {
+        blocks.push_back(MakeBlock<std::int64_t>("chart-time", n, time));
+    }
+    const auto addPrices = [&](const char* id, double BarRecord::*price) {
+        if (forms.PriceDecimals) {
+            blocks.push_back(MakeBlock<std::int32_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
+                return PriceCount(data.Bars[i].*price, decimals);
+            }));
+        } else {
+            blocks.push_back(MakeBlock<double>(id, n, [&, price](std::size_t i) { return data.Bars[i].*price; }));
+        }
+    };
+    addPrices("chart-open", &BarRecord::Open);
+    addPrices("chart-high", &BarRecord::High);
+    addPrices("chart-low", &BarRecord::Low);
+    addPrices("chart-close", &BarRecord::Close);
+    for (std::size_t s = 0; s < data.Series.size(); ++s) {
+        const ChartSeries& series = data.Series[s];
+        const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), n});
+        const std::string id = "chart-series-" + std::to_string(s);
+        blocks.push_back(MakeBlock<double>(id, known, [&series](std::size_t i) { return series.Values[i]; }));
+        if (forms.Masks[s]) {
+            blocks.push_back(MakeBlock<std::uint8_t>(id + "-plotted", known, [&series](std::size_t i) {
+                return static_cast<std::uint8_t>(series.Plotted[i] != 0);
+            }));
+        }
+    }
+    std::size_t dataText = 0;
+    for (const Block& block : blocks) {
+        dataText += block.TextSize() + 100;
     }
 
     std::string out;
-    out.reserve(Base64Writer::EncodedSize(dataBytes) + HtmlChartScript.size() + HtmlChartStyle.size() + 4096);
+    out.reserve(dataText + HtmlChartScript.size() + HtmlChartStyle.size() + 4096);
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta name=\"color-scheme\" content=\"light dark\">\n<title>";
@@ -248,27 +297,9 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
            "<p id=\"chart-hint\">Wheel or pinch: zoom \u00b7 drag: pan \u00b7 Shift+drag or drag along the time axis: "
            "zoom to a range \u00b7 arrows: pan and zoom \u00b7 double-click or Home: everything</p>\n</div>\n";
     out += "<script type=\"application/json\" id=\"chart-settings\">";
-    out += Settings(data, masks);
+    out += Settings(data, forms, n == 0 ? 0 : time(0));
     out += "</script>\n";
 
-    const auto time = [&](std::size_t i) { return data.ClockTimes.empty() ? data.Bars[i].Time : data.ClockTimes[i]; };
-    std::vector<Block> blocks;
-    blocks.push_back(MakeBlock<std::int64_t>("chart-time", n, time));
-    blocks.push_back(MakeBlock<double>("chart-open", n, [&](std::size_t i) { return data.Bars[i].Open; }));
-    blocks.push_back(MakeBlock<double>("chart-high", n, [&](std::size_t i) { return data.Bars[i].High; }));
-    blocks.push_back(MakeBlock<double>("chart-low", n, [&](std::size_t i) { return data.Bars[i].Low; }));
-    blocks.push_back(MakeBlock<double>("chart-close", n, [&](std::size_t i) { return data.Bars[i].Close; }));
-    for (std::size_t s = 0; s < data.Series.size(); ++s) {
-        const ChartSeries& series = data.Series[s];
-        const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), n});
-        const std::string id = "chart-series-" + std::to_string(s);
-        blocks.push_back(MakeBlock<double>(id, known, [&series](std::size_t i) { return series.Values[i]; }));
-        if (masks[s]) {
-            blocks.push_back(MakeBlock<std::uint8_t>(id + "-plotted", known, [&series](std::size_t i) {
-                return static_cast<std::uint8_t>(series.Plotted[i] != 0);
-            }));
-        }
-    }
     AppendBlocks(out, blocks, threads);
     out += "<script>\n";
     out += HtmlChartScript;

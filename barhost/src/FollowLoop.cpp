@@ -94,7 +94,7 @@ int FollowRun::Finish(int exit) {
                 const auto lock = feed_.Hold();
                 const CsvBarStream& stream = feed_.Stream();
                 chart = RenderChart(ChartTitle(plugin_, job_), bars, stream.Layout().HasTime, compute_.Record().Plots,
-                                    ClockOf(stream.Times(), bars).View());
+                                    ClockOf(stream.Times(), bars).View(), job_.ChartKind, job_.Threads);
             }
             WriteOutput(*job_.ChartPath, chart);
             times_.Chart = watch.Lap();

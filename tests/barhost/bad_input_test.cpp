@@ -179,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not "
                        "'price=Last'"},
         BadCommandLine{"ChartsWithoutOutDir", {"--charts", Sample}, 2, "--charts writes into the --out-dir folder"},
+        BadCommandLine{"HtmlChartsWithoutOutDir", {"--html-charts", Sample}, 2,
+                       "--html-charts writes into the --out-dir folder"},
+        BadCommandLine{"BothKindsOfCharts", {"--out-dir", "o", "--charts", "--html-charts", Sample}, 2,
+                       "--charts and --html-charts exclude each other"},
         BadCommandLine{"PluginMissing", {"--plugin", "/nonexistent/X.so", Sample}, 3,
                        "cannot load plug-in /nonexistent/X.so: /nonexistent/X.so: cannot open shared object file: "
                        "No such file or directory"},

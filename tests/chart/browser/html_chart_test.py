@@ -2,7 +2,8 @@
 """barhost's HTML chart in a real browser: headless Chromium over its DevTools protocol.
 
 For each chart of a table (1 bar, 2 bars, flat, negative prices, daily with weekends, intraday with
-an overnight gap and a UTC offset, a million bars): no console error; the legend at given pointer
+an overnight gap and a UTC offset, prices and times that need the page's full-size forms, a million
+bars): no console error; the legend at given pointer
 positions names the bar under the pointer with the time and the values as the values file writes
 them; the wheel narrows the range and the time labels change; a drag pans, Shift and a drag zooms to
 the range dragged out, a double-click shows everything again. And the legend's number text equals
@@ -93,6 +94,10 @@ def cases(work, synthetic):
     rises = [(str(10 + i), str(11 + i), str(9.5 + i), str(10.5 + i)) for i in range(12)]
     add("daily-weekend", header + daily_rows(weekdays(datetime.date(2024, 3, 1), 12), rises))
     add("intraday-offset", intraday())
+    # Prices with more decimals than a 32-bit count of them holds, and times too far apart for
+    # 32-bit steps: the page carries doubles and 64-bit times.
+    add("far-apart", header + "1900-01-01,1.123456789,2.5,0.000000001,1.987654321\n"
+                              "1990-06-30,2.5,3000000000.5,2.25,2.75\n2100-12-31,0.1,0.3,0.1,0.30000000000000004\n")
     million = os.path.join(work, "million.csv")
     if not os.path.exists(million):  # made once per build tree: the bars are the same on every run
         with open(million + ".part", "w") as out:
@@ -289,6 +294,19 @@ def main():
                 check(labels.split("|")[0] == "09:30", "intraday: labels on the input's clock: %r" % labels)
                 title = browser.evaluate("document.getElementById('chart').dataset.timeTitle")
                 check(title == "time (UTC-05:00)", "intraday: the axis names the clock: %r" % title)
+                days = browser.evaluate("document.getElementById('chart').dataset.dayStarts")
+                check(days == "78|156", "intraday: a dashed line where each session starts: %r" % days)
+                # The arrows pan and zoom from the keyboard.
+                for key, code in (("ArrowUp", 38), ("ArrowRight", 39)):
+                    before = Chart(browser).state()["view"]
+                    browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": key, "code": key,
+                                                            "windowsVirtualKeyCode": code})
+                    browser.frames()
+                    after = Chart(browser).state()["view"]
+                    if key == "ArrowUp":
+                        check(after["end"] - after["first"] < before["end"] - before["first"], "ArrowUp zooms in")
+                    else:
+                        check(after["first"] > before["first"], "ArrowRight pans on: %s" % after)
     print("%d failures" % len(failures))
     return 1 if failures else 0
 
