@@ -4,6 +4,7 @@
 #include "FollowLoop.h"
 #include "Job.h"
 #include "JobRunner.h"
+#include "LastResort.h"
 #include "Options.h"
 #include "DefaultPlugin.h"
 #include "PluginModule.h"
@@ -62,6 +63,7 @@ int Run(const Options& options, Reporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReportUnhandledCrashes();
     HoldClosedStandardStreams();
     const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     const std::vector<std::string_view> args(arguments.begin(), arguments.end());
@@ -85,6 +87,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         // Nothing is expected here; a message still beats an abort.
         reporter.Say(std::string("unexpected failure: ") + error.what());
+        return ExitPlugin;
+    } catch (...) {
+        reporter.Say("unexpected failure of an unknown kind");
         return ExitPlugin;
     }
 }
