@@ -302,6 +302,22 @@ def main():
                 check(title == "time (UTC-05:00)", "intraday: the axis names the clock: %r" % title)
                 days = browser.evaluate("document.getElementById('chart').dataset.dayStarts")
                 check(days == "78|156", "intraday: a dashed line where each session starts: %r" % days)
+                # Two fingers spread from 100 to 300 pixels apart: a third of the bars, around them.
+                browser.double_click(640, 200)
+                points = lambda spread: [{"x": 650 - spread / 2, "y": 200, "id": 1}, {"x": 650 + spread / 2, "y": 200, "id": 2}]
+                browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": points(100)})
+                for spread in (150, 200, 250, 300):
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": points(spread)})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                browser.frames()
+                pinched = Chart(browser).state()["view"]
+                check(abs((pinched["end"] - pinched["first"]) - 234 / 3) < 1, "a pinch zooms: %s" % pinched)
+                # A pinch on a touchpad: the wheel with the control key.
+                browser.double_click(640, 200)
+                browser.mouse("mouseWheel", 640, 200, deltaX=0, deltaY=-50, modifiers=2)
+                browser.frames()
+                pinched = Chart(browser).state()["view"]
+                check(pinched["end"] - pinched["first"] < 234 * 0.7, "a touchpad pinch zooms: %s" % pinched)
                 # The arrows pan and zoom from the keyboard.
                 for key, code in (("ArrowUp", 38), ("ArrowRight", 39)):
                     before = Chart(browser).state()["view"]
