@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import os
+from concurrent.futures import ThreadPoolExecutor
 from typing import Any, Mapping
 
 from . import _asi, _plugin
@@ -19,8 +20,8 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
     close) of array-likes. A dict gives a dict with the same keys, a list a list in the same order;
     each result equals ``asi.compute`` of that item alone, bit for bit (a Series named "ASI" for a
     frame, a numpy array for arrays). Every input is checked before anything is computed; an error
-    names the key or position at fault. The threads compute with the GIL released; each reuses one
-    host record from symbol to symbol (rewound before each, as for bars evaluated again).
+    names the key or position at fault. The GIL is released while the plug-in computes, so the
+    threads compute at once.
     """
     if isinstance(symbols, Mapping):
         keys = list(symbols.keys())
@@ -49,17 +50,18 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
             message = error.args[0] if isinstance(error, KeyError) else str(error)
             raise type(error)(f"compute_many: {where}: {message}") from None
 
-    values, errors = _asi.compute_many(loaded, [arrays for _, arrays in inputs], threads or os.cpu_count() or 1)
-    for position, error in enumerate(errors):
-        if error is not None:
-            kind, message = error
+    def one(position: int) -> Any:
+        frame, arrays = inputs[position]
+        try:
+            values = _asi.compute(loaded, *arrays)
+        except _asi.PluginError as error:
             where = f"symbol {keys[position]!r}" if keys is not None else f"item {position}"
-            raise (MemoryError if kind == "memory" else _asi.PluginError)(f"compute_many: {where}: {message}")
-    results = []
-    for (frame, _), one in zip(inputs, values):
+            raise _asi.PluginError(f"compute_many: {where}: {error}") from None
         if frame is None:
-            results.append(one)
-        else:
-            import pandas as pd
-            results.append(pd.Series(one, index=frame.index, name="ASI"))
+            return values
+        import pandas as pd
+        return pd.Series(values, index=frame.index, name="ASI")
+
+    with ThreadPoolExecutor(max_workers=threads or os.cpu_count() or 1) as pool:
+        results = list(pool.map(one, range(len(inputs))))
     return dict(zip(keys, results)) if keys is not None else results
