@@ -7,6 +7,7 @@
 #include "LastResort.h"
 #include "Options.h"
 #include "DefaultPlugin.h"
+#include "PluginCall.h"
 #include "PluginModule.h"
 #include "Program.h"
 #include "Reporter.h"
@@ -29,9 +30,12 @@ namespace {
 int Run(const Options& options, Reporter& reporter) {
     std::optional<CPluginModule> plugin;
     try {
-        plugin = CPluginModule::Load(options.Plugin ? *options.Plugin : FindDefaultPlugin());
+        plugin = LoadPlugin(options.Plugin ? *options.Plugin : FindDefaultPlugin(), reporter);
     } catch (const std::exception& error) {
-        reporter.Say(error.what());
+        reporter.Say(error.what());   // no default plug-in to be found
+        return ExitPlugin;
+    }
+    if (!plugin) {
         return ExitPlugin;
     }
     std::optional<std::vector<Job>> jobs = MakeJobs(options, *plugin, reporter);

@@ -200,22 +200,23 @@ def section_dask(args, asi):
         subprocess.run([args.barhost, "-q", "-j8", "--out-dir", str(out), *map(str, paths)], check=True)
         print(f"barhost -j8 --out-dir (read, compute, write)      {time.perf_counter() - start:7.2f}")
 
-    def read(path):
-        frame = asi.read_bars(path)
-        frame.index = pd.Index([path.stem] * len(frame), name="symbol")
+    # Symbols by number (an int64 index travels between processes much faster than strings).
+    def read(number):
+        frame = asi.read_bars(paths[number])
+        frame.index = pd.Index(np.full(len(frame), number, dtype=np.int64), name="symbol")
         return frame
 
-    meta = read(paths[0]).iloc[:0]
-    divisions = [p.stem for p in paths] + [paths[-1].stem]
+    meta = read(0).iloc[:0]
+    divisions = list(range(files)) + [files - 1]
     with distributed.LocalCluster(n_workers=8, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
             distributed.Client(cluster) as client:
         client.run(lambda: __import__("asi"))   # the workers' first import is not timed
         for run in range(args.repeat):
-            ddf = dd.from_delayed([dask.delayed(read)(p) for p in paths], meta=meta, divisions=divisions)
+            ddf = dd.from_delayed([dask.delayed(read)(k) for k in range(files)], meta=meta, divisions=divisions)
             start = time.perf_counter()
             result = asi.dask.compute(ddf, by="symbol").compute()
             print(f"asi.dask.compute, 8 worker processes (read, compute, values back) {time.perf_counter() - start:7.2f}")
-        check = result.loc[paths[7].stem].to_numpy()
+        check = result.loc[7].to_numpy()
         written = np.array([float(line.rsplit(",", 1)[1]) for line in (out / f"{paths[7].stem}-asi.csv").read_text().splitlines()[1:]])
         assert np.array_equal(check.view(np.uint64), written.view(np.uint64)), "Dask and barhost differ"
 
@@ -245,6 +246,7 @@ print(before, status('VmHWM'), status('VmRSS'))
     print(f"peak during compute, above that                      {peak - before:8.0f}")
     print(f"after (the output, {mb:.0f})                            {after - before:8.0f}")
     print(f"one copy of the bars ({5 * mb:.0f}) + the output ({mb:.0f}) + plotted flags ({mb / 8:.0f})  {6 * mb + mb / 8:8.0f}")
+    print(f"  + the plug-in's three series in the record (3 x {mb:.0f})          {9 * mb + mb / 8:8.0f}")
 
 
 def main():

@@ -7,8 +7,10 @@
 
 namespace {
 
+// Both made at the first call and kept, so that a live bar's call costs two dup2 calls and a look at
+// the file's position.
 struct Away {
-    int Saved = -1;   // standard output while it leads away
+    int Saved = -1;   // where standard output leads
     int Sink = -1;
 };
 
@@ -27,23 +29,16 @@ bool LeadStdoutAway() {
     if (away.Sink < 0) {
         return false;
     }
-    away.Saved = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (away.Saved >= 0 && ::dup2(away.Sink, STDOUT_FILENO) >= 0) {
-        return true;
+    if (away.Saved < 0) {
+        away.Saved = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     }
-    if (away.Saved >= 0) {
-        ::close(away.Saved);
-        away.Saved = -1;
-    }
-    return false;
+    return away.Saved >= 0 && ::dup2(away.Sink, STDOUT_FILENO) >= 0;
 }
 
 void BringStdoutBack() {
     Away& away = TheAway();
     ::dup2(away.Saved, STDOUT_FILENO);
-    ::close(away.Saved);
-    away.Saved = -1;
-    if (::ftruncate(away.Sink, 0) == 0) {
+    if (StdoutAwayBytes() > 0 && ::ftruncate(away.Sink, 0) == 0) {
         ::lseek(away.Sink, 0, SEEK_SET);
     }
 }

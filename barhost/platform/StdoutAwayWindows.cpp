@@ -13,8 +13,9 @@
 
 namespace {
 
+// Made at the first call and kept.
 struct Away {
-    int Saved = -1;                          // descriptor 1 while it leads away
+    int Saved = -1;                          // where descriptor 1 leads
     HANDLE SavedHandle = nullptr;
     int Sink = -1;
     HANDLE Reader = INVALID_HANDLE_VALUE;    // the same file, with a position of its own
@@ -56,12 +57,10 @@ bool LeadStdoutAway() {
     if (away.Sink < 0) {
         return false;
     }
-    away.Saved = ::_dup(1);
+    if (away.Saved < 0) {
+        away.Saved = ::_dup(1);
+    }
     if (away.Saved < 0 || ::_dup2(away.Sink, 1) != 0) {
-        if (away.Saved >= 0) {
-            ::_close(away.Saved);
-            away.Saved = -1;
-        }
         return false;
     }
     away.SavedHandle = ::GetStdHandle(STD_OUTPUT_HANDLE);
@@ -72,10 +71,8 @@ bool LeadStdoutAway() {
 void BringStdoutBack() {
     Away& away = TheAway();
     ::_dup2(away.Saved, 1);
-    ::_close(away.Saved);
-    away.Saved = -1;
     ::SetStdHandle(STD_OUTPUT_HANDLE, away.SavedHandle);
-    if (::_chsize_s(away.Sink, 0) == 0) {
+    if (StdoutAwayBytes() > 0 && ::_chsize_s(away.Sink, 0) == 0) {
         ::_lseeki64(away.Sink, 0, SEEK_SET);
     }
 }

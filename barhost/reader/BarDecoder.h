@@ -8,6 +8,7 @@
 #include "CsvTokenizer.h"
 #include "InputFormat.h"
 #include "PriceText.h"
+#include "SuspiciousBars.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -105,7 +106,7 @@ private:
     void PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars);
     // A bar read and where: the neighbours of a bar, for the check of outliers.
     struct Seen {
-        BarRecord Bar;
+        PriceRange Bar;
         std::size_t Line = 0;
     };
     bool AddBar(const BarRecord& bar, BarSink& bars);

@@ -9,12 +9,16 @@
 // A bar's range at least this many times above or below that of the bar before is far from it.
 inline constexpr double FarFactor = 5.0;
 
-inline bool IsFarFrom(const BarRecord& bar, const BarRecord& before) {
-    // Ranges of positive prices only: a zero or negative price is no scale to compare with.
-    if (!(bar.Low > 0.0) || !(before.Low > 0.0)) {
-        return false;
-    }
-    return bar.Low > before.High * FarFactor || bar.High * FarFactor < before.Low;
+// The range of a bar, which is all the check of neighbours needs.
+struct PriceRange {
+    double High = 0.0;
+    double Low = 0.0;
+};
+
+inline bool IsFarFrom(const PriceRange& bar, const PriceRange& other) {
+    // Ranges of positive prices only: a zero or negative price is no scale to compare with. A NaN
+    // compares false throughout, so it is never far.
+    return bar.Low > 0.0 && other.Low > 0.0 && (bar.Low > other.High * FarFactor || bar.High * FarFactor < other.Low);
 }
 
 // Whether the bar is wrong in itself.
@@ -26,6 +30,6 @@ inline bool IsSuspicious(const BarRecord& bar) {
 }
 
 // Whether the bar between before and after stands out from both, the same way.
-inline bool IsOutlier(const BarRecord& before, const BarRecord& bar, const BarRecord& after) {
-    return IsFarFrom(bar, before) && IsFarFrom(bar, after) && (bar.Low > before.High) == (bar.Low > after.High);
+inline bool IsOutlier(const PriceRange& before, const PriceRange& bar, const PriceRange& after) {
+    return IsFarFrom(bar, after) && IsFarFrom(bar, before) && (bar.Low > before.High) == (bar.Low > after.High);
 }

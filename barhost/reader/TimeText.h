@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,16 @@ struct TimeStyle {
 // Whether a time of style `bar` is written as `column` writes it; the column learns the padding of
 // fields it had not seen below 10 yet.
 bool FitStyle(TimeStyle& column, const TimeStyle& bar);
+
+// The same where the column has nothing to learn from the bar (its open fields are open or the
+// column's): the check of nearly every time of a column, inline.
+inline bool FitsAsIs(const TimeStyle& column, const TimeStyle& bar) {
+    constexpr std::size_t shared = offsetof(TimeStyle, Order);
+    return std::memcmp(&column, &bar, shared) == 0 && (bar.Order == DateOrder::Unknown || bar.Order == column.Order) &&
+           (bar.MonthPadded == -1 || bar.MonthPadded == column.MonthPadded) &&
+           (bar.DayPadded == -1 || bar.DayPadded == column.DayPadded) &&
+           (bar.HourPadded == -1 || bar.HourPadded == column.HourPadded);
+}
 
 struct TimeParse {
     std::int64_t Local = 0;      // seconds since 1970-01-01 00:00 on the written clock

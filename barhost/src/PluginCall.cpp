@@ -11,6 +11,32 @@
 #include <new>
 #include <optional>
 
+namespace {
+
+std::string PrintedFault(const StdoutTrap::Caught& printed) {
+    return "it wrote " + std::to_string(printed.Size) + " bytes to standard output, where the values go: " +
+           Quoted(printed.Start);
+}
+
+}  // namespace
+
+std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& reporter) {
+    try {
+        const CrashGuard guard(Reporter::Prefixed("plug-in " + path + " crashed when loaded"), "; nothing was written",
+                               ExitPlugin);
+        StdoutTrap trap;
+        CPluginModule plugin = CPluginModule::Load(path);
+        if (const StdoutTrap::Caught printed = trap.Take(); printed.Size > 0) {
+            reporter.Say("plug-in " + path + " failed when loaded: " + PrintedFault(printed));
+            return std::nullopt;
+        }
+        return plugin;
+    } catch (const std::exception& error) {
+        reporter.Say(error.what());
+        return std::nullopt;
+    }
+}
+
 bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar, const std::string& name,
                 const std::string& afterCrash, Reporter& reporter) {
     std::optional<std::string> fault;
@@ -34,8 +60,7 @@ bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t f
         fault = "it raised a stop signal on itself (" + SignalName(*raised) + "), which would end barhost";
     }
     if (!fault && printed.Size > 0) {
-        fault = "it wrote " + std::to_string(printed.Size) + " bytes to standard output, where the values go: " +
-                Quoted(printed.Start);
+        fault = PrintedFault(printed);
     }
     if (fault) {
         reporter.Say("plug-in " + plugin.Path() + " failed on " + name + ": " + *fault);

@@ -6,7 +6,12 @@
 #include "Reporter.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+// Loads the plug-in at path, guarded as a call is (its initialisation runs code of its own); says why
+// and gives nothing when it cannot be loaded, or writes to standard output.
+std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& reporter);
 
 // One Execute call computing the bars from firstBar to the last. An exception of any type, a stop
 // signal the plug-in raised on itself, or text it wrote to standard output (kept away from the values)

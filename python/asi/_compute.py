@@ -11,12 +11,13 @@ from . import _asi, _plugin
 from ._columns import frame_prices
 from ._prices import price_arrays
 
-# How the plug-in treats prices that are not finite, measured on the plug-in itself (see the tests).
+# How the plug-in treats prices that are not finite, measured on the plug-in itself
+# (test_not_finite_prices_follow_the_plugin).
 NAN_RULES = """\
-    Prices that are not finite go into the plug-in as they are, and the result is what it makes of
-    them: a bar with a NaN price, or whose swing index is NaN or infinite, leaves that NaN or
-    infinity in the running total, so every later value is NaN as well (NaN is never skipped or
-    filled). Drop or fill missing bars before computing if that is not what you want."""
+    NaN and infinite prices go into the plug-in as they are; nothing is skipped or filled. The
+    bars before such a bar keep their values; the bar itself gets NaN (an infinite price may give
+    +inf or -inf instead), and every later bar gets NaN, since the running total carries it. Drop
+    or fill missing bars first if that is not what you want."""
 
 
 def _is_frame(value: Any) -> bool:
@@ -26,28 +27,34 @@ def _is_frame(value: Any) -> bool:
 def compute(open: Any, high: Any = None, low: Any = None, close: Any = None, *,
             columns: Mapping[str, str] | None = None,
             plugin: str | os.PathLike[str] | None = None) -> Any:
-    """Accumulation swing index of every bar: one value per bar, the running total of swing indices.
+    """The accumulation swing index of every bar: the running total of each bar's swing index.
 
-    ``compute(open, high, low, close)`` takes four 1-D array-likes of one length (lists, numpy arrays
-    of any real dtype, pandas Series; taken by position) and returns a float64 numpy array.
+    compute(open, high, low, close) -> numpy.ndarray (float64, one value per bar)
+        Four 1-D array-likes of one length: lists, numpy arrays of any real dtype, pandas Series
+        (taken by position).
 
-    ``compute(frame)`` takes a pandas DataFrame and returns a pandas Series named "ASI" on the
-    frame's index. Its columns are found as barhost finds a file's columns: Open, High, Low and
-    Close in any case (the close also as Last, Settle, Price, ...). ``columns={"close": "Settle"}``
-    names any of them (keys open, high, low, close).
+    compute(frame, columns=None) -> pandas.Series named "ASI", on the frame's index
+        A pandas DataFrame whose columns are found as barhost finds a file's columns: Open, High,
+        Low and Close in any case (the close also as Last, Settle, Price, ...), or named by
+        columns={"close": "Settle", ...} (keys open, high, low, close).
 
-    ``plugin`` is the path of another build of the ASI plug-in to load instead of the packaged one.
+    plugin: the path of another build of the ASI plug-in, loaded instead of the packaged one.
 
-    The values are the plug-in's own, bit for bit the same as barhost writes for the same bars.
+    The values are the plug-in's own: bit for bit what barhost writes for the same bars, and what
+    asi.Indicator gives however the bars arrived.
 {nan}
 
-    Raises TypeError or ValueError naming the argument for input that is not 1-D real numbers of
-    one length, or empty; KeyError for a frame without the columns (naming those it has);
-    asi.PluginError (a RuntimeError) when the plug-in throws.
+    Raises TypeError or ValueError naming the argument for input that is not 1-D, not real
+    numbers (strings, None, an object column), of different lengths, or empty; KeyError for a
+    frame without the columns (naming those it has); asi.PluginError (a RuntimeError) for an
+    exception thrown inside the plug-in; OSError for a plug-in that cannot be loaded.
 
-    >>> import pandas as pd, asi
-    >>> bars = pd.read_csv("data/ttrc.csv", index_col="Date", parse_dates=True, float_precision="round_trip")
-    >>> asi.compute(bars).tail(3)
+    Example:
+        >>> bars = asi.read_bars("data/ttrc.csv")     # or pandas.read_csv(..., float_precision="round_trip")
+        >>> asi.compute(bars).iloc[-1]
+        2229.993213...
+        >>> asi.compute([10, 11, 12], [11, 12, 13], [9, 10, 11], [10.5, 11.5, 12.5])
+        array([ 13.23529412,  61.76470588, 110.29411765])
     """
     if _is_frame(open):
         if high is not None or low is not None or close is not None:

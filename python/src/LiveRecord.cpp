@@ -11,6 +11,7 @@
 
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -23,6 +24,22 @@ namespace py = pybind11;
 
 namespace {
 
+// Marks a record in use for the length of a call; RuntimeError when another thread is using it.
+class Busy {
+public:
+    explicit Busy(std::atomic<bool>& flag) : flag_(flag) {
+        if (flag_.exchange(true, std::memory_order_acquire)) {
+            throw std::runtime_error("this asi.Indicator is in use by another thread: one thread at a time");
+        }
+    }
+    ~Busy() { flag_.store(false, std::memory_order_release); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
 class LiveRecord {
 public:
     explicit LiveRecord(std::shared_ptr<CPluginModule> plugin)
@@ -32,6 +49,7 @@ public:
     const CPluginModule& Plugin() const { return *plugin_; }
 
     py::array_t<double> Extend(const PriceArray& open, const PriceArray& high, const PriceArray& low, const PriceArray& close) {
+        const Busy busy(inUse_);
         const PriceColumns columns = ColumnsOf(open, high, low, close);
         std::vector<double> values;
         {
@@ -47,6 +65,7 @@ public:
     }
 
     double Append(double open, double high, double low, double close) {
+        const Busy busy(inUse_);
         const std::size_t first = Size();
         if (Bars().capacity() == first) {
             GoLive();
@@ -57,6 +76,7 @@ public:
     }
 
     double Update(double open, double high, double low, double close) {
+        const Busy busy(inUse_);
         if (Bars().empty()) {
             throw std::out_of_range("update() replaces the last bar, and there is none yet: append() a bar first");
         }
@@ -80,11 +100,13 @@ public:
     }
 
     py::array_t<double> Values() const {
+        const Busy busy(inUse_);
         std::vector<double> values = TakeValues(*plugin_, *record_, 0, false);
         return ToArray(std::move(values));
     }
 
     std::tuple<py::array_t<double>, py::array_t<double>, py::array_t<double>, py::array_t<double>> Prices() const {
+        const Busy busy(inUse_);
         const std::vector<BarRecord>& bars = Bars();
         std::vector<double> open(bars.size()), high(bars.size()), low(bars.size()), close(bars.size());
         for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -121,13 +143,17 @@ private:
 
     void Recompute(std::size_t bar) { ExecuteFrom(*plugin_, *record_, BarIndex(bar)); }
 
-    // Room for the live bars to come, so that they neither move the history nor meet a first-touch
-    // page fault; then the last bar is computed again, as its next tick would, which brings the
-    // plug-in's code and the newest values back into cache after the copies (the host loop of the
-    // top README).
+    // Room for the live bars to come, so that they do not move the history; then the last bar is
+    // computed again, as its next tick would, which brings the plug-in's code and the newest values
+    // back into cache after the copies (the host loop of the top README). After a long history the
+    // room is also written once, so that no live bar meets a first-touch page fault; a short one
+    // keeps it as address space only, since the room (at least 65536 bars) would outweigh the
+    // record and an indicator per symbol would multiply it.
     void GoLive() {
         ReserveHeadroom(*record_);
-        TouchHeadroom(*record_);
+        if (Size() >= TouchedFrom) {
+            TouchHeadroom(*record_);
+        }
         if (!Bars().empty()) {
             Recompute(Size() - 1);
         }
@@ -144,8 +170,14 @@ private:
         return last < values.size() ? values[last] : std::numeric_limits<double>::quiet_NaN();
     }
 
+    static constexpr std::size_t TouchedFrom = 65536;
+
     std::shared_ptr<CPluginModule> plugin_;
     std::unique_ptr<CQWBaseData> record_;
+    // Set while a call works on the record. extend() releases the GIL, so another thread could
+    // otherwise reach the record at the same time; it is refused instead of waited for, since a
+    // thread waiting here with the GIL would keep extend() from ever finishing.
+    mutable std::atomic<bool> inUse_{false};
 };
 
 }  // namespace

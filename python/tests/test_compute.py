@@ -143,5 +143,5 @@ def test_import_from_any_folder(tmp_path):
 
 def test_help_reads_on_its_own():
     text = asi.compute.__doc__
-    for words in ("compute(frame)", "NaN", "columns=", "plugin", "PluginError"):
+    for words in ("compute(frame, columns=None)", "NaN", "plugin", "PluginError", "Example"):
         assert words in text

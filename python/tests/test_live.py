@@ -114,3 +114,25 @@ def test_pickles_into_an_equal_indicator():
     assert copy == indicator and copy is not indicator
     assert same_bits([copy.append(11.0, 11.5, 10.5, 11.25)], [indicator.append(11.0, 11.5, 10.5, 11.25)])
     assert pickle.loads(pickle.dumps(asi.Indicator())) == asi.Indicator()
+
+
+def test_a_second_thread_is_refused_while_extend_runs_without_the_gil():
+    import threading
+    indicator = asi.Indicator()
+    history = np.full(500_000, 10.0)
+    refused, done = [], threading.Event()
+
+    def meddle():
+        while not done.is_set():
+            try:
+                indicator.append(10.0, 11.0, 9.0, 10.5)
+            except RuntimeError as error:
+                refused.append(str(error))
+
+    other = threading.Thread(target=meddle)
+    other.start()
+    indicator.extend(history, history + 1, history - 1, history)
+    done.set()
+    other.join()
+    assert all("in use by another thread" in message for message in refused)
+    assert same_bits(indicator.values, asi.compute(*indicator.bars))

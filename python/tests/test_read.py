@@ -72,10 +72,14 @@ def test_errors_name_the_file_line_and_option(tmp_path):
 
 
 def test_prices_are_the_exact_doubles_of_their_decimals(tmp_path):
-    # Decimals whose nearest double pandas' default parser misses.
-    texts = ["0.1", "2.675", "1.0000000000000002", "9007199254740993", "123.456789012345678"]
+    # Shortest texts of doubles; pandas' default parser reads the last four to a neighbouring double.
+    texts = ["0.1", "2.675", "1.0000000000000002", "912.7555772777217", "175.65562060255903", "299.71189053738476",
+             "28.319671145462966"]
     rows = "".join(f"2024-03-{i + 1:02d},{t},{t},{t},{t}\n" for i, t in enumerate(texts))
     path = tmp_path / "exact.csv"
     path.write_text("Date,Open,High,Low,Close\n" + rows)
-    frame = asi.read_bars(path)
-    assert same_bits(frame.Close.to_numpy(), np.array([float(t) for t in texts]))
+    exact = np.array([float(t) for t in texts])
+    assert same_bits(asi.read_bars(path).Close.to_numpy(), exact)
+    rounded = pd.read_csv(path).Close.to_numpy()
+    assert (rounded != exact).sum() == 4
+    assert same_bits(pd.read_csv(path, float_precision="round_trip").Close.to_numpy(), exact)

@@ -175,6 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "--follow writes its rows to standard output or -o FILE: leave out --out-dir"},
         BadCommandLine{"CommentOfTwoCharacters", {"--comment", "//", Sample}, 2,
                        "--comment wants the one character that starts comment lines, such as #, not '//'"},
+        BadCommandLine{"ColumnsKeyTwice", {"--columns", "close=A,close=B", Sample}, 2,
+                       "--columns names close twice ('A', then 'B')"},
+        BadCommandLine{"ColumnsOneNameForTwo", {"--columns", "open=Px,close=px", Sample}, 2,
+                       "--columns gives 'px' for both open and close: each needs a column of its own"},
+        BadCommandLine{"ColumnsQuoteNeverClosed", {"--columns", "close=\"Close, USD", Sample}, 2,
+                       "--columns: the quote at 7 is never closed"},
         BadCommandLine{"WrongColumns", {"--columns", "price=Last", Sample}, 2,
                        "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not "
                        "'price=Last'"},

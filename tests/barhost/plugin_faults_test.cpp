@@ -177,6 +177,28 @@ TEST(PluginFaultsTest, APluginThatPrintsOrStopsItselfWhileFollowingFailsTheFollo
     }
 }
 
+// What a plug-in's initialisation does when it is loaded is guarded as Execute is.
+TEST(PluginFaultsTest, APluginThatPrintsExitsOrAbortsWhenLoadedIsNamed) {
+    const TempDir dir;
+    const std::string input = dir.Write("in.csv", Header + Good);
+    const std::string plugin = FaultyWhenLoadedPluginPath();
+    const std::string named = "barhost: plug-in " + plugin;
+    for (const auto& [fault, said] :
+         std::vector<std::pair<std::string, std::string>>{
+             {"print", named + " failed when loaded: it wrote 15 bytes to standard output, where the values go: "
+                               "'plug-in loaded\\x0A'\n"},
+             {"exit", named + " crashed when loaded (it called exit(), which would end barhost); nothing was written\n"},
+             {"abort", named + " crashed when loaded (aborted: abort(), a failed assertion or std::terminate); nothing "
+                               "was written\n"}}) {
+        SCOPED_TRACE(fault);
+        const ProcessResult run = RunProcess(
+            "/bin/sh", {"-c", "BARHOST_TEST_LOAD_FAULT=" + fault + " \"$0\" --plugin \"$1\" \"$2\"", BarhostPath(), plugin, input});
+        EXPECT_EQ(run.Exit, 3) << run.Err;
+        EXPECT_EQ(run.Err, said);
+        EXPECT_EQ(run.Out, "");
+    }
+}
+
 // In follow mode the rows before the crash stay written, and the message says so.
 TEST(PluginFaultsTest, ACrashWhileFollowingSaysWhatWasWritten) {
     const ProcessResult run = Barhost({"--plugin", CrashingPluginPath(), "--follow", "-"}, WithClose(101));

@@ -727,6 +727,7 @@
     root.dataset.end = String(view.end);
     root.dataset.timeLabels = axis.ticks.map((t) => t.label).join("|");
     root.dataset.timeTitle = axis.title;
+    root.dataset.dayStarts = axis.days.join("|");
     drawOverlay();
     const took = performance.now() - started;
     frames.push(took);
@@ -975,24 +976,20 @@
 
   // ---- Interaction
 
-  let pending = false;
-  function redraw() {
-    if (pending) return;
-    pending = true;
-    requestAnimationFrame(() => {
-      pending = false;
-      draw();
-    });
+  // Drawing at the next frame at most once, however many events ask for it.
+  function nextFrame(paint) {
+    let pending = false;
+    return () => {
+      if (pending) return;
+      pending = true;
+      requestAnimationFrame(() => {
+        pending = false;
+        paint();
+      });
+    };
   }
-  let overlayPending = false;
-  function redrawOverlay() {
-    if (overlayPending) return;
-    overlayPending = true;
-    requestAnimationFrame(() => {
-      overlayPending = false;
-      drawOverlay();
-    });
-  }
+  const redraw = nextFrame(() => draw());
+  const redrawOverlay = nextFrame(() => drawOverlay());
 
   function setView(first, end) {
     const next = clampView(first, end);

@@ -294,6 +294,19 @@ def main():
                 check(labels.split("|")[0] == "09:30", "intraday: labels on the input's clock: %r" % labels)
                 title = browser.evaluate("document.getElementById('chart').dataset.timeTitle")
                 check(title == "time (UTC-05:00)", "intraday: the axis names the clock: %r" % title)
+                days = browser.evaluate("document.getElementById('chart').dataset.dayStarts")
+                check(days == "78|156", "intraday: a dashed line where each session starts: %r" % days)
+                # The arrows pan and zoom from the keyboard.
+                for key, code in (("ArrowUp", 38), ("ArrowRight", 39)):
+                    before = Chart(browser).state()["view"]
+                    browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": key, "code": key,
+                                                            "windowsVirtualKeyCode": code})
+                    browser.frames()
+                    after = Chart(browser).state()["view"]
+                    if key == "ArrowUp":
+                        check(after["end"] - after["first"] < before["end"] - before["first"], "ArrowUp zooms in")
+                    else:
+                        check(after["first"] > before["first"], "ArrowRight pans on: %s" % after)
     print("%d failures" % len(failures))
     return 1 if failures else 0
 
