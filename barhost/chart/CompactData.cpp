@@ -44,6 +44,22 @@ std::optional<int> PriceDecimals(std::span<const BarRecord> bars) {
     return std::nullopt;
 }
 
+bool PricesFitOffsets(std::span<const BarRecord> bars, int decimals) {
+    constexpr std::int32_t Low = std::numeric_limits<std::int16_t>::min();
+    constexpr std::int32_t High = std::numeric_limits<std::int16_t>::max();
+    for (const BarRecord& bar : bars) {
+        // Counts are 32-bit, so their differences fit 64 bits.
+        const std::int64_t open = PriceCount(bar.Open, decimals);
+        for (const double price : {bar.High, bar.Low, bar.Close}) {
+            const std::int64_t offset = PriceCount(price, decimals) - open;
+            if (offset < Low || offset > High) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool TimesFitSteps(std::span<const BarRecord> bars, std::span<const std::int64_t> clock) {
     const std::size_t n = bars.size();
     const auto time = [&](std::size_t i) { return clock.empty() ? bars[i].Time : clock[i]; };

@@ -1,6 +1,7 @@
 // Smaller forms of the HTML chart's data, used only where they give back every value exactly: prices
-// that all are whole numbers of hundredths (or of another power of ten) as 32-bit counts of them,
-// and times as 32-bit steps from one bar to the next.
+// that all are whole numbers of hundredths (or of another power of ten) as 32-bit counts of them
+// (high, low and close as 16-bit differences from the open where they fit), and times as 32-bit
+// steps from one bar to the next.
 #pragma once
 
 #include <array>
@@ -29,6 +30,10 @@ inline std::int32_t PriceCount(double price, int decimals) {
     const double scaled = price * PowersOfTen[static_cast<std::size_t>(decimals)];
     return static_cast<std::int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
 }
+
+// Whether, with prices as counts of 10^-decimals, each bar's high, low and close lie within 16 bits
+// of its open, so that they can go as differences from it.
+bool PricesFitOffsets(std::span<const BarRecord> bars, int decimals);
 
 // Whether the bars' times (clock[i] for bar i, or the bars' own where clock is empty) go from a
 // first one that a double holds exactly by steps that fit 32 bits.

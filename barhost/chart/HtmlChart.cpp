@@ -154,6 +154,7 @@ void AppendBlocks(std::string& out, const std::vector<Block>& blocks, unsigned t
 // The forms the data takes in the page.
 struct DataForms {
     std::optional<int> PriceDecimals;  // prices as 32-bit counts of 10^-decimals, or doubles
+    bool PriceOffsets = false;         // with counts: high, low and close as 16-bit differences from the open
     bool TimeSteps = false;            // times as 32-bit steps from the first, or 64-bit
     std::vector<bool> Masks;           // per series, whether its plotted bars are marked
 };
@@ -176,6 +177,8 @@ std::string Settings(const ChartData& data, const DataForms& forms, std::int64_t
         json += forms.Masks[i] ? "true}" : "false}";
     }
     json += "],\"priceDecimals\":" + (forms.PriceDecimals ? std::to_string(*forms.PriceDecimals) : "null");
+    json += ",\"priceOffsets\":";
+    json += forms.PriceOffsets ? "true" : "false";
     json += ",\"timeStart\":" + (forms.TimeSteps ? std::to_string(firstTime) : "null");
     json += ",\"rules\":{\"clockSteps\":[";
     for (std::size_t i = 0; i < ClockSteps.size(); ++i) {
@@ -236,6 +239,7 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     const auto time = [&](std::size_t i) { return data.ClockTimes.empty() ? data.Bars[i].Time : data.ClockTimes[i]; };
     DataForms forms;
     forms.PriceDecimals = PriceDecimals(data.Bars);
+    forms.PriceOffsets = forms.PriceDecimals && PricesFitOffsets(data.Bars, *forms.PriceDecimals);
     forms.TimeSteps = TimesFitSteps(data.Bars, data.ClockTimes);
     for (const ChartSeries& series : data.Series) {
         forms.Masks.push_back(NeedsMask(series, n));
@@ -250,12 +254,17 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
         blocks.push_back(MakeBlock<std::int64_t>("chart-time", n, time));
     }
     const auto addPrices = [&](const char* id, double BarRecord::*price) {
-        if (forms.PriceDecimals) {
+        if (!forms.PriceDecimals) {
+            blocks.push_back(MakeBlock<double>(id, n, [&, price](std::size_t i) { return data.Bars[i].*price; }));
+        } else if (forms.PriceOffsets && price != &BarRecord::Open) {
+            blocks.push_back(MakeBlock<std::int16_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
+                return static_cast<std::int16_t>(PriceCount(data.Bars[i].*price, decimals) -
+                                                  PriceCount(data.Bars[i].Open, decimals));
+            }));
+        } else {
             blocks.push_back(MakeBlock<std::int32_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
                 return PriceCount(data.Bars[i].*price, decimals);
             }));
-        } else {
-            blocks.push_back(MakeBlock<double>(id, n, [&, price](std::size_t i) { return data.Bars[i].*price; }));
         }
     };
     addPrices("chart-open", &BarRecord::Open);

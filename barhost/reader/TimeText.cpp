@@ -71,6 +71,9 @@ const char* Meridiem(std::string_view text, std::size_t& at, TimeStyle& style, s
         return nullptr;
     }
     const std::string_view word = text.substr(from, 2);
+    if (style.ClockForm == TimeStyle::Clock::Compact) {
+        return nullptr;   // 093000 is a clock of 24 hours
+    }
     const bool upper = word == "AM" || word == "PM";
     const bool lower = word == "am" || word == "pm";
     if (!upper && !lower) {
@@ -381,22 +384,21 @@ MonthWord ReadMonthWord(std::string_view text, std::size_t at) {
         return {};
     }
     const std::string_view word = text.substr(at, length);
-    bool upper = true;
-    bool lower = true;
+    // All in capitals, all in small letters, or a capital and small letters: the forms FormatTime writes.
+    bool restUpper = true;
+    bool restLower = true;
     std::string folded;
     for (std::size_t i = 0; i < word.size(); ++i) {
         const char c = word[i];
         const bool isUpper = c >= 'A' && c <= 'Z';
-        upper = upper && isUpper;
-        lower = lower && !isUpper;
-        if (i > 0 && isUpper && !upper) {
-            return {};
-        }
+        restUpper = restUpper && (i == 0 || isUpper);
+        restLower = restLower && (i == 0 || !isUpper);
         folded += static_cast<char>(isUpper ? c - 'A' + 'a' : c);
     }
-    // Title case: upper first, lower after (upper stays true only for a word all in capitals).
-    const bool title = !lower && !upper;
-    if (title && !(word[0] >= 'A' && word[0] <= 'Z')) {
+    const bool firstUpper = word[0] >= 'A' && word[0] <= 'Z';
+    const bool upper = firstUpper && restUpper;
+    const bool lower = !firstUpper && restLower;
+    if (!upper && !lower && !(firstUpper && restLower)) {
         return {};
     }
     for (int m = 0; m < 12; ++m) {

@@ -127,6 +127,8 @@ def test_another_build_of_the_plugin_by_path(tmp_path):
 def test_an_exception_in_execute_is_a_python_exception(throwing_plugin):
     with pytest.raises(asi.PluginError, match="failed: it threw something that is not a std::exception"):
         asi.compute(O, H, L, C, plugin=throwing_plugin)
+    with pytest.raises(asi.PluginError, match="compute_many: symbol 'B': the plug-in .* failed"):
+        asi.compute_many({"B": (O, H, L, C)}, plugin=throwing_plugin)
     indicator = asi.Indicator(plugin=throwing_plugin)
     with pytest.raises(asi.PluginError):
         indicator.append(1.0, 2.0, 0.5, 1.5)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,6 +77,25 @@ TEST(HtmlChartData, PricesAreCountsOnlyWhereEachComesBackExactly) {
     EXPECT_EQ(chart::PriceDecimals(bars), 3);
 }
 
+TEST(HtmlChartData, HighLowAndCloseAreOffsetsFromTheOpenOnlyWhereTheyFit) {
+    struct Case {
+        const char* what;
+        BarRecord bar;
+        int decimals;
+        bool offsets;
+    };
+    const Case cases[] = {
+        {"cents apart", {100.12, 100.5, 99.01, 100.0, 0}, 2, true},
+        {"the largest 16-bit offsets", {0, 327.67, -327.68, 0, 0}, 2, true},
+        {"one count beyond", {0, 327.68, 0, 0, 0}, 2, false},
+        {"one count below", {0, 0, -327.69, 0, 0}, 2, false},
+        {"whole numbers far apart", {1e9, 2e9, -2e9, 1e9, 0}, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chart::PricesFitOffsets(std::span(&c.bar, 1), c.decimals), c.offsets) << c.what;
+    }
+}
+
 TEST(HtmlChartData, TimesAreStepsOnlyWhereTheyFit) {
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
@@ -122,9 +142,10 @@ TEST(HtmlChartDocument, HoldsItsScriptStylesAndDataWithTextMadeSafe) {
              "prefers-color-scheme: dark",                                   // the style sheet
              "window.barhostChart",                                          // the script
              "\"name\":\"\\u003c/script\\u003e\\u003cb\\u003e\\ufffd\"",    // no end of the script
-             "\"priceDecimals\":2", "\"timeStart\":86400", "\"masked\":true",
+             "\"priceDecimals\":2", "\"priceOffsets\":true", "\"timeStart\":86400", "\"masked\":true",
              "id=\"chart-time\">AAAAAIBRAQA=</script>",                      // steps 0 and 86400
              "id=\"chart-open\">GgQAADMEAAA=</script>",                      // 1050 and 1075 hundredths
+             "id=\"chart-high\">MgAZAA==</script>",                          // 50 and 25 above the opens
              "id=\"chart-series-0-plotted\">AAE=</script>",
          }) {
         EXPECT_NE(html.find(part), std::string::npos) << part;

@@ -272,6 +272,11 @@ const std::vector<DecoderCase>& Cases() {
         {"MonthNamesMonthFirst", "Date," + Ohlc + "\n\"Sep 27, 2000\",1,3,0.5,2\n\"September 28, 2000\",1,3,0.5,2\n"
                                                  "Sep-29-2000,1,3,0.5,2\n",
          "Sep 27, 2000 1 3 0.5 2; September 28, 2000 1 3 0.5 2; Sep-29-2000 1 3 0.5 2"},
+        {"MonthNameOfMixedCaseIsNoMonth", "Date," + Ohlc + "\n27-SEp-2000,1,3,0.5,2\n",
+         "!2:1 '27-SEp-2000' is not a time: expected a date such as 2024-03-01, 03/01/2024 or 01-Mar-2024, or a "
+         "date-time such as 2024-03-01 09:30:00 (barhost --help lists the forms it reads)"},
+        {"CompactClockTakesNoMeridiem", "Date,Time," + Ohlc + "\n2024-01-02,093000 PM,1,3,0.5,2\n",
+         "!2:12 '093000 PM' is not a time of day: unexpected text after the time of day"},
         {"MonthNameYearFirstWithAClock", "Date," + Ohlc + "\n2000-Sep-27 09:30,1,3,0.5,2\n",
          "2000-Sep-27 09:30 1 3 0.5 2"},
         {"EpochMicrosecondsAndNanoseconds", "Time," + Ohlc + "\n1704153600000000,1,3,0.5,2\n1704240000000000000,1,3,0.5,2\n",

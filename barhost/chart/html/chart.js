@@ -1,7 +1,8 @@
 // barhost's interactive chart: the price bars over the plotted series on one time axis, zoomed and
 // panned in the browser. The page holds everything: the settings (sizes, names, the SVG chart's
 // layout and tick rules) as JSON and the data as base64 of little-endian doubles (or 32-bit counts
-// of cents, or of another power of ten, where those give each price back exactly) and times.
+// of cents, or of another power of ten, where those give each price back exactly, and the high, low
+// and close as 16-bit differences from the open where they fit) and times.
 // Each frame draws the visible bars gathered per pixel column, so its cost follows the bars on show
 // and no more; the legend names the exact bar under the pointer.
 "use strict";
@@ -80,12 +81,26 @@
   // are found on them (their order is the prices'), and only what is drawn or shown is divided.
   const priceUnit = settings.priceDecimals === null ? 1 : [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8][settings.priceDecimals];
   const prices = (id) => (settings.priceDecimals === null ? doubles(id) : counts(id));
+  // High, low and close as 16-bit differences from the open, where they fit.
+  function offsets(id, from) {
+    if (!settings.priceOffsets) return prices(id);
+    const bytes = block(id);
+    const out = new Int32Array(n);
+    if (littleEndian) {
+      const d = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
+      for (let i = 0; i < n; ++i) out[i] = from[i] + d[i];
+    } else {
+      const view = new DataView(bytes.buffer);
+      for (let i = 0; i < n; ++i) out[i] = from[i] + view.getInt16(2 * i, true);
+    }
+    return out;
+  }
 
   const time = times("chart-time");
   const open = prices("chart-open");
-  const high = prices("chart-high");
-  const low = prices("chart-low");
-  const close = prices("chart-close");
+  const high = offsets("chart-high", open);
+  const low = offsets("chart-low", open);
+  const close = offsets("chart-close", open);
   const series = settings.series.map((s, index) => ({
     name: s.name,
     colour: s.colour,
@@ -1126,6 +1141,11 @@
   if (linked) view = clampView(Number(linked[1]), Number(linked[2]));
   draw();
   performance.mark("chart-drawn");
+  // The first frames of a zoom would otherwise run the gathering code before the engine has
+  // compiled it: it runs once, drawing nothing, while the page is idle.
+  (window.requestIdleCallback || setTimeout)(() => {
+    if (n > 0 && layout) gather(Math.floor(n / 4), Math.ceil(n / 2), layout.width);
+  });
 
   // For the page's own tests and benchmarks: what is on show, and the number formatting.
   window.barhostChart = {
