@@ -69,6 +69,8 @@ def browser_times(browser, page, repeat):
                                  ".observe({type: 'paint', buffered: true}))")
         paints.append(paint)
         drawn.append(browser.evaluate("performance.getEntriesByName('chart-drawn')[0].startTime"))
+        # As a user would, the pointer comes a moment after the chart shows.
+        time.sleep(0.5)
         layout = browser.evaluate("barhostChart.layout()")
         x, y = layout["left"] + layout["width"] / 2, layout["top"] + 60
         before = browser.evaluate("barhostChart.frames.length")

@@ -45,7 +45,13 @@ set(ASI_README_LAA "")
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(ASI_README_LAA "\n\nbarhost.exe is large-address aware: on 64-bit Windows it may use up to 4 GB, not only 2.")
 endif()
-configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY)
+# With Windows line ends, for every editor there (the paragraphs above included, which
+# configure_file's NEWLINE_STYLE would leave as they are); rewritten only when it changes.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in ${PROJECT_BINARY_DIR}/README-lf.txt @ONLY)
+file(READ ${PROJECT_BINARY_DIR}/README-lf.txt asi_readme)
+string(REPLACE "\n" "\r\n" asi_readme "${asi_readme}")
+file(WRITE ${PROJECT_BINARY_DIR}/README-crlf.txt "${asi_readme}")
+configure_file(${PROJECT_BINARY_DIR}/README-crlf.txt ${PROJECT_BINARY_DIR}/README.txt COPYONLY)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 

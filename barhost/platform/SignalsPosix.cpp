@@ -228,11 +228,9 @@ std::optional<int> TakeStopRaisedHere() {
     if (sigpending(&pending) != 0) {
         return std::nullopt;
     }
-    bool any = false;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        any = any || sigismember(&pending, signal) == 1;
-    }
-    if (!any) {
+    sigset_t pendingStops;
+    sigandset(&pendingStops, &pending, &stops);
+    if (sigisemptyset(&pendingStops) == 1) {
         return std::nullopt;
     }
     siginfo_t info{};

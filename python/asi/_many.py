@@ -50,14 +50,18 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
             message = error.args[0] if isinstance(error, KeyError) else str(error)
             raise type(error)(f"compute_many: {where}: {message}") from None
 
-    def one(entry: tuple[Any, tuple[Any, ...]]) -> Any:
-        frame, arrays = entry
-        values = _asi.compute(loaded, *arrays)
+    def one(position: int) -> Any:
+        frame, arrays = inputs[position]
+        try:
+            values = _asi.compute(loaded, *arrays)
+        except _asi.PluginError as error:
+            where = f"symbol {keys[position]!r}" if keys is not None else f"item {position}"
+            raise _asi.PluginError(f"compute_many: {where}: {error}") from None
         if frame is None:
             return values
         import pandas as pd
         return pd.Series(values, index=frame.index, name="ASI")
 
     with ThreadPoolExecutor(max_workers=threads or os.cpu_count() or 1) as pool:
-        results = list(pool.map(one, inputs))
+        results = list(pool.map(one, range(len(inputs))))
     return dict(zip(keys, results)) if keys is not None else results

@@ -79,7 +79,7 @@ def read_bars(path: str | os.PathLike[str], *, delimiter: str | None = None, dec
             index = index.tz_localize("UTC")
     frame = pd.DataFrame({"Open": read["open"], "High": read["high"], "Low": read["low"], "Close": read["close"]},
                          index=index, copy=False)
-    notes = [line.removeprefix("barhost: ") for line in read["messages"].splitlines() if line]
+    notes = [_keywords(line.removeprefix("barhost: ")) for line in read["messages"].splitlines() if line]
     frame.attrs["notes"] = notes
     for note in notes:
         warnings.warn(note, stacklevel=2)

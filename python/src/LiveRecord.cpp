@@ -46,7 +46,6 @@ public:
         : plugin_(std::move(plugin)), record_(MakeRecord({}, "python")) {}
 
     std::size_t Size() const { return Bars().size(); }
-    const CPluginModule& Plugin() const { return *plugin_; }
 
     py::array_t<double> Extend(const PriceArray& open, const PriceArray& high, const PriceArray& low, const PriceArray& close) {
         const Busy busy(inUse_);

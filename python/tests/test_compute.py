@@ -51,7 +51,9 @@ def test_any_real_array_like_gives_the_same_as_float64():
     o, h, l, c = [10, 11, 12, 12], [12, 12, 13, 14], [9, 10, 12, 11], [11, 11, 12, 13]
     expected = asi.compute(*(np.array(x, dtype=np.float64) for x in (o, h, l, c)))
     for convert in (list, tuple, lambda x: np.array(x, dtype=np.int32), lambda x: np.array(x, dtype=np.float32),
-                    lambda x: np.array(x, dtype=np.uint8), pd.Series, lambda x: np.repeat(np.array(x, dtype=float), 2)[::2]):
+                    lambda x: np.array(x, dtype=np.uint8), pd.Series, lambda x: pd.Series(x, dtype="Int64"),
+                    lambda x: pd.Series(x, dtype="Float64"), lambda x: np.array(x, dtype=">f8"),
+                    lambda x: np.repeat(np.array(x, dtype=float), 2)[::2]):
         assert same_bits(asi.compute(*(convert(x) for x in (o, h, l, c))), expected)
 
 
@@ -105,9 +107,12 @@ O, H, L, C = (np.array(x, dtype=float) for x in
     ("close", 2, np.inf, [False, False, "inf", "nan", "nan", "nan"]),
     ("open", 0, np.nan, ["nan"] * 6),
     ("low", 5, -np.inf, [False] * 5 + ["nan"]),
+    ("high", 1, pd.NA, [False, "nan", "nan", "nan", "nan", "nan"]),   # NA of a nullable column is NaN
 ])
 def test_not_finite_prices_follow_the_plugin(column, bar, price, expected):
     prices = {"open": O.copy(), "high": H.copy(), "low": L.copy(), "close": C.copy()}
+    if price is pd.NA:
+        prices[column] = pd.Series(prices[column], dtype="Float64")
     prices[column][bar] = price
     values = asi.compute(*prices.values())
     kinds = ["nan" if np.isnan(v) else "inf" if np.isinf(v) else False for v in values]
@@ -127,6 +132,8 @@ def test_another_build_of_the_plugin_by_path(tmp_path):
 def test_an_exception_in_execute_is_a_python_exception(throwing_plugin):
     with pytest.raises(asi.PluginError, match="failed: it threw something that is not a std::exception"):
         asi.compute(O, H, L, C, plugin=throwing_plugin)
+    with pytest.raises(asi.PluginError, match="compute_many: symbol 'B': the plug-in .* failed"):
+        asi.compute_many({"B": (O, H, L, C)}, plugin=throwing_plugin)
     indicator = asi.Indicator(plugin=throwing_plugin)
     with pytest.raises(asi.PluginError):
         indicator.append(1.0, 2.0, 0.5, 1.5)

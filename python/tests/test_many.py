@@ -49,6 +49,7 @@ def test_bad_symbols_are_named(argument, error, words):
     assert words in str(raised.value)
 
 
-def test_bad_thread_count():
+def test_bad_thread_count_and_nothing_to_compute():
     with pytest.raises(ValueError, match="threads="):
         asi.compute_many([], threads=0)
+    assert asi.compute_many([]) == [] and asi.compute_many({}) == {}

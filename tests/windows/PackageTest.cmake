@@ -28,6 +28,7 @@ set(debug_root ${WORK_DIR}/${PACKAGE}-debug/${PACKAGE})
 # README.txt's list: under "What is here", each line indented by two spaces names a file, or a folder
 # (ending in \) whose every file it covers; deeper lines go on describing.
 file(STRINGS ${root}/README.txt readme)
+list(TRANSFORM readme REPLACE "\r$" "")
 set(listed_files "")
 set(listed_folders "")
 set(in_list OFF)
@@ -73,10 +74,17 @@ foreach(file LICENSE.txt licenses/gcc-runtime.txt licenses/GPL-3.txt licenses/mi
     message(FATAL_ERROR "the package lacks ${file}")
   endif()
 endforeach()
-# The README is the one of this architecture.
+# The README is the one of this architecture, with Windows line ends.
 file(READ ${root}/README.txt text)
 if(NOT text MATCHES "for ${BITS}-bit Windows")
   message(FATAL_ERROR "README.txt does not say it is for ${BITS}-bit Windows")
+endif()
+# Read as bytes: file(READ) as text gives no carriage returns.
+file(READ ${root}/README.txt bytes HEX)
+string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+string(REPLACE "0d 0a " "" bytes "${bytes}")
+if(bytes MATCHES "(^| )0a ")
+  message(FATAL_ERROR "README.txt has a line end without a carriage return")
 endif()
 
 # The project's own binaries: version, stripped, a debug link to the file the debug zip holds.

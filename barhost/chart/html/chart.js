@@ -1141,6 +1141,11 @@
   if (linked) view = clampView(Number(linked[1]), Number(linked[2]));
   draw();
   performance.mark("chart-drawn");
+  // The first frames of a zoom would otherwise run the gathering code before the engine has
+  // compiled it: it runs once, drawing nothing, while the page is idle.
+  (window.requestIdleCallback || setTimeout)(() => {
+    if (n > 0 && layout) gather(Math.floor(n / 4), Math.ceil(n / 2), layout.width);
+  });
 
   // For the page's own tests and benchmarks: what is on show, and the number formatting.
   window.barhostChart = {
