@@ -4,8 +4,10 @@
 #include "FollowLoop.h"
 #include "Job.h"
 #include "JobRunner.h"
+#include "LastResort.h"
 #include "Options.h"
 #include "DefaultPlugin.h"
+#include "PluginCall.h"
 #include "PluginModule.h"
 #include "Program.h"
 #include "Reporter.h"
@@ -28,9 +30,12 @@ namespace {
 int Run(const Options& options, Reporter& reporter) {
     std::optional<CPluginModule> plugin;
     try {
-        plugin = CPluginModule::Load(options.Plugin ? *options.Plugin : FindDefaultPlugin());
+        plugin = LoadPlugin(options.Plugin ? *options.Plugin : FindDefaultPlugin(), reporter);
     } catch (const std::exception& error) {
-        reporter.Say(error.what());
+        reporter.Say(error.what());   // no default plug-in to be found
+        return ExitPlugin;
+    }
+    if (!plugin) {
         return ExitPlugin;
     }
     std::optional<std::vector<Job>> jobs = MakeJobs(options, *plugin, reporter);
@@ -62,6 +67,7 @@ int Run(const Options& options, Reporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ReportUnhandledCrashes();
     HoldClosedStandardStreams();
     const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     const std::vector<std::string_view> args(arguments.begin(), arguments.end());
@@ -85,6 +91,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         // Nothing is expected here; a message still beats an abort.
         reporter.Say(std::string("unexpected failure: ") + error.what());
+        return ExitPlugin;
+    } catch (...) {
+        reporter.Say("unexpected failure of an unknown kind");
         return ExitPlugin;
     }
 }

@@ -64,9 +64,13 @@ def browser_times(browser, page, repeat):
     paints, drawn, zooms, pans = [], [], [], []
     for _ in range(repeat):
         browser.load(page)
-        paint = browser.evaluate("performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null")
+        paint = browser.evaluate("new Promise(done => new PerformanceObserver(list => "
+                                 "done(list.getEntriesByName('first-contentful-paint')[0].startTime))"
+                                 ".observe({type: 'paint', buffered: true}))")
         paints.append(paint)
         drawn.append(browser.evaluate("performance.getEntriesByName('chart-drawn')[0].startTime"))
+        # As a user would, the pointer comes a moment after the chart shows.
+        time.sleep(0.5)
         layout = browser.evaluate("barhostChart.layout()")
         x, y = layout["left"] + layout["width"] / 2, layout["top"] + 60
         before = browser.evaluate("barhostChart.frames.length")

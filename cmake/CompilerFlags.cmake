@@ -39,3 +39,13 @@ if(ASI_SANITIZE)
   add_compile_options(-fsanitize=${ASI_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ASI_SANITIZE})
 endif()
+
+# Reproducible builds: one commit gives the same bytes wherever it is built. No folder of the build
+# in the binaries (__FILE__, debugging information): source paths are relative to the source folder,
+# those of generated files to the build folder (named second, since the last matching map wins and
+# the build folder may lie inside the source folder). No build time in Windows' PE header, which
+# would otherwise hold the time of the link.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+if(WIN32)
+  add_link_options(LINKER:--no-insert-timestamp)
+endif()

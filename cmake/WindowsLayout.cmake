@@ -17,7 +17,8 @@ endforeach()
 if(NOT ASI_RUNTIME_DLLS MATCHES "libstdc\\+\\+-6.dll")
   message(FATAL_ERROR "the C++ run-time DLLs of ${CMAKE_CXX_COMPILER} were not found")
 endif()
-# Copied beside the programs, without the debugging sections that make the C++ library 23 MB.
+# Copied beside the programs, without the debugging sections that make the C++ library 23 MB and
+# without the symbol table (4.3 MB of it to 2 MB): the exports, all that a program needs, stay.
 set(asi_runtime_copies "")
 foreach(dll IN LISTS ASI_RUNTIME_DLLS)
   get_filename_component(name ${dll} NAME)
@@ -25,7 +26,9 @@ foreach(dll IN LISTS ASI_RUNTIME_DLLS)
   if(NOT EXISTS ${copy} OR ${dll} IS_NEWER_THAN ${copy})
     file(COPY ${dll} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
     if(CMAKE_STRIP)
-      execute_process(COMMAND ${CMAKE_STRIP} --strip-debug ${copy})
+      # strip writes the PE header anew, with the time of the copy unless SOURCE_DATE_EPOCH says
+      # otherwise: 0, as every binary of the build has it.
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${CMAKE_STRIP} --strip-unneeded ${copy})
     endif()
   endif()
   list(APPEND asi_runtime_copies ${copy})

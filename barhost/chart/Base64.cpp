@@ -1,5 +1,6 @@
 #include "Base64.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -35,19 +36,23 @@ char* EncodeGroups(const unsigned char* in, std::size_t count, char* out) {
 
 void Base64Writer::Add(const void* bytes, std::size_t size) {
     auto in = static_cast<const unsigned char*>(bytes);
-    while (heldCount_ > 0 && size > 0) {
-        held_[heldCount_++] = *in++;
-        --size;
-        if (heldCount_ == 3) {
-            out_ = EncodeGroups(held_, 3, out_);
-            heldCount_ = 0;
+    if (heldCount_ > 0) {
+        // The group begun by an earlier piece, completed first (held_ keeps fewer than 3 bytes).
+        const std::size_t take = std::min(size, sizeof held_ - heldCount_);
+        std::memcpy(held_ + heldCount_, in, take);
+        heldCount_ += take;
+        in += take;
+        size -= take;
+        if (heldCount_ < sizeof held_) {
+            return;
         }
+        out_ = EncodeGroups(held_, 3, out_);
+        heldCount_ = 0;
     }
     const std::size_t whole = size / 3 * 3;
     out_ = EncodeGroups(in, whole, out_);
-    for (std::size_t i = whole; i < size; ++i) {
-        held_[heldCount_++] = in[i];
-    }
+    heldCount_ = size - whole;
+    std::memcpy(held_, in + whole, heldCount_);
 }
 
 char* Base64Writer::Finish() {

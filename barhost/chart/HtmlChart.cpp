@@ -5,21 +5,18 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <bit>
 #include <cstdint>
-#include <cstring>
-#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <text/Utf8.h>
 
-#include "Base64.h"
 #include "ChartStyle.h"
+#include "CompactData.h"
 #include "HtmlAssets.h"
+#include "HtmlDataBlocks.h"
 #include "PaneDrawing.h"
 #include "SvgText.h"
 #include "TextMetrics.h"
@@ -59,97 +56,17 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonNumber(std::string& out, double value) { AppendNumber(out, value, 3); }
 
-// A data block: n values of Size bytes each, little-endian, that Get writes for a range of values.
-struct Block {
-    std::string Id;
-    std::size_t Size = 8;
-    std::size_t Count = 0;
-    std::function<void(std::size_t first, std::size_t count, unsigned char* bytes)> Get;
-
-    std::size_t TextSize() const { return Base64Writer::EncodedSize(Count * Size); }
+// The forms the data takes in the page.
+struct DataForms {
+    std::optional<int> PriceDecimals;  // prices as 32-bit counts of 10^-decimals, or doubles
+    bool PriceOffsets = false;         // with counts: high, low and close as 16-bit differences from the open
+    bool TimeSteps = false;            // times as 32-bit steps from the first, or 64-bit
+    std::vector<bool> Masks;           // per series, whether its plotted bars are marked
 };
 
-template <typename Value, typename Of>
-Block MakeBlock(std::string id, std::size_t count, Of of) {
-    return Block{std::move(id), sizeof(Value), count, [of](std::size_t first, std::size_t n, unsigned char* bytes) {
-                     for (std::size_t i = 0; i < n; ++i, bytes += sizeof(Value)) {
-                         const Value value = of(first + i);
-                         std::memcpy(bytes, &value, sizeof(Value));
-                         if constexpr (std::endian::native == std::endian::big) {
-                             std::reverse(bytes, bytes + sizeof(Value));
-                         }
-                     }
-                 }};
-}
-
-constexpr std::string_view BlockEnd = "</script>\n";
-std::string BlockStart(const Block& block) {
-    return "<script type=\"application/octet-stream\" id=\"" + block.Id + "\">";
-}
-
-// Values [first, end) of a block in base64 from out on; first is a multiple of 3, so that the text
-// of every piece starts at a whole group and the pieces can be written apart.
-void EncodePiece(const Block& block, std::size_t first, std::size_t end, char* out) {
-    constexpr std::size_t Values = 3 * 1024;
-    std::array<unsigned char, Values * 8> bytes;
-    Base64Writer base64(out);
-    for (std::size_t at = first; at < end; at += Values) {
-        const std::size_t count = std::min(Values, end - at);
-        block.Get(at, count, bytes.data());
-        base64.Add(bytes.data(), count * block.Size);
-    }
-    base64.Finish();
-}
-
-// Appends the blocks, their data encoded in pieces on up to `threads` threads at once.
-void AppendBlocks(std::string& out, const std::vector<Block>& blocks, unsigned threads) {
-    struct Piece {
-        const Block* Of;
-        std::size_t First, End;
-        char* Out;
-    };
-    std::vector<std::size_t> starts;  // where the text of each block's data goes
-    const std::size_t begin = out.size();
-    std::size_t size = begin;
-    for (const Block& block : blocks) {
-        size += BlockStart(block).size();
-        starts.push_back(size);
-        size += block.TextSize() + BlockEnd.size();
-    }
-    out.resize(size);
-    std::vector<Piece> pieces;
-    constexpr std::size_t PieceValues = 3 * 65536;
-    char* text = out.data();
-    std::size_t tagAt = begin;
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const Block& block = blocks[b];
-        const std::string start = BlockStart(block);
-        std::memcpy(text + tagAt, start.data(), start.size());
-        for (std::size_t first = 0; first < block.Count; first += PieceValues) {
-            pieces.push_back({&block, first, std::min(block.Count, first + PieceValues),
-                              text + starts[b] + first * block.Size / 3 * 4});
-        }
-        std::memcpy(text + starts[b] + block.TextSize(), BlockEnd.data(), BlockEnd.size());
-        tagAt = starts[b] + block.TextSize() + BlockEnd.size();
-    }
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < pieces.size(); i = next++) {
-            EncodePiece(*pieces[i].Of, pieces[i].First, pieces[i].End, pieces[i].Out);
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), pieces.size());
-        for (std::size_t t = 1; t < wanted; ++t) {
-            helpers.emplace_back(work);
-        }
-        work();
-    }
-}
-
-// What the script takes from here: the sizes, names and colours, and the SVG's layout and tick rules.
-std::string Settings(const ChartData& data, const std::vector<bool>& masks) {
+// What the script takes from here: the sizes, names and colours, the forms of the data, and the SVG's
+// layout and tick rules.
+std::string Settings(const ChartData& data, const DataForms& forms, std::int64_t firstTime) {
     std::string json = "{\"bars\":" + std::to_string(data.Bars.size());
     json += ",\"hasTime\":";
     json += data.HasTime ? "true" : "false";
@@ -164,9 +81,13 @@ std::string Settings(const ChartData& data, const std::vector<bool>& masks) {
         json += ",\"length\":" +
                 std::to_string(std::min({data.Series[i].Values.size(), data.Series[i].Plotted.size(), data.Bars.size()}));
         json += ",\"masked\":";
-        json += masks[i] ? "true}" : "false}";
+        json += forms.Masks[i] ? "true}" : "false}";
     }
-    json += "],\"rules\":{\"clockSteps\":[";
+    json += "],\"priceDecimals\":" + (forms.PriceDecimals ? std::to_string(*forms.PriceDecimals) : "null");
+    json += ",\"priceOffsets\":";
+    json += forms.PriceOffsets ? "true" : "false";
+    json += ",\"timeStart\":" + (forms.TimeSteps ? std::to_string(firstTime) : "null");
+    json += ",\"rules\":{\"clockSteps\":[";
     for (std::size_t i = 0; i < ClockSteps.size(); ++i) {
         json += (i == 0 ? "" : ",") + std::to_string(ClockSteps[i]);
     }
@@ -222,15 +143,59 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
         throw std::invalid_argument("the chart needs one clock time per bar");
     }
     const std::size_t n = data.Bars.size();
-    std::vector<bool> masks;
-    std::size_t dataBytes = n * 5 * 8;
+    const auto time = [&](std::size_t i) { return data.ClockTimes.empty() ? data.Bars[i].Time : data.ClockTimes[i]; };
+    DataForms forms;
+    forms.PriceDecimals = PriceDecimals(data.Bars);
+    forms.PriceOffsets = forms.PriceDecimals && PricesFitOffsets(data.Bars, *forms.PriceDecimals);
+    forms.TimeSteps = TimesFitSteps(data.Bars, data.ClockTimes);
     for (const ChartSeries& series : data.Series) {
-        masks.push_back(NeedsMask(series, n));
-        dataBytes += n * (8 + (masks.back() ? 1 : 0));
+        forms.Masks.push_back(NeedsMask(series, n));
+    }
+
+    std::vector<Block> blocks;
+    if (forms.TimeSteps) {
+        blocks.push_back(MakeBlock<std::int32_t>("chart-time", n, [&](std::size_t i) {
+            return static_cast<std::int32_t>(i == 0 ? 0 : time(i) - time(i - 1));
+        }));
+    } else {
+        blocks.push_back(MakeBlock<std::int64_t>("chart-time", n, time));
+    }
+    const auto addPrices = [&](const char* id, double BarRecord::*price) {
+        if (!forms.PriceDecimals) {
+            blocks.push_back(MakeBlock<double>(id, n, [&, price](std::size_t i) { return data.Bars[i].*price; }));
+        } else if (forms.PriceOffsets && price != &BarRecord::Open) {
+            blocks.push_back(MakeBlock<std::int16_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
+                return static_cast<std::int16_t>(PriceCount(data.Bars[i].*price, decimals) -
+                                                  PriceCount(data.Bars[i].Open, decimals));
+            }));
+        } else {
+            blocks.push_back(MakeBlock<std::int32_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
+                return PriceCount(data.Bars[i].*price, decimals);
+            }));
+        }
+    };
+    addPrices("chart-open", &BarRecord::Open);
+    addPrices("chart-high", &BarRecord::High);
+    addPrices("chart-low", &BarRecord::Low);
+    addPrices("chart-close", &BarRecord::Close);
+    for (std::size_t s = 0; s < data.Series.size(); ++s) {
+        const ChartSeries& series = data.Series[s];
+        const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), n});
+        const std::string id = "chart-series-" + std::to_string(s);
+        blocks.push_back(MakeBlock<double>(id, known, [&series](std::size_t i) { return series.Values[i]; }));
+        if (forms.Masks[s]) {
+            blocks.push_back(MakeBlock<std::uint8_t>(id + "-plotted", known, [&series](std::size_t i) {
+                return static_cast<std::uint8_t>(series.Plotted[i] != 0);
+            }));
+        }
+    }
+    std::size_t dataText = 0;
+    for (const Block& block : blocks) {
+        dataText += block.TextSize() + 100;
     }
 
     std::string out;
-    out.reserve(Base64Writer::EncodedSize(dataBytes) + HtmlChartScript.size() + HtmlChartStyle.size() + 4096);
+    out.reserve(dataText + HtmlChartScript.size() + HtmlChartStyle.size() + 4096);
     out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta name=\"color-scheme\" content=\"light dark\">\n<title>";
@@ -248,27 +213,9 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
            "<p id=\"chart-hint\">Wheel or pinch: zoom \u00b7 drag: pan \u00b7 Shift+drag or drag along the time axis: "
            "zoom to a range \u00b7 arrows: pan and zoom \u00b7 double-click or Home: everything</p>\n</div>\n";
     out += "<script type=\"application/json\" id=\"chart-settings\">";
-    out += Settings(data, masks);
+    out += Settings(data, forms, n == 0 ? 0 : time(0));
     out += "</script>\n";
 
-    const auto time = [&](std::size_t i) { return data.ClockTimes.empty() ? data.Bars[i].Time : data.ClockTimes[i]; };
-    std::vector<Block> blocks;
-    blocks.push_back(MakeBlock<std::int64_t>("chart-time", n, time));
-    blocks.push_back(MakeBlock<double>("chart-open", n, [&](std::size_t i) { return data.Bars[i].Open; }));
-    blocks.push_back(MakeBlock<double>("chart-high", n, [&](std::size_t i) { return data.Bars[i].High; }));
-    blocks.push_back(MakeBlock<double>("chart-low", n, [&](std::size_t i) { return data.Bars[i].Low; }));
-    blocks.push_back(MakeBlock<double>("chart-close", n, [&](std::size_t i) { return data.Bars[i].Close; }));
-    for (std::size_t s = 0; s < data.Series.size(); ++s) {
-        const ChartSeries& series = data.Series[s];
-        const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), n});
-        const std::string id = "chart-series-" + std::to_string(s);
-        blocks.push_back(MakeBlock<double>(id, known, [&series](std::size_t i) { return series.Values[i]; }));
-        if (masks[s]) {
-            blocks.push_back(MakeBlock<std::uint8_t>(id + "-plotted", known, [&series](std::size_t i) {
-                return static_cast<std::uint8_t>(series.Plotted[i] != 0);
-            }));
-        }
-    }
     AppendBlocks(out, blocks, threads);
     out += "<script>\n";
     out += HtmlChartScript;

@@ -1,5 +1,8 @@
 // Shared by the crash handlers of the platform layer: what the handler writes for the crashing
-// thread, set by CrashGuard. Empty and inactive outside a guard.
+// thread, held by its CrashGuard. A thread outside a guard has none. The thread finds it by a
+// thread-local pointer, never a thread-local object with a destructor: MinGW-w64 can free a thread's
+// thread-local storage before such a destructor runs at the thread's end, which corrupts the heap
+// (rare crashes of barhost.exe --out-dir under Wine, whose exit status is then anything).
 #pragma once
 
 #include <cstddef>
@@ -10,7 +13,6 @@ struct CrashText {
     std::string Before;
     std::string After;
     int Exit = 0;
-    bool Active = false;
 };
 
 // The handler's one line, "BEFORE (cause)AFTER", through the system's signal-safe write: nothing

@@ -1,8 +1,11 @@
 // How barhost ends when it is told to (SIGINT, SIGTERM, SIGHUP) and when a plug-in crashes.
 #pragma once
 
+#include "CrashText.h"
+
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // For a whole batch run: the stop signals are held back in every thread, and one watcher thread
@@ -45,7 +48,8 @@ bool InputWaiting(int fd);
 // The name of a signal for messages ("Interrupt", "Terminated").
 std::string SignalName(int signal);
 
-// While it lives on a thread: a crash of that thread (SIGSEGV, SIGBUS, SIGFPE, SIGILL) writes
+// While it lives on a thread: a crash of that thread (SIGSEGV, SIGBUS, SIGFPE, SIGILL), an abort
+// (abort(), a failed assertion, std::terminate) or a call of exit() or quick_exit() on it writes
 // "before (cause)after" and a line end to stderr, from a handler on a stack of its own, removes every
 // temporary and ends the process with exitStatus.
 class CrashGuard {
@@ -56,5 +60,12 @@ public:
     CrashGuard& operator=(const CrashGuard&) = delete;
 
 private:
+    CrashText text_;
     bool ownStack_;
 };
+
+// After a guarded call on this thread: a stop signal (SIGINT, SIGTERM, SIGHUP) that the code called
+// raised on its own thread (raise()), which the held-back stop signals would otherwise leave pending
+// unseen, or take as a stop of the whole run. Taken away, and returned; nothing when none was. A stop
+// sent from elsewhere is left to what waits for it.
+std::optional<int> TakeStopRaisedHere();

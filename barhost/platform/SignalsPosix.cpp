@@ -5,6 +5,7 @@
 #include "TemporaryNames.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -14,6 +15,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -119,7 +121,9 @@ std::string SignalName(int signal) { return strsignal(signal); }
 
 namespace {
 
-thread_local CrashText crashText;
+// The text of the thread's guard, while there is one. A plain pointer: exit() destroys the thread's
+// objects before it runs its handlers, and the guard itself lives on in the frame that called exit().
+thread_local const CrashText* guarded = nullptr;
 thread_local std::unique_ptr<char[]> crashStack;
 
 const char* CrashCause(int signal) noexcept {
@@ -128,23 +132,42 @@ const char* CrashCause(int signal) noexcept {
     case SIGBUS: return "bus error: a bad memory access";
     case SIGFPE: return "arithmetic fault, such as an integer division by zero";
     case SIGILL: return "illegal instruction";
+    case SIGABRT: return "aborted: abort(), a failed assertion or std::terminate";
     default: return "fatal signal";
     }
 }
 
+// The guard's line, every temporary removed, and the guard's status.
+[[noreturn]] void EndInGuard(const CrashText& text, const char* cause) noexcept {
+    WriteCrashLine(text, cause, WriteAll);
+    RemoveTemporaries();
+    ::_exit(text.Exit);
+}
+
+// exit() and quick_exit() in a guarded call would end the process with the status the code called
+// chose, without a word, its temporaries left. Outside a guard they end it as they do.
+void OnExit() noexcept {
+    if (const CrashText* text = guarded) {
+        EndInGuard(*text, "it called exit(), which would end barhost");
+    }
+}
+
+void OnQuickExit() noexcept {
+    if (const CrashText* text = guarded) {
+        EndInGuard(*text, "it called quick_exit(), which would end barhost");
+    }
+}
+
 void OnCrash(int signal) noexcept {
-    const CrashText& text = crashText;
-    if (!text.Active) {
+    const CrashText* text = guarded;
+    if (text == nullptr) {
         // Not in a guarded call: the default action, at once (a signal sent rather than caused by
         // an instruction would not come again on return).
         ::signal(signal, SIG_DFL);
         ::raise(signal);
         return;
     }
-    const char* cause = CrashCause(signal);
-    WriteCrashLine(text, cause, WriteAll);
-    RemoveTemporaries();
-    ::_exit(text.Exit);
+    EndInGuard(*text, CrashCause(signal));
 }
 
 void InstallCrashHandlers() {
@@ -153,9 +176,12 @@ void InstallCrashHandlers() {
         action.sa_handler = OnCrash;
         action.sa_flags = SA_ONSTACK | SA_NODEFER;
         sigemptyset(&action.sa_mask);
-        for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
             sigaction(signal, &action, nullptr);
         }
+        // Registered after the objects of barhost that are destroyed at exit, so run before them.
+        std::atexit(OnExit);
+        std::at_quick_exit(OnQuickExit);
         return true;
     }();
     (void)installed;
@@ -182,19 +208,43 @@ bool GiveThreadACrashStack() {
 }  // namespace
 
 CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus)
-    : ownStack_(GiveThreadACrashStack()) {
+    : text_{before, after, exitStatus}, ownStack_(GiveThreadACrashStack()) {
     InstallCrashHandlers();
-    crashText.Before = before;
-    crashText.After = after;
-    crashText.Exit = exitStatus;
-    crashText.Active = true;
+    guarded = &text_;
 }
 
 CrashGuard::~CrashGuard() {
-    crashText.Active = false;
+    guarded = nullptr;
     if (ownStack_) {
         stack_t none{};
         none.ss_flags = SS_DISABLE;
         sigaltstack(&none, nullptr);
     }
+}
+
+std::optional<int> TakeStopRaisedHere() {
+    const sigset_t stops = StopSet();
+    sigset_t pending;
+    if (sigpending(&pending) != 0) {
+        return std::nullopt;
+    }
+    sigset_t pendingStops;
+    sigandset(&pendingStops, &pending, &stops);
+    if (sigisemptyset(&pendingStops) == 1) {
+        return std::nullopt;
+    }
+    siginfo_t info{};
+    const timespec now{};
+    const int signal = sigtimedwait(&stops, &info, &now);
+    if (signal <= 0) {
+        return std::nullopt;
+    }
+    // barhost sends itself no stop signal: one from this process came from the code called.
+    if (info.si_pid == ::getpid()) {
+        return signal;
+    }
+    // Sent from elsewhere and taken here by chance: queued again as it came (its sender kept), for
+    // the stop watcher or the follow loop.
+    ::syscall(SYS_rt_sigqueueinfo, ::getpid(), signal, &info);
+    return std::nullopt;
 }

@@ -1,7 +1,8 @@
 // Stopping and crashes on Windows. Ctrl-C, Ctrl-Break and the closing of the console reach the process
 // as console control events, on a thread of their own (SetConsoleCtrlHandler): they stand for SIGINT,
 // SIGBREAK and SIGTERM, and end barhost with 128 + that number as on POSIX. A crash of the plug-in is
-// a structured exception, taken by a vectored handler before any frame sees it.
+// a structured exception, taken by a vectored handler before any frame sees it; abort() and raise()
+// of SIGTERM are the C run time's signals, and exit() its exit handlers.
 #include "Signals.h"
 #include "CrashText.h"
 #include "TemporaryNames.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <io.h>
 
@@ -124,7 +126,11 @@ std::string SignalName(int signal) {
 
 namespace {
 
-thread_local CrashText crashText;
+// The text of the thread's guard, while there is one. A plain pointer: exit() may destroy the thread's
+// objects before it runs its handlers, and the guard itself lives on in the frame that called exit().
+thread_local const CrashText* guarded = nullptr;
+// A SIGTERM raised by the guarded code on its own thread, for TakeStopRaisedHere.
+thread_local int raisedStop = 0;
 
 const char* CrashCause(DWORD code) noexcept {
     switch (code) {
@@ -153,34 +159,75 @@ void WriteAll(const char* text, std::size_t size) noexcept {
     }
 }
 
-LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
-    const CrashText& text = crashText;
-    const char* cause = CrashCause(exception->ExceptionRecord->ExceptionCode);
-    if (!text.Active || cause == nullptr) {
-        return EXCEPTION_CONTINUE_SEARCH;
-    }
+// The guard's line, every temporary removed, and the guard's status.
+void EndInGuard(const CrashText& text, const char* cause) noexcept {
     WriteCrashLine(text, cause, WriteAll);
     RemoveTemporaries();
     ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(text.Exit));
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
+    const char* cause = CrashCause(exception->ExceptionRecord->ExceptionCode);
+    if (guarded == nullptr || cause == nullptr) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    EndInGuard(*guarded, cause);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
+// abort(), a failed assertion, std::terminate: the run time would end the process with status 3.
+void OnAbort(int) {
+    if (const CrashText* text = guarded) {
+        EndInGuard(*text, "aborted: abort(), a failed assertion or std::terminate");
+    }
+}
+
+// raise(SIGTERM): the run time would end the process at once; in a guarded call it is noted and
+// returns, as a stop signal held back on POSIX does. The run time resets the handler before calling it.
+void OnRaisedStop(int signal) {
+    ::signal(SIGTERM, OnRaisedStop);
+    if (guarded != nullptr) {
+        raisedStop = signal;
+        return;
+    }
+    ::signal(SIGTERM, SIG_DFL);
+    ::raise(SIGTERM);
+}
+
+void OnExit() {
+    if (const CrashText* text = guarded) {
+        EndInGuard(*text, "it called exit(), which would end barhost");
+    }
+}
+
 void InstallCrashHandler() {
-    static const bool installed = ::AddVectoredExceptionHandler(1, OnCrash) != nullptr;
+    static const bool installed = [] {
+        ::AddVectoredExceptionHandler(1, OnCrash);
+        ::signal(SIGABRT, OnAbort);
+        ::signal(SIGTERM, OnRaisedStop);
+        // Registered after the objects of barhost that are destroyed at exit, so run before them.
+        std::atexit(OnExit);
+        return true;
+    }();
     (void)installed;
 }
 
 }  // namespace
 
 // A stack overflow leaves little stack for the handler: the thread keeps a reserve for it.
-CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus) : ownStack_(false) {
+CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus)
+    : text_{before, after, exitStatus}, ownStack_(false) {
     InstallCrashHandler();
     ULONG reserve = 64 * 1024;
     ownStack_ = ::SetThreadStackGuarantee(&reserve) != 0;
-    crashText.Before = before;
-    crashText.After = after;
-    crashText.Exit = exitStatus;
-    crashText.Active = true;
+    guarded = &text_;
 }
 
-CrashGuard::~CrashGuard() { crashText.Active = false; }
+CrashGuard::~CrashGuard() { guarded = nullptr; }
+
+std::optional<int> TakeStopRaisedHere() {
+    if (raisedStop == 0) {
+        return std::nullopt;
+    }
+    return std::exchange(raisedStop, 0);
+}

@@ -1,7 +1,10 @@
 #include "BarDecoder.h"
 
 #include "FieldText.h"
+#include "HeaderHints.h"
+#include "SuspiciousBars.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -17,6 +20,11 @@ CsvTokenizerOptions TokenizerOptions(const CsvReadOptions& options) {
 
 const char* const PriceNames[] = {"Open", "High", "Low", "Close"};
 
+bool IsAlphaNumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
 bool IsBlank(std::span<const CsvTokenField> fields) {
     for (const CsvTokenField& field : fields) {
         if (field.Quoted || !TrimBlanks(field.Text).empty()) {
@@ -24,15 +32,6 @@ bool IsBlank(std::span<const CsvTokenField> fields) {
         }
     }
     return true;
-}
-
-std::string SeparatorName(char c) {
-    switch (c) {
-    case '\t': return "tab";
-    case ';': return "semicolon";
-    case '|': return "pipe";
-    default: return "comma";
-    }
 }
 
 }  // namespace
@@ -66,13 +65,10 @@ bool BarDecoder::FailField(const CsvTokenField& field, std::string reason) {
 
 namespace {
 
-// High below low, or an open or close outside them: computed as it is, and said.
-bool PricesContradict(const BarRecord& bar) {
-    return bar.High < bar.Low || bar.Open < bar.Low || bar.Open > bar.High || bar.Close < bar.Low ||
-           bar.Close > bar.High;
-}
-
 void NoteLine(std::vector<CsvLineRange>& lines, std::size_t line) {
+    if (!lines.empty() && lines.back().Last >= line) {
+        return;
+    }
     if (!lines.empty() && lines.back().Last + 1 == line) {
         lines.back().Last = line;
     } else {
@@ -87,7 +83,7 @@ void BarDecoder::ReadGivenHeader(const std::string& header) {
     // separator is that of the text.
     CsvTokenizerOptions options = TokenizerOptions(options_);
     options.SkipLines = 0;
-    options.Comment = 0;
+    options.Comment.clear();
     options.FirstLine = 0;
     CsvTokenizer tokenizer(options);
     tokenizer.Push(header);
@@ -213,8 +209,15 @@ bool BarDecoder::Finish(std::vector<BarRecord>& vector) {
         return false;
     }
     tokenizer_.Finish();
-    if (!Drain(bars)) {
+    if (!Drain(bars) || !SettleDates(bars, false)) {
         return false;
+    }
+    if (headerMiss_) {
+        return Fail(headerMiss_->Line, headerMiss_->Column, headerMiss_->Reason);
+    }
+    if (!columns_ && tokenizer_.SkipLinesLeft() > 0) {
+        return Fail(1, 1, "--skip-lines " + std::to_string(options_.SkipLines) +
+                              " skips more lines than the input has: no header is left");
     }
     if (barCount_ > 0) {
         return true;
@@ -237,6 +240,14 @@ bool BarDecoder::Decode(std::span<const CsvTokenField> fields, BarSink& bars) {
     }
     if (!columns_) {
         return ReadHeader(fields, tokenizer_.RecordLine(), tokenizer_);
+    }
+    if (checkFirstRow_) {
+        checkFirstRow_ = false;
+        if (IsHeaderAgain(fields, headerNames_) || !MapColumns(fields, 1, options_.Columns).Error) {
+            return Fail(tokenizer_.RecordLine(), 1,
+                        "line " + std::to_string(tokenizer_.RecordLine()) +
+                            " is a header line, and --header gives one too: leave out --header");
+        }
     }
     if (footerLine_ != 0) {
         if (fields.size() == columns_->FieldCount && !IsFooter(fields)) {
@@ -281,105 +292,213 @@ bool BarDecoder::IsFooter(std::span<const CsvTokenField> fields) const {
 }
 
 bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from) {
+    if (line > 0 && !headerMiss_ && !separatorNamed_) {
+        if (const std::optional<char> named = SeparatorLine(fields, from.Delimiter())) {
+            return ReadSeparatorLine(*named, line, from);
+        }
+    }
+    if (headerMiss_) {
+        return SeekHeader(fields, line, from);
+    }
     ColumnMapping mapping = MapColumns(fields, line, options_.Columns);
     if (mapping.Error) {
-        error_ = std::move(mapping.Error);
-        return false;
+        return line > 0 ? MissHeader(fields, line, std::move(mapping)) : Fail(mapping.Error->Line, mapping.Error->Column,
+                                                                                  mapping.Error->Reason);
     }
     columns_ = std::move(mapping.Columns);
+    headerNames_ = HeaderNames(fields);
+    checkFirstRow_ = line == 0;
     layout_.HasTime = columns_->Time.has_value();
     layout_.TimeHeader = columns_->TimeHeader;
     layout_.TimeOfDayHeader = columns_->TimeOfDayHeader;
     layout_.Delimiter = from.Delimiter();
     layout_.DelimiterDetected = from.DelimiterDetected();
-    if (layout_.DelimiterDetected && layout_.Delimiter != ',') {
+    if (layout_.DelimiterDetected && layout_.Delimiter != ',' && !separatorNamed_) {
         notes_.push_back("fields separated by " + SeparatorName(layout_.Delimiter) +
                          "s (picked from the header; --delimiter sets it)");
     }
-    if (!mapping.Warning.empty()) {
-        notes_.push_back(std::move(mapping.Warning));
-    }
-    if (options_.DecimalComma && layout_.Delimiter == ',') {
-        return Fail(line, 1,
-                    "--decimal-comma with fields separated by commas: give --delimiter ';' (or the separator used)");
+    for (std::string& note : mapping.Notes) {
+        notes_.push_back(std::move(note));
     }
     return true;
 }
 
+bool BarDecoder::ReadSeparatorLine(char named, std::size_t line, const CsvTokenizer& from) {
+    const std::string said = "line " + std::to_string(line) + " ('sep=" + std::string(1, named) + "')";
+    if (named != from.Delimiter()) {
+        return Fail(line, 1, said + " names the " + SeparatorName(named) + " as the separator, but --delimiter gives the " +
+                                 SeparatorName(from.Delimiter()) + ": leave out --delimiter");
+    }
+    separatorNamed_ = true;
+    notes_.push_back(said + ", a spreadsheet's line that names the separator, is passed over: fields separated by " +
+                     SeparatorName(named) + "s");
+    return true;
+}
+
+bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t line, ColumnMapping mapping) {
+    if (options_.Delimiter != 0) {
+        if (const std::optional<char> other = OtherSeparator(fields, options_.Delimiter)) {
+            return Fail(line, 1, "the header line has no " + SeparatorName(options_.Delimiter) +
+                                     " (--delimiter): its fields look separated by " + SeparatorName(*other) +
+                                     "s; leave out --delimiter, or give the one it has");
+        }
+    }
+    if (!mapping.MissingPrices) {
+        return Fail(mapping.Error->Line, mapping.Error->Column, mapping.Error->Reason);
+    }
+    if (LooksLikeData(fields)) {
+        return Fail(line, 1, "line " + std::to_string(line) +
+                                 " holds prices, not the names of the columns: give the header line of a file "
+                                 "without one with --header, such as --header \"" + HeaderExample(fields) + "\"");
+    }
+    // Maybe a title or notes above the header: the next lines may tell.
+    headerMiss_ = std::move(mapping.Error);
+    missLead_ = fields[0].Text.empty() ? 0 : fields[0].Text[0];
+    return true;
+}
+
+bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from) {
+    // A header of another separator than the one picked from the line above it is cut apart here.
+    std::vector<CsvTokenField> parts(fields.begin(), fields.end());
+    if (fields.size() == 1 && options_.Delimiter == 0) {
+        for (const char c : {';', '\t', '|', ','}) {
+            if (c != from.Delimiter() && fields[0].Text.find(c) != std::string_view::npos) {
+                parts = SplitAt(fields[0], c);
+                break;
+            }
+        }
+    }
+    if (!MapColumns(parts, line, options_.Columns).Error) {
+        const CsvError miss = *headerMiss_;
+        const std::size_t above = line - 1;
+        const bool commented = missLead_ != 0 && !IsAlphaNumeric(missLead_) && missLead_ != '"';
+        const std::string option = commented ? "--comment '" + std::string(1, missLead_) + "'"
+                                             : "--skip-lines " + std::to_string(above);
+        return Fail(miss.Line, miss.Column,
+                    "line " + std::to_string(miss.Line) + " is no header, but line " + std::to_string(line) +
+                        " names the columns: " + (commented ? "the lines above it start with " + std::string(1, missLead_) +
+                                                                  ", give " + option
+                                                            : "give " + option + " to read from it"));
+    }
+    if (fields.empty() || fields[0].Text.empty() || fields[0].Text[0] != missLead_) {
+        missLead_ = 0;
+    }
+    if (++sought_ >= 20) {
+        const CsvError miss = *headerMiss_;
+        return Fail(miss.Line, miss.Column, miss.Reason);
+    }
+    return true;
+}
+
+// Every row passes through the steps below (read its time, its prices, place the time, add the bar):
+// they are inlined here, where a call each cost some 4% of the reading of a plain file.
 bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, BarSink& bars) {
     const CsvColumns& columns = *columns_;
-    const std::size_t line = tokenizer_.RecordLine();
     if (fields.size() != columns.FieldCount) {
-        const std::string counts = "expected " + std::to_string(columns.FieldCount) +
-                                   " fields as in the header, found " + std::to_string(fields.size());
-        if (fields.size() > columns.FieldCount) {
-            const CsvTokenField& extra = fields[columns.FieldCount];
-            std::string hint = " (a separator too many, or an unquoted ";
-            hint += layout_.Delimiter == ',' ? "comma?)" : SeparatorName(layout_.Delimiter) + "?)";
-            return Fail(extra.Line, extra.Column, counts + hint);
-        }
-        const CsvTokenField& last = fields.back();
-        const std::size_t end = last.Column + last.Text.size() + (last.Quoted ? 2 : 0);
-        if (!tokenizer_.RecordHasLineEnd()) {
-            return Fail(last.Line, end, "the input ends in the middle of a line (" + counts + ")");
-        }
-        return Fail(last.Line, end, counts);
+        return FailFieldCount(fields);
     }
-
     BarRecord bar;
     TimeParse time;
     if (columns.Time) {
-        const CsvTokenField& field = fields[*columns.Time];
-        const std::string_view text = TrimBlanks(field.Text);
-        const char* const name = columns.TimeOfDay ? "date" : "time";
-        if (text.empty()) {
-            return Fail(field.Line, field.Column,
-                        std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader));
-        }
-        time = ParseTime(text, timeRules_);
-        if (time.Problem != nullptr && IsFooter(fields)) {
-            return StartFooter(fields);
-        }
-        if (time.Problem != nullptr) {
-            return FailField(field,
-                             Quoted(text) + " is not a " + name + ": " + time.Problem + NameOddCharacters(text));
-        }
-        if (timeRules_.Order == DateOrder::Unknown &&
-            (time.Style.Order == DateOrder::MonthFirst || time.Style.Order == DateOrder::DayFirst)) {
-            // The first date that says which comes first decides for the whole column.
-            timeRules_.Order = time.Style.Order;
-        }
-        if (columns.TimeOfDay) {
-            if (time.Style.HasTimeOfDay() || time.Style.HasOffset()) {
-                return Fail(field.Line, field.Column,
-                            Quoted(text) + " is not a bare date, but a Time column gives the time of day");
-            }
-            const CsvTokenField& clockField = fields[*columns.TimeOfDay];
-            const std::string_view clockText = TrimBlanks(clockField.Text);
-            const TimeParse clock = ParseTimeOfDay(clockText);
-            if (clock.Problem != nullptr) {
-                return FailField(clockField,
-                                 Quoted(clockText) + " is not a time of day: " + clock.Problem +
-                                     NameOddCharacters(clockText));
-            }
-            time.Local += clock.Local;
-            time.Offset = clock.Offset;
-            time.Exact = time.Exact && clock.Exact;
-            TimeStyle& style = time.Style;
-            style.ClockSeparator = ',';
-            style.ClockForm = clock.Style.ClockForm;
-            style.HourPadded = clock.Style.HourPadded;
-            style.FractionDigits = clock.Style.FractionDigits;
-            style.FractionSeparator = clock.Style.FractionSeparator;
-            style.OffsetForm = clock.Style.OffsetForm;
-            style.SpaceBeforeOffset = clock.Style.SpaceBeforeOffset;
-            timeText_.assign(text);
-            timeText_ += ',';
-            timeText_ += clockText;
+        const Row row = ReadTime(fields, time);
+        if (row != Row::Bar) {
+            return row == Row::NoBar;
         }
         bar.Time = time.Instant();
     }
+    const Row row = ReadPrices(fields, bar);
+    if (row != Row::Bar) {
+        return row == Row::NoBar;
+    }
+    if (columns.Time) {
+        const Row placed = PlaceTime(bar, time, fields[*columns.Time], bars);
+        if (placed != Row::Bar) {
+            return placed == Row::NoBar;
+        }
+    }
+    return AddBar(bar, bars);
+}
 
+bool BarDecoder::PassRepeatedHeader(std::span<const CsvTokenField> fields) {
+    if (!IsHeaderAgain(fields, headerNames_)) {
+        return false;
+    }
+    notes_.push_back("line " + std::to_string(tokenizer_.RecordLine()) +
+                     " repeats the header (two exports pasted together?) and is passed over");
+    return true;
+}
+
+bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
+    const std::size_t expected = columns_->FieldCount;
+    const std::string counts = "expected " + std::to_string(expected) + " fields as in the header, found " +
+                               std::to_string(fields.size());
+    if (fields.size() > expected) {
+        const CsvTokenField& extra = fields[expected];
+        std::string hint = " (a separator too many, or an unquoted ";
+        hint += layout_.Delimiter == ',' ? "comma?)" : SeparatorName(layout_.Delimiter) + "?)";
+        return Fail(extra.Line, extra.Column, counts + hint);
+    }
+    const CsvTokenField& last = fields.back();
+    const std::size_t end = last.Column + last.Text.size() + (last.Quoted ? 2 : 0);
+    if (!tokenizer_.RecordHasLineEnd()) {
+        return Fail(last.Line, end, "the input ends in the middle of a line (" + counts + ")");
+    }
+    return Fail(last.Line, end, counts);
+}
+
+[[gnu::always_inline]] inline BarDecoder::Row BarDecoder::ReadTime(std::span<const CsvTokenField> fields, TimeParse& time) {
+    const CsvColumns& columns = *columns_;
+    const CsvTokenField& field = fields[*columns.Time];
+    const std::string_view text = TrimBlanks(field.Text);
+    const char* const name = columns.TimeOfDay ? "date" : "time";
+    if (text.empty()) {
+        Fail(field.Line, field.Column, std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader));
+        return Row::Failed;
+    }
+    time = ParseTime(text, timeRules_);
+    if (time.Problem != nullptr && PassRepeatedHeader(fields)) {
+        return Row::NoBar;
+    }
+    if (time.Problem != nullptr && IsFooter(fields)) {
+        StartFooter(fields);
+        return Row::NoBar;
+    }
+    if (time.Problem != nullptr) {
+        FailField(field, Quoted(text) + " is not a " + name + ": " + time.Problem + NameOddCharacters(text));
+        return Row::Failed;
+    }
+    if (time.Ambiguous && piece_) {
+        // A piece of a file read apart cannot wait for the rest of the column: read in one go.
+        Fail(field.Line, field.Column, "ambiguous date in a piece read apart");
+        return Row::Failed;
+    }
+    if (!columns.TimeOfDay) {
+        return Row::Bar;
+    }
+    if (time.Style.HasTimeOfDay() || time.Style.HasOffset()) {
+        Fail(field.Line, field.Column, Quoted(text) + " is not a bare date, but a Time column gives the time of day");
+        return Row::Failed;
+    }
+    const CsvTokenField& clockField = fields[*columns.TimeOfDay];
+    const std::string_view clockText = TrimBlanks(clockField.Text);
+    const TimeParse clock = ParseTimeOfDay(clockText);
+    if (clock.Problem != nullptr) {
+        FailField(clockField,
+                  Quoted(clockText) + " is not a time of day: " + clock.Problem + NameOddCharacters(clockText));
+        return Row::Failed;
+    }
+    time.Local += clock.Local;
+    time.Offset = clock.Offset;
+    time.Exact = time.Exact && clock.Exact;
+    TakeClockStyle(time.Style, clock.Style);
+    timeText_.assign(text);
+    timeText_ += ',';
+    timeText_ += clockText;
+    return Row::Bar;
+}
+
+[[gnu::always_inline]] inline BarDecoder::Row BarDecoder::ReadPrices(std::span<const CsvTokenField> fields, BarRecord& bar) {
+    const CsvColumns& columns = *columns_;
     const std::size_t priceColumns[] = {columns.Open, columns.High, columns.Low, columns.Close};
     double* const prices[] = {&bar.Open, &bar.High, &bar.Low, &bar.Close};
     std::size_t missing = 4;   // the first missing price, if any
@@ -387,62 +506,100 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, BarSink& bars) {
         const CsvTokenField& field = fields[priceColumns[i]];
         const std::string_view text = TrimBlanks(field.Text);
         const PriceParse price = ParsePrice(text, prices_);
-        switch (price.Fault) {
-        case PriceFault::None:
+        if (price.Fault == PriceFault::None) {
             *prices[i] = price.Value;
-            continue;
-        case PriceFault::Missing:
+        } else if (price.Fault == PriceFault::Missing) {
             missing = missing < 4 ? missing : i;
-            continue;
-        case PriceFault::Malformed:
-            return FailField(field,
-                             std::string(PriceNames[i]) + ": " + Quoted(text) + " is not a number" +
-                                 NameOddCharacters(text) + PriceHint(text, prices_));
-        case PriceFault::OutOfRange:
-            return Fail(field.Line, field.Column,
-                        std::string(PriceNames[i]) + ": " + Quoted(text) + " is out of the range of a double");
-        case PriceFault::Infinite:
-            return Fail(field.Line, field.Column,
-                        std::string(PriceNames[i]) + ": " + Quoted(text) + " is not a finite number");
+        } else if (price.Fault == PriceFault::Malformed && PassRepeatedHeader(fields)) {
+            return Row::NoBar;
+        } else {
+            FailPrice(field, PriceNames[i], price.Fault);
+            return Row::Failed;
         }
     }
-    if (missing < 4) {
-        if (options_.SkipInvalid) {
-            NoteLine(skipped_, line);
-            return true;
-        }
-        const CsvTokenField& field = fields[priceColumns[missing]];
-        const std::string_view text = TrimBlanks(field.Text);
-        return Fail(field.Line, field.Column,
-                    std::string(PriceNames[missing]) + ": " +
-                        (text.empty() ? std::string("missing value") : Quoted(text) + " is not a number") +
-                        " (--skip-invalid drops such rows)");
+    if (missing == 4) {
+        return Row::Bar;
     }
+    if (options_.SkipInvalid) {
+        NoteLine(skipped_, tokenizer_.RecordLine());
+        return Row::NoBar;
+    }
+    const CsvTokenField& field = fields[priceColumns[missing]];
+    const std::string_view text = TrimBlanks(field.Text);
+    Fail(field.Line, field.Column,
+         std::string(PriceNames[missing]) + ": " +
+             (text.empty() ? std::string("missing value") : Quoted(text) + " is not a number") +
+             " (--skip-invalid drops such rows)");
+    return Row::Failed;
+}
 
-    if (columns.Time) {
-        const CsvTokenField& field = fields[*columns.Time];
-        const bool repeat = options_.RepeatUpdatesLast && barCount_ > 0 && bar.Time == last_.Instant;
-        if (options_.PassEarlierRows && barCount_ > 0 && !falling_ && bar.Time < last_.Instant) {
-            return PassEarlierRow(bar, line, bars);
-        }
-        if (repeat) {
-            // The new version of the last bar: its time replaces that bar's.
-            times_.RemoveLast();
-        } else if (barCount_ >= 2 && !falling_ && bar.Time > last_.Instant) {
-            // In order, the common case, past the bars that decide the order.
-            beforeLast_ = last_;
-            last_ = Stamp{bar.Time, time.Local, time.Offset, line, time.Style};
-        } else if (!CheckOrder(bar.Time, time, field)) {
-            return false;
-        }
-        times_.Add(time, columns.TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text));
+bool BarDecoder::FailPrice(const CsvTokenField& field, const char* name, PriceFault fault) {
+    const std::string_view text = TrimBlanks(field.Text);
+    switch (fault) {
+    case PriceFault::OutOfRange:
+        return Fail(field.Line, field.Column, std::string(name) + ": " + Quoted(text) + " is out of the range of a double");
+    case PriceFault::Infinite:
+        return Fail(field.Line, field.Column, std::string(name) + ": " + Quoted(text) + " is not a finite number");
+    default:
+        return FailField(field, std::string(name) + ": " + Quoted(text) + " is not a number" + NameOddCharacters(text) +
+                                    PriceHint(text, prices_));
     }
+}
+
+[[gnu::always_inline]] inline BarDecoder::Row BarDecoder::PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField& field,
+                                      BarSink& bars) {
+    const std::string_view written = columns_->TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text);
+    const bool decides = time.Style.Order == DateOrder::MonthFirst || time.Style.Order == DateOrder::DayFirst;
+    if (!pending_.empty() && decides && !Settle(time.Style.Order, SettledBy::Row, bars)) {
+        return Row::Failed;
+    }
+    if (timeRules_.Order == DateOrder::Unknown && decides) {
+        // The first date that says which comes first decides for the whole column.
+        timeRules_.Order = time.Style.Order;
+    }
+    const std::size_t line = tokenizer_.RecordLine();
+    if (!pending_.empty() || time.Ambiguous) {
+        Defer(bar, time, field, written, bars);
+        return Row::Bar;
+    }
+    if (options_.PassEarlierRows && barCount_ > 0 && !falling_ && bar.Time < last_.Instant) {
+        PassEarlierRow(bar, line, bars);
+        return Row::NoBar;
+    }
+    const bool repeat = options_.RepeatUpdatesLast && barCount_ > 0 && bar.Time == last_.Instant;
+    if (repeat) {
+        // The new version of the last bar: its time replaces that bar's.
+        times_.RemoveLast();
+        replacing_ = true;
+    } else if (barCount_ >= 2 && !falling_ && bar.Time > last_.Instant) {
+        // In order, the common case, past the bars that decide the order.
+        beforeLast_ = last_;
+        last_ = Stamp{bar.Time, time.Local, time.Offset, line, time.Style};
+    } else if (!CheckOrder(Stamp{bar.Time, time.Local, time.Offset, line, time.Style}, barCount_, field.Line,
+                           field.Column)) {
+        return Row::Failed;
+    }
+    times_.Add(time, written);
+    return Row::Bar;
+}
+
+void BarDecoder::PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars) {
+    if (IsSuspicious(bar)) {
+        NoteLine(suspicious_, line);
+    }
+    bars.Add(bar);
+}
+
+[[gnu::always_inline]] inline bool BarDecoder::AddBar(const BarRecord& bar, BarSink& bars) {
+    const std::size_t line = tokenizer_.RecordLine();
     if (barCount_ >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         return Fail(line, 1, "too many bars: the host counts bars in 32 bits");
     }
-    if (PricesContradict(bar)) {
+    NoteNeighbours(Seen{{bar.High, bar.Low}, line}, replacing_);
+    if (IsSuspicious(bar)) {
         NoteLine(suspicious_, line);
     }
+    replacing_ = false;
     if (!bars.Add(bar)) {
         // A piece's window holds a bar per line of the piece: only a file that grew overfills it.
         return Fail(line, 1, "more bars than lines in a piece of the input");
@@ -451,52 +608,140 @@ bool BarDecoder::ReadBar(std::span<const CsvTokenField> fields, BarSink& bars) {
     return true;
 }
 
-bool BarDecoder::PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars) {
-    if (PricesContradict(bar)) {
-        NoteLine(suspicious_, line);
+[[gnu::always_inline]] inline void BarDecoder::NoteNeighbours(const Seen& next, bool replacesLast) {
+    const std::size_t read = barCount_ - pieceStart_;   // bars before next, in this decoder
+    if (replacesLast && read > 0) {
+        lastBar_ = next;
+        if (read == 1) {
+            firstBar_ = next;
+        } else if (read == 2) {
+            secondBar_ = next;
+        }
+        return;
     }
-    bars.Add(bar);
+    // The bar before next is held against the bars on both sides of it.
+    if (read >= 2 && IsOutlier(beforeLastBar_.Bar, lastBar_.Bar, next.Bar)) {
+        NoteLine(suspicious_, lastBar_.Line);
+    }
+    if (read == 0) {
+        firstBar_ = next;
+    } else if (read == 1) {
+        secondBar_ = next;
+    }
+    beforeLastBar_ = lastBar_;
+    lastBar_ = next;
+}
+
+void BarDecoder::Defer(const BarRecord& bar, const TimeParse& time, const CsvTokenField& field,
+                       std::string_view written, BarSink& bars) {
+    const bool repeat = options_.RepeatUpdatesLast && !pending_.empty() &&
+                        bar.Time == pending_.back().When.Instant &&
+                        time.DayFirstShift == pending_.back().DayFirstShift;
+    if (repeat) {
+        times_.RemoveLast();
+        pending_.back().Replaced = true;
+        replacing_ = true;
+    }
+    if (time.Ambiguous && ambiguousText_.empty()) {
+        ambiguousText_.assign(written);
+        ambiguousLine_ = field.Line;
+        ambiguousColumn_ = field.Column;
+    }
+    pending_.push_back(PendingTime{bars.Size(), Stamp{bar.Time, time.Local, time.Offset, tokenizer_.RecordLine(),
+                                                      time.Style},
+                                   time.Ambiguous ? time.DayFirstShift : 0, field.Line, field.Column, false});
+    times_.Add(time, written);
+}
+
+// Which order of day and month makes the times of the waiting rows run one way (rising; or falling,
+// where newest first is allowed and no bar came before them); Unknown when both or neither do.
+DateOrder BarDecoder::OrderThatFits() const {
+    const auto fits = [&](bool dayFirst, bool rising) {
+        const bool before = barCount_ > pending_.size() || pending_.front().Index > 0;
+        std::optional<std::int64_t> previous;
+        if (before) {
+            previous = last_.Instant;
+        }
+        for (const PendingTime& p : pending_) {
+            if (p.Replaced) {
+                continue;
+            }
+            const std::int64_t instant = p.When.Instant + (dayFirst ? p.DayFirstShift : 0);
+            if (previous && (rising ? instant <= *previous : instant >= *previous)) {
+                return false;
+            }
+            previous = instant;
+        }
+        return true;
+    };
+    const bool noneBefore = barCount_ == pending_.size();
+    const auto either = [&](bool dayFirst) { return fits(dayFirst, true) || (allowFalling_ && noneBefore && fits(dayFirst, false)); };
+    const bool monthFirst = either(false);
+    const bool dayFirst = either(true);
+    if (monthFirst == dayFirst) {
+        return DateOrder::Unknown;
+    }
+    return dayFirst ? DateOrder::DayFirst : DateOrder::MonthFirst;
+}
+
+bool BarDecoder::SettleDates(BarSink& bars, bool soFar) {
+    if (pending_.empty()) {
+        return true;
+    }
+    const DateOrder order = OrderThatFits();
+    if (order == DateOrder::Unknown) {
+        std::string reason = "ambiguous date " + Quoted(ambiguousText_) + ": day-first or month-first? no date " +
+                             (soFar ? "read so far" : "in the column") +
+                             " has a day above 12, and the times rise either way; give " +
+                             DateFormatChoices(pending_.front().When.Style);
+        return Fail(ambiguousLine_, ambiguousColumn_, std::move(reason));
+    }
+    return Settle(order, soFar ? SettledBy::RowsSoFar : SettledBy::Rows, bars);
+}
+
+bool BarDecoder::Settle(DateOrder order, SettledBy by, BarSink& bars) {
+    timeRules_.Order = order;
+    times_.SettleOrder(order);
+    const bool dayFirst = order == DateOrder::DayFirst;
+    const bool anyAmbiguous = !ambiguousText_.empty();
+    if (anyAmbiguous) {
+        const std::size_t rows = pending_.size();
+        std::string how = dayFirst ? "dates read day-first" : "dates read month-first";
+        if (by == SettledBy::Row) {
+            how += ": line " + std::to_string(tokenizer_.RecordLine()) + " has a day above 12, which settles the " +
+                   std::to_string(rows) +
+                   (rows == 1 ? " row" : " rows") + " before it";
+        } else {
+            how += std::string(": only so do the times ") + (by == SettledBy::RowsSoFar ? "read so far" : "of the column") +
+                   " run in one order (no date has a day above 12; --date-format sets it)";
+        }
+        notes_.push_back(std::move(how));
+    }
+    std::size_t before = barCount_ - pending_.size();
+    for (PendingTime& p : pending_) {
+        const std::int64_t shift = dayFirst ? p.DayFirstShift : 0;
+        p.When.Instant += shift;
+        p.When.Local += shift;
+        p.When.Style.Order = anyAmbiguous ? order : p.When.Style.Order;
+        bars.At(p.Index).Time = p.When.Instant;
+        if (!p.Replaced && !CheckOrder(p.When, before++, p.Line, p.Column)) {
+            return false;
+        }
+    }
+    pending_.clear();
+    ambiguousText_.clear();
     return true;
 }
 
-bool BarDecoder::CheckOrder(std::int64_t instant, const TimeParse& time, const CsvTokenField& field) {
-    const std::size_t line = tokenizer_.RecordLine();
-    const Stamp now{instant, time.Local, time.Offset, line, time.Style};
-    if (barCount_ > 0) {
-        if (barCount_ == 1 && allowFalling_ && instant < last_.Instant) {
+bool BarDecoder::CheckOrder(const Stamp& now, std::size_t before, std::size_t line, std::size_t column) {
+    const std::int64_t instant = now.Instant;
+    if (before > 0) {
+        if (before == 1 && allowFalling_ && instant < last_.Instant) {
             falling_ = true;
         }
         const bool inOrder = falling_ ? instant < last_.Instant : instant > last_.Instant;
         if (!inOrder) {
-            const auto text = [](const Stamp& stamp) { return FormatTimeText(stamp.Style, stamp.Local, stamp.Offset); };
-            const std::string nowText = FormatTimeText(time.Style, now.Local, now.Offset);
-            const std::string lastLine = std::to_string(last_.Line);
-            std::string reason;
-            if (instant == last_.Instant) {
-                reason = "time " + nowText + " repeats the time of line " + lastLine + ": every bar needs a time of its own";
-            } else if (falling_ && barCount_ == 2 && instant > beforeLast_.Instant) {
-                // Three rows: two that fall, and a third later than both. One of the first two is out of
-                // place, not a whole file newest first.
-                reason = "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
-                         " and than " + text(beforeLast_) + " on line " + std::to_string(beforeLast_.Line) +
-                         ": line " + lastLine + " or line " + std::to_string(beforeLast_.Line) +
-                         " is out of place; times must rise from row to row";
-            } else if (falling_ && barCount_ == 2) {
-                reason = "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
-                         " but earlier than " + text(beforeLast_) + " on line " +
-                         std::to_string(beforeLast_.Line) + ": the rows are in no one time order";
-            } else if (falling_) {
-                reason = "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
-                         ", but the rows before run newest first; rows must be in one time order";
-            } else {
-                reason = "time out of order: " + nowText + " is earlier than " + text(last_) + " on line " + lastLine +
-                         "; times must rise from row to row";
-                if (barCount_ >= 2 && instant > beforeLast_.Instant) {
-                    reason += " (line " + std::to_string(beforeLast_.Line) + " has " + text(beforeLast_) +
-                              ", earlier than both: line " + lastLine + " is out of place)";
-                }
-            }
-            return Fail(field.Line, field.Column, std::move(reason));
+            return Fail(line, column, OrderProblem(now, before));
         }
     }
     beforeLast_ = last_;
@@ -504,9 +749,42 @@ bool BarDecoder::CheckOrder(std::int64_t instant, const TimeParse& time, const C
     return true;
 }
 
+std::string BarDecoder::OrderProblem(const Stamp& now, std::size_t before) const {
+    const auto text = [](const Stamp& stamp) { return FormatTimeText(stamp.Style, stamp.Local, stamp.Offset); };
+    const std::string nowText = text(now);
+    const std::string lastLine = std::to_string(last_.Line);
+    const std::string beforeLine = std::to_string(beforeLast_.Line);
+    if (now.Instant == last_.Instant) {
+        return "time " + nowText + " repeats the time of line " + lastLine + ": every bar needs a time of its own";
+    }
+    if (falling_ && before == 2 && now.Instant > beforeLast_.Instant) {
+        // Three rows: two that fall, and a third later than both. One of the first two is out of
+        // place, not a whole file newest first.
+        return "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
+               " and than " + text(beforeLast_) + " on line " + beforeLine + ": line " + lastLine + " or line " +
+               beforeLine + " is out of place; times must rise from row to row";
+    }
+    if (falling_ && before == 2) {
+        return "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
+               " but earlier than " + text(beforeLast_) + " on line " + beforeLine +
+               ": the rows are in no one time order";
+    }
+    if (falling_) {
+        return "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
+               ", but the rows before run newest first; rows must be in one time order";
+    }
+    std::string reason = "time out of order: " + nowText + " is earlier than " + text(last_) + " on line " +
+                         lastLine + "; times must rise from row to row";
+    if (before >= 2 && now.Instant > beforeLast_.Instant) {
+        reason += " (line " + beforeLine + " has " + text(beforeLast_) + ", earlier than both: line " + lastLine +
+                  " is out of place)";
+    }
+    return reason;
+}
+
 std::unique_ptr<BarDecoder> BarDecoder::StartPiece() const {
     if (error_ || kind_ != InputKind::Text || textKind_ != InputKind::Text || gzip_ || !columns_ ||
-        footerLine_ != 0 || falling_ || barCount_ == 0 || !tokenizer_.AtRecordStart()) {
+        footerLine_ != 0 || falling_ || barCount_ == 0 || !pending_.empty() || !tokenizer_.AtRecordStart()) {
         return nullptr;
     }
     CsvReadOptions options = options_;
@@ -527,6 +805,7 @@ std::unique_ptr<BarDecoder> BarDecoder::StartPiece() const {
     piece->beforeLast_ = beforeLast_;
     piece->barCount_ = barCount_;
     piece->pieceStart_ = barCount_;
+    piece->piece_ = true;
     return piece;
 }
 
@@ -545,8 +824,8 @@ namespace {
 void TakeLines(std::vector<CsvLineRange>& lines, const std::vector<CsvLineRange>& piece, std::size_t firstLine) {
     for (const CsvLineRange& range : piece) {
         const CsvLineRange moved{range.First + firstLine - 1, range.Last + firstLine - 1};
-        if (!lines.empty() && lines.back().Last + 1 == moved.First) {
-            lines.back().Last = moved.Last;
+        if (!lines.empty() && lines.back().Last + 1 >= moved.First) {
+            lines.back().Last = std::max(lines.back().Last, moved.Last);
         } else {
             lines.push_back(moved);
         }
@@ -563,6 +842,23 @@ bool BarDecoder::TakePiece(const BarDecoder& piece, std::size_t firstLine) {
         return false;
     }
     TakeLines(skipped_, piece.skipped_, firstLine);
+    // The bars on either side of the cut could not be held against their neighbours across it.
+    const auto moved = [firstLine](Seen seen) {
+        seen.Line += firstLine - 1;
+        return seen;
+    };
+    if (bars > 0 && barCount_ > 0) {
+        const std::size_t read = barCount_ - pieceStart_;
+        const Seen first = moved(piece.firstBar_);
+        if (read >= 2 && IsOutlier(beforeLastBar_.Bar, lastBar_.Bar, first.Bar)) {
+            NoteLine(suspicious_, lastBar_.Line);
+        }
+        if (bars >= 2 && IsOutlier(lastBar_.Bar, first.Bar, piece.secondBar_.Bar)) {
+            NoteLine(suspicious_, first.Line);
+        }
+        beforeLastBar_ = bars >= 2 ? moved(piece.beforeLastBar_) : lastBar_;
+        lastBar_ = moved(piece.lastBar_);
+    }
     TakeLines(suspicious_, piece.suspicious_, firstLine);
     times_.Extend(piece.times_);
     barCount_ += bars;

@@ -8,6 +8,7 @@
 #include "CsvTokenizer.h"
 #include "InputFormat.h"
 #include "PriceText.h"
+#include "SuspiciousBars.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,13 @@ public:
 
     bool Feed(std::string_view piece, std::vector<BarRecord>& bars);
     bool Finish(std::vector<BarRecord>& bars);
+    // Dates whose day and month could be either way round wait for a row of the column that says
+    // which (a day above 12). A stream, whose bars are used as they come, settles them at the end of
+    // every piece from the rows it has: false when these cannot tell either.
+    bool SettleDatesSoFar(std::vector<BarRecord>& vector) {
+        BarSink bars(vector);
+        return error_ ? false : SettleDates(bars, true);
+    }
 
     const std::optional<CsvError>& Error() const { return error_; }
     const CsvLayout& Layout() const { return layout_; }
@@ -56,6 +64,28 @@ public:
     bool TakePiece(const BarDecoder& piece, std::size_t firstLine);
 
 private:
+    // What became of a row: a bar, no bar (a footer, a row skipped), or an error.
+    enum class Row : std::uint8_t { Bar, NoBar, Failed };
+    enum class SettledBy : std::uint8_t { Row, Rows, RowsSoFar };
+
+    // The last two bars' times, for the order check and its message.
+    struct Stamp {
+        std::int64_t Instant = 0;
+        std::int64_t Local = 0;
+        std::int32_t Offset = 0;
+        std::size_t Line = 0;
+        TimeStyle Style;
+    };
+    // A bar whose date waits for the column to say whether it is day-first (read month-first till then).
+    struct PendingTime {
+        std::size_t Index = 0;            // in the bars
+        Stamp When;
+        std::int64_t DayFirstShift = 0;   // added to the instant if it is day-first
+        std::size_t Line = 0;             // of the field, for a message
+        std::size_t Column = 0;
+        bool Replaced = false;            // a new version of the bar followed (a stream's repeat)
+    };
+
     bool Route(std::string_view bytes, BarSink& bars);
     bool TextIn(std::string_view text, bool complete, BarSink& bars);
     bool PushText(std::string_view text, BarSink& bars);
@@ -63,9 +93,32 @@ private:
     bool Decode(std::span<const CsvTokenField> fields, BarSink& bars);
     bool ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from);
     bool ReadBar(std::span<const CsvTokenField> fields, BarSink& bars);
-    bool CheckOrder(std::int64_t instant, const TimeParse& time, const CsvTokenField& field);
+    bool FailFieldCount(std::span<const CsvTokenField> fields);
+    bool PassRepeatedHeader(std::span<const CsvTokenField> fields);
+    bool ReadSeparatorLine(char named, std::size_t line, const CsvTokenizer& from);
+    bool MissHeader(std::span<const CsvTokenField> fields, std::size_t line, ColumnMapping mapping);
+    bool SeekHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from);
+    Row ReadTime(std::span<const CsvTokenField> fields, TimeParse& time);
+    Row ReadPrices(std::span<const CsvTokenField> fields, BarRecord& bar);
+    bool FailPrice(const CsvTokenField& field, const char* name, PriceFault fault);
+    Row PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField& field, BarSink& bars);
     // A row of CsvReadOptions::PassEarlierRows: given to the caller as it is.
-    bool PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars);
+    void PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars);
+    // A bar read and where: the neighbours of a bar, for the check of outliers.
+    struct Seen {
+        PriceRange Bar;
+        std::size_t Line = 0;
+    };
+    bool AddBar(const BarRecord& bar, BarSink& bars);
+    void NoteNeighbours(const Seen& next, bool replacesLast);
+    void Defer(const BarRecord& bar, const TimeParse& time, const CsvTokenField& field, std::string_view written,
+               BarSink& bars);
+    DateOrder OrderThatFits() const;
+    bool SettleDates(BarSink& bars, bool soFar);
+    bool Settle(DateOrder order, SettledBy by, BarSink& bars);
+    // Whether now may follow the bars before (so many of them); the error at line and column if not.
+    bool CheckOrder(const Stamp& now, std::size_t before, std::size_t line, std::size_t column);
+    std::string OrderProblem(const Stamp& now, std::size_t before) const;
     bool IsFooter(std::span<const CsvTokenField> fields) const;
     bool StartFooter(std::span<const CsvTokenField> fields);
     bool FailField(const CsvTokenField& field, std::string reason);
@@ -86,24 +139,33 @@ private:
     CsvTokenizer tokenizer_;
 
     std::optional<CsvColumns> columns_;
+    std::vector<std::string> headerNames_;   // as compared, for a header repeated further down
+    bool checkFirstRow_ = false;             // a header was given: the text's first row must be none
+    bool separatorNamed_ = false;            // a "sep=;" line came first
+    std::optional<CsvError> headerMiss_;     // the first line is no header: a later one is sought
+    char missLead_ = 0;                      // the first byte of the lines above it, while the same
+    std::size_t sought_ = 0;
     CsvLayout layout_;
     TimeColumn times_;
     std::vector<std::string> notes_;
     std::size_t footerLine_ = 0;             // line of the footer that ended the data; 0 before one
 
-    // The last two bars' times, for the order check and its message.
-    struct Stamp {
-        std::int64_t Instant = 0;
-        std::int64_t Local = 0;
-        std::int32_t Offset = 0;
-        std::size_t Line = 0;
-        TimeStyle Style;
-    };
     Stamp last_;
     Stamp beforeLast_;
     bool falling_ = false;
     std::size_t barCount_ = 0;
     std::size_t pieceStart_ = 0;             // a piece's decoder: the bars read before the piece
+    bool piece_ = false;                     // the decoder of a piece
+    // The first two and the last two bars read (of a piece: in it).
+    Seen firstBar_;
+    Seen secondBar_;
+    Seen beforeLastBar_;
+    Seen lastBar_;
+    bool replacing_ = false;                 // the bar being read is a new version of the last
+    std::vector<PendingTime> pending_;       // rows whose date waits for the column to settle its order
+    std::string ambiguousText_;              // the first of them that could be read either way
+    std::size_t ambiguousLine_ = 0;
+    std::size_t ambiguousColumn_ = 0;
     std::vector<CsvLineRange> skipped_;
     std::vector<CsvLineRange> suspicious_;
     std::string timeText_;                   // a Date + Time pair as one text

@@ -12,7 +12,8 @@
 class BarSink {
 public:
     explicit BarSink(std::vector<BarRecord>& bars) : vector_(&bars) {}
-    explicit BarSink(std::span<BarRecord> window) : next_(window.data()), end_(window.data() + window.size()) {}
+    explicit BarSink(std::span<BarRecord> window)
+        : start_(window.data()), next_(window.data()), end_(window.data() + window.size()) {}
 
     // False when a window is full.
     bool Add(const BarRecord& bar) {
@@ -27,8 +28,15 @@ public:
         return true;
     }
 
+    // Bars added so far (of a vector: all it holds), and one of them, to correct its time.
+    std::size_t Size() const {
+        return vector_ != nullptr ? vector_->size() : static_cast<std::size_t>(next_ - start_);
+    }
+    BarRecord& At(std::size_t index) { return vector_ != nullptr ? (*vector_)[index] : start_[index]; }
+
 private:
     std::vector<BarRecord>* vector_ = nullptr;
+    BarRecord* start_ = nullptr;
     BarRecord* next_ = nullptr;
     BarRecord* end_ = nullptr;
 };

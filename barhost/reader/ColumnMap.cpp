@@ -30,43 +30,128 @@ ColumnMapping Fault(std::size_t line, std::size_t column, std::string reason) {
 
 }  // namespace
 
+namespace {
+
+// One NAME of --columns: up to the next comma, or in double quotes, where a comma is text and a
+// doubled quote stands for one. Moves at past it and the comma after it.
+std::optional<std::string> ColumnValue(std::string_view text, std::size_t& at, std::string& value) {
+    while (at < text.size() && text[at] == ' ') {
+        ++at;
+    }
+    value.clear();
+    if (at < text.size() && text[at] == '"') {
+        const std::size_t open = at++;
+        while (true) {
+            if (at >= text.size()) {
+                return "--columns: the quote at " + std::to_string(open + 1) + " is never closed (a name with a comma "
+                       "is written in double quotes, a quote inside doubled: close=\"Close, USD\")";
+            }
+            if (text[at] == '"' && at + 1 < text.size() && text[at + 1] == '"') {
+                value += '"';
+                at += 2;
+            } else if (text[at] == '"') {
+                ++at;
+                break;
+            } else {
+                value += text[at++];
+            }
+        }
+        while (at < text.size() && text[at] == ' ') {
+            ++at;
+        }
+        if (at < text.size() && text[at] != ',') {
+            return "--columns: text after the closing quote of \"" + value + "\" (a quote inside is doubled)";
+        }
+    } else {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        value = TrimBlanks(text.substr(at, end - at));
+        at = end;
+    }
+    at += at < text.size() ? 1 : 0;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> ParseColumnNames(std::string_view text, ColumnNames& names) {
-    while (!text.empty()) {
-        const std::size_t comma = text.find(',');
-        const std::string_view item = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-        const std::size_t equals = item.find('=');
-        const std::string key = equals == std::string_view::npos ? "" : NormalName(item.substr(0, equals));
-        const std::string_view value = equals == std::string_view::npos ? "" : TrimBlanks(item.substr(equals + 1));
-        std::string* target = key == "time"    ? &names.Time
-                              : key == "open"  ? &names.Open
-                              : key == "high"  ? &names.High
-                              : key == "low"   ? &names.Low
-                              : key == "close" ? &names.Close
+    std::size_t at = 0;
+    ColumnNames given;
+    // The key each name was given for, to refuse one column for two prices.
+    std::vector<std::pair<std::string, std::string>> seen;
+    while (at < text.size()) {
+        const std::size_t itemStart = at;
+        const std::size_t equals = text.find('=', at);
+        const std::size_t comma = text.find(',', at);
+        const bool hasKey = equals != std::string_view::npos && equals < comma;
+        const std::string key = hasKey ? NormalName(text.substr(at, equals - at)) : "";
+        std::string value;
+        if (hasKey) {
+            at = equals + 1;
+            if (auto problem = ColumnValue(text, at, value)) {
+                return problem;
+            }
+        } else {
+            at = std::min(comma, text.size()) + (comma == std::string_view::npos ? 0 : 1);
+        }
+        std::string* target = key == "time"    ? &given.Time
+                              : key == "open"  ? &given.Open
+                              : key == "high"  ? &given.High
+                              : key == "low"   ? &given.Low
+                              : key == "close" ? &given.Close
                                                : nullptr;
         if (target == nullptr || value.empty()) {
+            const std::string_view item = TrimBlanks(text.substr(itemStart, at - itemStart));
             return "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not '" +
-                   std::string(item) + "'";
+                   std::string(item.ends_with(',') ? item.substr(0, item.size() - 1) : item) + "'";
         }
-        *target = std::string(value);
+        if (!target->empty()) {
+            return "--columns names " + key + " twice ('" + *target + "', then '" + value + "')";
+        }
+        for (const auto& [otherKey, otherName] : seen) {
+            if (NormalName(otherName) == NormalName(value)) {
+                return "--columns gives '" + value + "' for both " + otherKey + " and " + key +
+                       ": each needs a column of its own";
+            }
+        }
+        seen.emplace_back(key, value);
+        *target = value;
     }
+    names = std::move(given);
     return std::nullopt;
 }
 
 ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line, const ColumnNames& given) {
     std::vector<std::string> names;
     std::vector<std::string> written;
+    // Names that are not UTF-8, read as the code page a spreadsheet saves in; empty for the others.
+    std::vector<std::string> recoded;
+    std::string notUtf8;
+    bool undefinedInLatin1 = false;
     for (const CsvTokenField& field : header) {
-        written.emplace_back(TrimBlanks(field.Text));
+        const std::string_view name = TrimBlanks(field.Text);
         names.push_back(NormalName(field.Text));
+        if (FindUtf8Fault(name)) {
+            recoded.push_back(Windows1252ToUtf8(name));
+            for (const char c : name) {
+                undefinedInLatin1 = undefinedInLatin1 || (static_cast<unsigned char>(c) >= 0x80 &&
+                                                          static_cast<unsigned char>(c) < 0xA0);
+            }
+            if (notUtf8.empty()) {
+                notUtf8 = Quoted(name) + " reads as '" + recoded.back() + "'";
+            }
+            written.push_back(recoded.back());
+        } else {
+            recoded.emplace_back();
+            written.emplace_back(name);
+        }
     }
     std::optional<CsvError> twice;
     // The column of the first of names found; an error when that name is there twice.
-    const auto find = [&](std::initializer_list<std::string_view> wanted) -> std::optional<std::size_t> {
+    const auto find = [&](std::initializer_list<std::string_view> wanted, bool orRecoded = false) -> std::optional<std::size_t> {
         for (const std::string_view name : wanted) {
             std::optional<std::size_t> found;
             for (std::size_t i = 0; i < names.size(); ++i) {
-                if (names[i] != name) {
+                if (names[i] != name && !(orRecoded && !recoded[i].empty() && NormalName(recoded[i]) == name)) {
                     continue;
                 }
                 if (found && !twice) {
@@ -87,7 +172,7 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
             return find(usual);
         }
         const std::string normal = NormalName(name);
-        return find({normal});
+        return find({normal}, true);
     };
 
     CsvColumns columns;
@@ -95,7 +180,8 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     const std::optional<std::size_t> open = findGiven(given.Open, {"open"});
     const std::optional<std::size_t> high = findGiven(given.High, {"high"});
     const std::optional<std::size_t> low = findGiven(given.Low, {"low"});
-    std::optional<std::size_t> close = findGiven(given.Close, {"close", "last", "settle", "close/last", "settlement"});
+    // A settlement file's Settle is its price of the day, before its Last.
+    std::optional<std::size_t> close = findGiven(given.Close, {"close", "close/last", "settle", "settlement", "last"});
     if (!close && given.Close.empty()) {
         close = find({"price"});
     }
@@ -123,6 +209,21 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     if (written.size() > 8) {
         has += ", ...";
     }
+    const std::string codePage = undefinedInLatin1 ? "Windows-1252" : "Latin-1 or Windows-1252";
+    const std::string recodedNote =
+        notUtf8.empty() ? "" : "; the header is not UTF-8 (" + notUtf8 + " in " + codePage + ")";
+
+    // A name the user gave that the header lacks is said as such, first.
+    const std::pair<const char*, const std::string*> givenNames[] = {
+        {"time", &given.Time}, {"open", &given.Open}, {"high", &given.High}, {"low", &given.Low}, {"close", &given.Close}};
+    const std::optional<std::size_t>* const foundFor[] = {&time, &open, &high, &low, &close};
+    for (std::size_t k = 0; k < 5; ++k) {
+        const std::string& name = *givenNames[k].second;
+        if (!name.empty() && !*foundFor[k]) {
+            return Fault(line, 1, "no column " + Quoted(name) + " in the header (--columns " + givenNames[k].first + "=" +
+                                      name + "; it has: " + has + ")" + recodedNote);
+        }
+    }
     const std::array<std::pair<const char*, const std::optional<std::size_t>*>, 4> prices = {
         {{"Open", &open}, {"High", &high}, {"Low", &low}, {"Close", &close}}};
     std::string missing;
@@ -133,18 +234,28 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
             ++missingCount;
         }
     }
-    if (!missing.empty() || (!given.Time.empty() && !time)) {
-        if (!given.Time.empty() && !time) {
-            missing += (missing.empty() ? "" : ", ") + Quoted(given.Time) + " (--columns time=)";
-            ++missingCount;
-        }
+    if (!missing.empty()) {
         std::string hint = "; the first line must name the columns, or --columns names them";
         if (!close && find({"adj close", "adjusted close"})) {
             hint = "; 'Adj Close' is not taken for the close (it is adjusted): name the close with --columns "
                    "close=NAME";
         }
-        return Fault(line, 1, "missing column" + std::string(missingCount > 1 ? "s " : " ") + missing +
-                                  " in the header (it has: " + has + ")" + hint);
+        ColumnMapping mapping = Fault(line, 1, "missing column" + std::string(missingCount > 1 ? "s " : " ") + missing +
+                                                   " in the header (it has: " + has + ")" + recodedNote + hint);
+        mapping.MissingPrices = true;
+        return mapping;
+    }
+    // One column for two prices (or for a price and the time) would change the values silently.
+    const std::pair<const char*, std::optional<std::size_t>> roles[] = {
+        {"time", time}, {"open", open}, {"high", high}, {"low", low}, {"close", close}};
+    for (std::size_t a = 0; a < 5; ++a) {
+        for (std::size_t b = a + 1; b < 5; ++b) {
+            if (roles[a].second && roles[a].second == roles[b].second) {
+                return Fault(line, 1, "column " + Quoted(written[*roles[a].second]) + " would be both the " +
+                                          roles[a].first + " and the " + roles[b].first +
+                                          ": name each with --columns " + roles[b].first + "=NAME");
+            }
+        }
     }
     columns.Open = *open;
     columns.High = *high;
@@ -153,16 +264,45 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     columns.Time = time;
     columns.TimeOfDay = timeOfDay;
     ColumnMapping mapping;
+    if (!notUtf8.empty()) {
+        mapping.Notes.push_back("the header is not UTF-8: " + notUtf8 + " in " + codePage +
+                                ", as a spreadsheet saves it; the names are read so");
+    }
+    const std::optional<std::size_t> last = find({"last"});
+    if (given.Close.empty() && last && *last != *close && names[*close] != "close") {
+        mapping.Notes.push_back("the close is taken from " + Quoted(written[*close]) + ", not from " +
+                                Quoted(written[*last]) + " (--columns close=" + written[*last] + " takes that)");
+    }
     if (time) {
         columns.TimeHeader = written[*time];
         if (timeOfDay) {
             columns.TimeOfDayHeader = written[*timeOfDay];
         }
     } else {
-        mapping.Warning = "no time column among " + has +
-                          " (Date, Time, Datetime, Timestamp and the like; --columns time=NAME names one): the "
-                          "bars are taken in file order and no order check ran";
+        mapping.Notes.push_back("no time column among " + has +
+                                " (Date, Time, Datetime, Timestamp and the like; --columns time=NAME names one): the "
+                                "bars are taken in file order and no order check ran");
     }
     mapping.Columns = std::move(columns);
     return mapping;
+}
+
+bool IsHeaderAgain(std::span<const CsvTokenField> row, std::span<const std::string> header) {
+    if (row.size() != header.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (NormalName(row[i].Text) != header[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> HeaderNames(std::span<const CsvTokenField> header) {
+    std::vector<std::string> names;
+    for (const CsvTokenField& field : header) {
+        names.push_back(NormalName(field.Text));
+    }
+    return names;
 }

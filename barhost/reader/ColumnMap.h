@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 // Header names the user gave; empty ones are found by the usual names.
 struct ColumnNames {
@@ -19,7 +20,9 @@ struct ColumnNames {
     std::string Close;
 };
 
-// "time=Gmt time,close=Last" into names; the error says what is wrong.
+// "time=Gmt time,close=Last" into names; a name with a comma in double quotes (close="Close, USD"),
+// a quote in it doubled. A key given twice, or one name for two keys, is an error, which says what
+// is wrong.
 std::optional<std::string> ParseColumnNames(std::string_view text, ColumnNames& names);
 
 struct CsvColumns {
@@ -37,9 +40,16 @@ struct CsvColumns {
 struct ColumnMapping {
     std::optional<CsvColumns> Columns;
     std::optional<CsvError> Error;
-    std::string Warning;   // for a header without a time column
+    bool MissingPrices = false;        // the error: price columns the header does not name
+    std::vector<std::string> Notes;    // a header without a time column, a column taken over another
 };
 
 // Names match in any case, blanks around them, a <...> around them and trailing * ignored.
 // A required column that is missing, or a column that is used and named twice, is an error.
+// A name that is not UTF-8 is also found by its reading in Windows-1252 (Latin-1), as --columns
+// writes it.
 ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line, const ColumnNames& names);
+
+// The header's names as they are compared, and whether a row repeats them (two files pasted together).
+std::vector<std::string> HeaderNames(std::span<const CsvTokenField> header);
+bool IsHeaderAgain(std::span<const CsvTokenField> row, std::span<const std::string> header);

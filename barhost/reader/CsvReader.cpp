@@ -146,8 +146,14 @@ CsvBarStream::~CsvBarStream() = default;
 CsvBarStream::CsvBarStream(CsvBarStream&&) noexcept = default;
 CsvBarStream& CsvBarStream::operator=(CsvBarStream&&) noexcept = default;
 
-bool CsvBarStream::Feed(std::string_view piece, std::vector<BarRecord>& bars) { return decoder_->Feed(piece, bars); }
-bool CsvBarStream::Finish(std::vector<BarRecord>& bars) { return decoder_->Finish(bars); }
+// The bars of a piece are used as soon as it is read: dates that could be either way are settled
+// from what has been read by then.
+bool CsvBarStream::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
+    return decoder_->Feed(piece, bars) && decoder_->SettleDatesSoFar(bars);
+}
+bool CsvBarStream::Finish(std::vector<BarRecord>& bars) {
+    return decoder_->SettleDatesSoFar(bars) && decoder_->Finish(bars);
+}
 const std::optional<CsvError>& CsvBarStream::Error() const { return decoder_->Error(); }
 const CsvLayout& CsvBarStream::Layout() const { return decoder_->Layout(); }
 const TimeColumn& CsvBarStream::Times() const { return decoder_->Times(); }

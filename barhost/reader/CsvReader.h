@@ -42,7 +42,7 @@ struct CsvReadOptions {
     bool DecimalComma = false;
     char Thousands = 0;       // a thousands separator accepted in prices; 0 for none
     std::size_t SkipLines = 0;
-    char Comment = 0;         // lines starting with it are skipped; 0 for none
+    std::string Comment;      // lines starting with it (one character) are skipped; empty for none
     ColumnNames Columns;
     TimeRules Times;
     // The header line of a text that has none, read before it as its line 0.

@@ -21,6 +21,7 @@ CsvTokenizer::CsvTokenizer(const CsvTokenizerOptions& options) : options_(option
     delimiter_ = options_.Delimiter;
     line_ = options_.FirstLine;
     skipLeft_ = options_.SkipLines;
+    commentLead_ = options_.Comment.empty() ? 0 : options_.Comment[0];
     state_ = options_.AtTextStart ? State::ByteOrderMark : State::RecordStart;
     BuildTable();
 }
@@ -183,234 +184,277 @@ const char* CsvTokenizer::ReadPlainRecord(const char* const begin, const char* c
 
 const char* CsvTokenizer::Run(const char* p, const char* const end) {
     const std::size_t max = options_.MaxRecordBytes;
-    while (p < end && !recordReady_) {
+    // A step stops at the end of a record, at an error, or where held bytes are to be read again.
+    while (p < end && !recordReady_ && state_ != State::Failed && toReplay_.empty()) {
         // Content of a record stops one byte short of the limit: the last byte is its line end.
         std::size_t room = 0;
         if (InRecord()) {
             const std::uint64_t last = recordStart_ + max - 1;
             room = at_ < last ? static_cast<std::size_t>(last - at_) : 0;
-            const bool endsRecord = IsLineEnd(*p) && state_ != State::Quoted && state_ != State::QuotedAfterCr;
-            if (room == 0 && !endsRecord) {
+            const bool quoted = state_ == State::Quoted || state_ == State::QuotedAfterCr;
+            if (room == 0 && !(IsLineEnd(*p) && !quoted)) {
                 std::string reason = "line longer than " + std::to_string(max) + " bytes: no row of prices is that long";
-                if (state_ == State::Quoted || state_ == State::QuotedAfterCr) {
+                if (quoted) {
                     reason += " (a quoted field is never closed?)";
                 }
                 FailAt(recordLine_, 1, std::move(reason));
                 return p;
             }
         }
-        const char c = *p;
         switch (state_) {
-        case State::ByteOrderMark: {
-            static constexpr std::string_view mark = "\xEF\xBB\xBF";
-            if (c == mark[held_.size()]) {
-                held_ += c;
-                ++p;
-                if (held_.size() == mark.size()) {
-                    held_.clear();
-                    at_ += mark.size();
-                    lineStart_ = at_;
-                    state_ = State::RecordStart;
-                }
-                break;
-            }
-            state_ = State::RecordStart;
-            if (!held_.empty()) {
-                Replay(std::exchange(held_, {}));
-                return p;
-            }
-            break;
-        }
-        case State::RecordStart:
-            if (skipLeft_ > 0 || (c == options_.Comment && c != 0)) {
-                state_ = State::SkipLine;
-                break;
-            }
-            if (delimiter_ == 0) {
-                held_.clear();
-                sniffQuoted_ = false;
-                state_ = State::Sniff;
-                break;
-            }
-            BeginRecord();
-            if (const char* const after = ReadPlainRecord(p, end)) {
-                p = after;
-                break;
-            }
-            state_ = State::FieldStart;
-            break;
-        case State::SkipLine: {
-            const char* q = p;
-            while (q < end && !IsLineEnd(*q)) {
-                ++q;
-            }
-            at_ += static_cast<std::uint64_t>(q - p);
-            p = q;
-            if (p == end) {
-                break;
-            }
-            const char lineEnd = *p;
-            ++p;
-            ++at_;
-            LineEnd(at_);
-            skipLeft_ -= skipLeft_ > 0 ? 1 : 0;
-            state_ = lineEnd == '\r' ? State::AfterCr : State::RecordStart;
-            break;
-        }
-        case State::Sniff:
-            if (!sniffQuoted_ && IsLineEnd(c)) {
-                PickDelimiter();
-                state_ = State::RecordStart;
-                Replay(std::exchange(held_, {}));
-                return p;
-            }
-            sniffQuoted_ = sniffQuoted_ != (c == '"');
-            held_ += c;
-            ++p;
-            if (held_.size() >= max) {
-                PickDelimiter();
-                state_ = State::RecordStart;
-                Replay(std::exchange(held_, {}));
-                return p;
-            }
-            break;
-        case State::FieldStart:
-            if (c == '"') {
-                BeginField(true);
-                ++p;
-                ++at_;
-                state_ = State::Quoted;
-            } else if (c == delimiter_) {
-                BeginField(false);
-                p = CloseField(p);
-            } else if (IsLineEnd(c)) {
-                BeginField(false);
-                p = CloseRecord(p);
-            } else {
-                BeginField(false);
-                state_ = State::Unquoted;
-            }
-            break;
-        case State::Unquoted: {
-            const char* const limit = p + std::min(room, static_cast<std::size_t>(end - p));
-            const char* q = p;
-            // Field after unquoted field in one loop: the common row of plain numbers.
-            while (true) {
-                while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsUnquoted) == 0) {
-                    ++q;
-                }
-                if (q == limit || *q != delimiter_ || q + 1 == limit ||
-                    (table_[static_cast<unsigned char>(q[1])] & EndsUnquoted) != 0) {
-                    break;
-                }
-                Append(p, static_cast<std::size_t>(q - p));
-                EndField();
-                ++q;
-                at_ += static_cast<std::uint64_t>(q - p);
-                p = q;
-                BeginField(false);
-            }
-            Append(p, static_cast<std::size_t>(q - p));
-            at_ += static_cast<std::uint64_t>(q - p);
-            p = q;
-            if (p == end || (p == limit && !IsLineEnd(*p))) {
-                break;   // more input, or the length check at the top
-            }
-            const char s = *p;
-            if (s == delimiter_) {
-                p = CloseField(p);
-            } else if (IsLineEnd(s)) {
-                p = CloseRecord(p);
-            } else if (s == '"') {
-                Fail(at_, "quote inside an unquoted field (quote the whole field and double the quote)");
-                return p;
-            } else {
-                Fail(at_, NulReason);
-                return p;
-            }
-            break;
-        }
-        case State::Quoted: {
-            const char* const limit = p + std::min(room, static_cast<std::size_t>(end - p));
-            const char* q = p;
-            while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsQuoted) == 0) {
-                ++q;
-            }
-            Append(p, static_cast<std::size_t>(q - p));
-            at_ += static_cast<std::uint64_t>(q - p);
-            p = q;
-            if (p == limit) {
-                break;
-            }
-            const char s = *p;
-            if (s == '"') {
-                state_ = State::QuoteInQuoted;
-            } else if (s == '\0') {
-                Fail(at_, NulReason);
-                return p;
-            } else {
-                Append(&s, 1);
-                LineEnd(at_ + 1);
-                state_ = s == '\r' ? State::QuotedAfterCr : State::Quoted;
-            }
-            ++p;
-            ++at_;
-            break;
-        }
-        case State::QuotedAfterCr:
-            state_ = State::Quoted;
-            if (c == '\n') {
-                Append(&c, 1);
-                ++p;
-                ++at_;
-                lineStart_ = at_;
-            }
-            break;
+        case State::ByteOrderMark: p = ByteOrderMarkStep(p); break;
+        case State::RecordStart: p = RecordStartStep(p, end); break;
+        case State::CommentStart: p = CommentStartStep(p); break;
+        case State::SkipLine: p = SkipLineStep(p, end); break;
+        case State::Sniff: p = SniffStep(p); break;
+        case State::FieldStart: p = FieldStartStep(p); break;
+        case State::Unquoted: p = UnquotedStep(p, end, room); break;
+        case State::Quoted: p = QuotedStep(p, end, room); break;
+        case State::QuotedAfterCr: p = QuotedAfterCrStep(p); break;
         case State::QuoteInQuoted:
-        case State::AfterQuoted:
-            if (c == '"' && state_ == State::QuoteInQuoted) {
-                Append(&c, 1);
-                ++p;
-                ++at_;
-                state_ = State::Quoted;
-            } else if (c == delimiter_) {
-                p = CloseField(p);
-            } else if (c == ' ' || c == '\t') {
-                ++p;
-                ++at_;
-                state_ = State::AfterQuoted;
-            } else if (IsLineEnd(c)) {
-                p = CloseRecord(p);
-            } else if (c == '\0') {
-                Fail(at_, NulReason);
-                return p;
-            } else {
-                Fail(at_, "unexpected text after the closing quote of the field opened at column " +
-                              std::to_string(marks_.back().Column) +
-                              " (a quote inside a quoted field is written twice)");
-                return p;
-            }
-            break;
-        case State::AfterCr:
-            state_ = State::RecordStart;
-            if (c == '\n') {
-                ++p;
-                ++at_;
-                lineStart_ = at_;
-            }
-            break;
-        case State::Failed:
-            return p;
+        case State::AfterQuoted: p = AfterQuoteStep(p); break;
+        case State::AfterCr: p = AfterCrStep(p); break;
+        case State::Failed: return p;
         }
     }
     return p;
+}
+
+const char* CsvTokenizer::ByteOrderMarkStep(const char* p) {
+    static constexpr std::string_view mark = "\xEF\xBB\xBF";
+    if (*p == mark[held_.size()]) {
+        held_ += *p;
+        if (held_.size() == mark.size()) {
+            held_.clear();
+            at_ += mark.size();
+            lineStart_ = at_;
+            state_ = State::RecordStart;
+        }
+        return p + 1;
+    }
+    state_ = State::RecordStart;
+    if (!held_.empty()) {
+        Replay(std::exchange(held_, {}));
+    }
+    return p;
+}
+
+const char* CsvTokenizer::RecordStartStep(const char* p, const char* end) {
+    const bool comment = commentLead_ != 0 && *p == commentLead_ && !notComment_;
+    notComment_ = false;
+    if (skipLeft_ > 0 || (comment && options_.Comment.size() == 1)) {
+        state_ = State::SkipLine;
+        return p;
+    }
+    if (comment) {
+        held_.clear();
+        state_ = State::CommentStart;
+        return p;
+    }
+    if (delimiter_ == 0) {
+        held_.clear();
+        sniffQuoted_ = false;
+        state_ = State::Sniff;
+        return p;
+    }
+    BeginRecord();
+    if (const char* const after = ReadPlainRecord(p, end)) {
+        return after;
+    }
+    state_ = State::FieldStart;
+    return p;
+}
+
+const char* CsvTokenizer::CommentStartStep(const char* p) {
+    // The bytes of a comment of several bytes (a character outside ASCII), held until they all match.
+    const std::string& comment = options_.Comment;
+    if (*p == comment[held_.size()]) {
+        held_ += *p;
+        if (held_.size() == comment.size()) {
+            held_.clear();
+            at_ += comment.size();
+            state_ = State::SkipLine;
+        }
+        return p + 1;
+    }
+    EndCommentStart();
+    return p;
+}
+
+void CsvTokenizer::EndCommentStart() {
+    // Not the comment after all: the line is read as it is, from its first byte.
+    state_ = State::RecordStart;
+    notComment_ = true;
+    Replay(std::exchange(held_, {}));
+}
+
+const char* CsvTokenizer::SkipLineStep(const char* p, const char* end) {
+    const char* q = p;
+    while (q < end && !IsLineEnd(*q)) {
+        ++q;
+    }
+    at_ += static_cast<std::uint64_t>(q - p);
+    if (q == end) {
+        return q;
+    }
+    ++at_;
+    LineEnd(at_);
+    skipLeft_ -= skipLeft_ > 0 ? 1 : 0;
+    state_ = *q == '\r' ? State::AfterCr : State::RecordStart;
+    return q + 1;
+}
+
+const char* CsvTokenizer::SniffStep(const char* p) {
+    const char c = *p;
+    const bool lineEnd = !sniffQuoted_ && IsLineEnd(c);
+    if (!lineEnd) {
+        sniffQuoted_ = sniffQuoted_ != (c == '"');
+        held_ += c;
+        ++p;
+    }
+    if (lineEnd || held_.size() >= options_.MaxRecordBytes) {
+        PickDelimiter();
+        state_ = State::RecordStart;
+        Replay(std::exchange(held_, {}));
+    }
+    return p;
+}
+
+const char* CsvTokenizer::FieldStartStep(const char* p) {
+    const char c = *p;
+    BeginField(c == '"');
+    if (c == '"') {
+        ++at_;
+        state_ = State::Quoted;
+        return p + 1;
+    }
+    if (c == delimiter_) {
+        return CloseField(p);
+    }
+    if (IsLineEnd(c)) {
+        return CloseRecord(p);
+    }
+    state_ = State::Unquoted;
+    return p;
+}
+
+const char* CsvTokenizer::UnquotedStep(const char* p, const char* end, std::size_t room) {
+    const char* const limit = p + std::min(room, static_cast<std::size_t>(end - p));
+    const char* q = p;
+    // Field after unquoted field in one loop: the common row of plain numbers.
+    while (true) {
+        while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsUnquoted) == 0) {
+            ++q;
+        }
+        if (q == limit || *q != delimiter_ || q + 1 == limit ||
+            (table_[static_cast<unsigned char>(q[1])] & EndsUnquoted) != 0) {
+            break;
+        }
+        Append(p, static_cast<std::size_t>(q - p));
+        EndField();
+        ++q;
+        at_ += static_cast<std::uint64_t>(q - p);
+        p = q;
+        BeginField(false);
+    }
+    Append(p, static_cast<std::size_t>(q - p));
+    at_ += static_cast<std::uint64_t>(q - p);
+    p = q;
+    if (p == end || (p == limit && !IsLineEnd(*p))) {
+        return p;   // more input, or the length check in Run
+    }
+    const char s = *p;
+    if (s == delimiter_) {
+        return CloseField(p);
+    }
+    if (IsLineEnd(s)) {
+        return CloseRecord(p);
+    }
+    Fail(at_, s == '"' ? "quote inside an unquoted field (quote the whole field and double the quote)" : NulReason);
+    return p;
+}
+
+const char* CsvTokenizer::QuotedStep(const char* p, const char* end, std::size_t room) {
+    const char* const limit = p + std::min(room, static_cast<std::size_t>(end - p));
+    const char* q = p;
+    while (q < limit && (table_[static_cast<unsigned char>(*q)] & EndsQuoted) == 0) {
+        ++q;
+    }
+    Append(p, static_cast<std::size_t>(q - p));
+    at_ += static_cast<std::uint64_t>(q - p);
+    if (q == limit) {
+        return q;
+    }
+    const char s = *q;
+    if (s == '\0') {
+        Fail(at_, NulReason);
+        return q;
+    }
+    if (s == '"') {
+        state_ = State::QuoteInQuoted;
+    } else {
+        Append(&s, 1);
+        LineEnd(at_ + 1);
+        state_ = s == '\r' ? State::QuotedAfterCr : State::Quoted;
+    }
+    ++at_;
+    return q + 1;
+}
+
+const char* CsvTokenizer::QuotedAfterCrStep(const char* p) {
+    state_ = State::Quoted;
+    if (*p != '\n') {
+        return p;
+    }
+    Append(p, 1);
+    ++at_;
+    lineStart_ = at_;
+    return p + 1;
+}
+
+const char* CsvTokenizer::AfterQuoteStep(const char* p) {
+    const char c = *p;
+    if (c == '"' && state_ == State::QuoteInQuoted) {
+        Append(&c, 1);
+        ++at_;
+        state_ = State::Quoted;
+        return p + 1;
+    }
+    if (c == delimiter_) {
+        return CloseField(p);
+    }
+    if (c == ' ' || c == '\t') {
+        ++at_;
+        state_ = State::AfterQuoted;
+        return p + 1;
+    }
+    if (IsLineEnd(c)) {
+        return CloseRecord(p);
+    }
+    if (c == '\0') {
+        Fail(at_, NulReason);
+    } else {
+        Fail(at_, "unexpected text after the closing quote of the field opened at column " +
+                      std::to_string(marks_.back().Column) + " (a quote inside a quoted field is written twice)");
+    }
+    return p;
+}
+
+const char* CsvTokenizer::AfterCrStep(const char* p) {
+    state_ = State::RecordStart;
+    if (*p != '\n') {
+        return p;
+    }
+    ++at_;
+    lineStart_ = at_;
+    return p + 1;
 }
 
 CsvTokenizer::Status CsvTokenizer::Next() {
     recordReady_ = false;
     // The common case first: a plain record at the start of what is left of the piece.
     if (state_ == State::RecordStart && skipLeft_ == 0 && delimiter_ != 0 && replayAt_ >= replay_.size() &&
-        pieceAt_ < piece_.size() && (options_.Comment == 0 || piece_[pieceAt_] != options_.Comment)) {
+        pieceAt_ < piece_.size() && (commentLead_ == 0 || piece_[pieceAt_] != commentLead_)) {
         const char* const begin = piece_.data() + pieceAt_;
         BeginRecord();
         if (const char* const after = ReadPlainRecord(begin, piece_.data() + piece_.size())) {
@@ -458,6 +502,10 @@ CsvTokenizer::Status CsvTokenizer::Next() {
             PickDelimiter();
             state_ = State::RecordStart;
             Replay(std::exchange(held_, {}));
+            StartReplay();
+            continue;
+        case State::CommentStart:
+            EndCommentStart();
             StartReplay();
             continue;
         case State::Quoted:

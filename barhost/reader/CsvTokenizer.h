@@ -27,8 +27,9 @@ struct CsvTokenizerOptions {
     // The field separator; 0 to pick it from the first record, among comma, tab, semicolon and
     // pipe (the one found most often outside quotes; a comma when none is).
     char Delimiter = ',';
-    // Lines that start with this byte (outside a quoted field) are skipped; 0 for none.
-    char Comment = 0;
+    // Lines that start with this text (one character, in UTF-8 one to four bytes) are skipped;
+    // empty for none.
+    std::string Comment;
     // Lines skipped as they are, before anything else is read (text above a header).
     std::size_t SkipLines = 0;
     // Longest record accepted, in bytes, its line end included.
@@ -77,6 +78,8 @@ public:
     bool DelimiterDetected() const { return detected_; }
     // Line on which the next record would start.
     std::size_t Line() const { return line_; }
+    // Lines of SkipLines still to skip.
+    std::size_t SkipLinesLeft() const { return skipLeft_; }
     // Between records: everything pushed so far ended with a complete record (or skipped line).
     bool AtRecordStart() const;
 
@@ -85,6 +88,7 @@ private:
         ByteOrderMark,   // the first bytes of the text, which may be a byte order mark
         SkipLine,        // a line skipped by SkipLines or a comment
         RecordStart,
+        CommentStart,    // the first bytes of a comment of several bytes, held until they all match
         Sniff,           // the first record, read ahead to pick the separator
         FieldStart,
         Unquoted,
@@ -99,6 +103,20 @@ private:
     // Consumes bytes of [p, end), which start at absolute offset at_; returns where it stopped.
     // Sets recordReady_ when a record is complete.
     const char* Run(const char* p, const char* end);
+    // One step of each state, from p: each returns where it stopped. room: the bytes a record may
+    // still take.
+    const char* ByteOrderMarkStep(const char* p);
+    const char* RecordStartStep(const char* p, const char* end);
+    const char* CommentStartStep(const char* p);
+    void EndCommentStart();
+    const char* SkipLineStep(const char* p, const char* end);
+    const char* SniffStep(const char* p);
+    const char* FieldStartStep(const char* p);
+    const char* UnquotedStep(const char* p, const char* end, std::size_t room);
+    const char* QuotedStep(const char* p, const char* end, std::size_t room);
+    const char* QuotedAfterCrStep(const char* p);
+    const char* AfterQuoteStep(const char* p);
+    const char* AfterCrStep(const char* p);
     const char* ReadPlainRecord(const char* begin, const char* end);
     void BuildTable();
     void BeginRecord();
@@ -136,6 +154,8 @@ private:
     std::size_t line_ = 1;
     std::uint64_t lineStart_ = 0;   // absolute offset of the current line's first byte
     std::size_t skipLeft_ = 0;
+    char commentLead_ = 0;          // the comment's first byte; 0 for none
+    bool notComment_ = false;       // the line that starts here began as the comment but is none
 
     std::uint64_t recordStart_ = 0;
     std::size_t recordLine_ = 0;

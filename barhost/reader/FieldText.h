@@ -31,3 +31,7 @@ struct Utf8Fault {
     std::string Reason;
 };
 std::optional<Utf8Fault> FindUtf8Fault(std::string_view text);
+
+// Text in Windows-1252 (of which Latin-1 is the most part) as UTF-8: header names saved by a
+// spreadsheet in the machine's code page. Bytes that code page leaves undefined become U+FFFD.
+std::string Windows1252ToUtf8(std::string_view text);

@@ -97,15 +97,39 @@ PriceParse ParsePriceText(std::string_view text, const PriceRules& rules) {
     return parse;
 }
 
-const char* PriceHint(std::string_view text, const PriceRules& rules) {
-    const bool hasComma = text.find(',') != std::string_view::npos;
-    if (hasComma && rules.Decimal != ',' && rules.Thousands != ',') {
-        return text.find('.') != std::string_view::npos || text.find(',') + 4 == text.size()
-                   ? " (thousands separators are read with --thousands ,)"
-                   : " (decimal commas are read with --decimal-comma)";
+namespace {
+
+// A thousands separator as the user writes it on a command line.
+std::string ThousandsOption(char c) {
+    switch (c) {
+    case ' ': return "--thousands ' '";
+    case '\'': return "--thousands \"'\"";
+    default: return std::string("--thousands ") + c;
     }
-    if (rules.Decimal == ',' && text.find('.') != std::string_view::npos && rules.Thousands != '.') {
-        return " (with --decimal-comma, a point is read only as --thousands .)";
+}
+
+}  // namespace
+
+std::string PriceHint(std::string_view text, const PriceRules& rules) {
+    // Every layout of numbers the options allow, tried in turn: the first that reads the text is the
+    // hint, said as what it changes.
+    static constexpr PriceRules layouts[] = {{'.', ','}, {',', 0}, {',', '.'}, {'.', ' '}, {',', ' '},
+                                             {'.', '\''}, {',', '\''}, {'.', 0}};
+    for (const PriceRules& layout : layouts) {
+        if ((layout.Decimal == rules.Decimal && layout.Thousands == rules.Thousands) ||
+            ParsePriceText(text, layout).Fault != PriceFault::None) {
+            continue;
+        }
+        std::string hint;
+        const auto add = [&](const std::string& option) { hint += (hint.empty() ? "" : " ") + option; };
+        if (layout.Decimal != rules.Decimal) {
+            add(layout.Decimal == ',' ? "--decimal-comma" : "without --decimal-comma");
+        }
+        if (layout.Thousands != rules.Thousands) {
+            add(layout.Thousands != 0 ? ThousandsOption(layout.Thousands)
+                                      : "without " + ThousandsOption(rules.Thousands));
+        }
+        return " (read with " + hint + ")";
     }
     return "";
 }

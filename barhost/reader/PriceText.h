@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -83,5 +84,6 @@ inline PriceParse ParsePrice(std::string_view text, const PriceRules& rules) {
     return ParsePriceText(text, rules);
 }
 
-// Why a malformed price may be so: a hint for the message ("" when there is none).
-const char* PriceHint(std::string_view text, const PriceRules& rules);
+// The options that read a malformed price as a number, as a hint for the message: " (read with
+// --decimal-comma --thousands .)"; "" when no option reads it.
+std::string PriceHint(std::string_view text, const PriceRules& rules);

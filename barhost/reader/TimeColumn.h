@@ -22,7 +22,7 @@ public:
     // The next bar's time; text as written (for a Date + Time pair: the date, a comma, the time).
     void Add(const TimeParse& parse, std::string_view text) {
         // Most times are written as the one before: nothing to keep but the count.
-        if (count_ > 0 && parse.Exact && parse.Offset == 0 && offsets_.empty() && parse.Style == style_) {
+        if (count_ > 0 && parse.Exact && parse.Offset == 0 && offsets_.empty() && FitsAsIs(style_, parse.Style)) {
             ++count_;
             return;
         }
@@ -30,6 +30,12 @@ public:
     }
     // Forgets the last bar's time (a new version of that bar follows).
     void RemoveLast();
+    // The dates of the column, which read either way so far, are in this order.
+    void SettleOrder(DateOrder order) {
+        if (style_.Order == DateOrder::Unknown && style_.Form == TimeStyle::Kind::Date) {
+            style_.Order = order;
+        }
+    }
 
     const TimeStyle& Style() const { return style_; }
     std::size_t Size() const { return count_; }

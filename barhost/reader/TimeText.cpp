@@ -2,7 +2,9 @@
 
 #include <text/Calendar.h>
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cstddef>
 #include <cstring>
 #include <system_error>
@@ -10,8 +12,8 @@
 namespace {
 
 constexpr const char* NotATime =
-    "expected an ISO date YYYY-MM-DD or date-time YYYY-MM-DDTHH:MM:SS (for other forms see --date-format and "
-    "--epoch)";
+    "expected a date such as 2024-03-01, 03/01/2024 or 01-Mar-2024, or a date-time such as 2024-03-01 09:30:00 "
+    "(barhost --help lists the forms it reads)";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -59,7 +61,35 @@ const char* ClockSeconds(std::int64_t hour, std::int64_t minute, std::int64_t se
     return nullptr;
 }
 
-// HH:MM[:SS[.000]] or HHMMSS at text[at]; moves at past it.
+// AM or PM (am, pm; after a space or not) at text[at], if there: moves at past it and turns hour, of
+// a 12-hour clock, into that of the day.
+const char* Meridiem(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& hour) {
+    std::size_t from = at;
+    const bool space = from < text.size() && text[from] == ' ';
+    from += space ? 1 : 0;
+    if (from + 2 > text.size() || (from + 2 < text.size() && text[from + 2] != ' ')) {
+        return nullptr;
+    }
+    const std::string_view word = text.substr(from, 2);
+    if (style.ClockForm == TimeStyle::Clock::Compact) {
+        return nullptr;   // 093000 is a clock of 24 hours
+    }
+    const bool upper = word == "AM" || word == "PM";
+    const bool lower = word == "am" || word == "pm";
+    if (!upper && !lower) {
+        return nullptr;
+    }
+    if (hour < 1 || hour > 12) {
+        return "hour out of range for a 12-hour clock (1 to 12 before AM or PM)";
+    }
+    style.MeridiemForm = upper ? TimeStyle::Meridiem::Upper : TimeStyle::Meridiem::Lower;
+    style.SpaceBeforeMeridiem = space;
+    hour = hour % 12 + (word[0] == 'P' || word[0] == 'p' ? 12 : 0);
+    at = from + 2;
+    return nullptr;
+}
+
+// HH:MM[:SS[.000]] or HHMMSS at text[at], with AM or PM after it on a 12-hour clock; moves at past it.
 const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& seconds) {
     constexpr const char* expected = "expected a time of day HH:MM or HH:MM:SS";
     std::int64_t hour = 0;
@@ -77,6 +107,9 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
         style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
         at += 8;
         if (at >= text.size() || (text[at] != '.' && text[at] != ',')) {
+            if (const char* problem = Meridiem(text, at, style, hour)) {
+                return problem;
+            }
             return ClockSeconds(hour, minute, second, seconds);
         }
         at -= 8;   // a fraction: the general reading below
@@ -130,6 +163,9 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
                 }
             }
         }
+    }
+    if (const char* problem = Meridiem(text, at, style, hour)) {
+        return problem;
     }
     return ClockSeconds(hour, minute, second, seconds);
 }
@@ -201,6 +237,11 @@ TimeParse FinishDateTime(std::string_view text, std::size_t at, TimeParse& parse
     }
     parse.Style.ClockSeparator = separator;
     ++at;
+    // Exports that pad their columns put more than one space there.
+    while (separator == ' ' && at < text.size() && text[at] == ' ' && parse.Style.ClockSeparatorWidth < 8) {
+        ++parse.Style.ClockSeparatorWidth;
+        ++at;
+    }
     std::int64_t clock = 0;
     if (const char* problem = ParseClock(text, at, parse.Style, clock)) {
         return Fail(problem, at);
@@ -216,21 +257,33 @@ TimeParse FinishDateTime(std::string_view text, std::size_t at, TimeParse& parse
 constexpr std::int64_t FirstSecond = -62167219200;
 constexpr std::int64_t LastSecond = 253402300799;
 
-TimeParse ParseEpoch(std::string_view text, EpochUnit unit) {
+constexpr std::int64_t Powers10[] = {1, 1000, 1000000, 1000000000};
+
+std::size_t UnitPower(EpochUnit unit) {
+    switch (unit) {
+    case EpochUnit::Milliseconds: return 1;
+    case EpochUnit::Microseconds: return 2;
+    case EpochUnit::Nanoseconds: return 3;
+    default: return 0;
+    }
+}
+
+// An epoch integer, optionally with a fraction of seconds that is all zeros (fractionDigits of them).
+TimeParse ParseEpoch(std::string_view text, EpochUnit unit, std::uint8_t fractionDigits) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) {
         return Fail("epoch time out of range", 0);
     }
     TimeParse parse;
-    parse.Style.Form = unit == EpochUnit::Seconds ? TimeStyle::Kind::EpochSeconds : TimeStyle::Kind::EpochMilliseconds;
+    const std::size_t power = UnitPower(unit);
+    parse.Style.Form = static_cast<TimeStyle::Kind>(static_cast<std::size_t>(TimeStyle::Kind::EpochSeconds) + power);
+    parse.Style.FractionDigits = fractionDigits;
     parse.Style.Order = DateOrder::Unknown;
-    if (unit == EpochUnit::Milliseconds) {
-        if (value % 1000 != 0) {
-            return Fail("fractions of a second are not supported (times are whole seconds)", 0);
-        }
-        value /= 1000;
+    if (value % Powers10[power] != 0) {
+        return Fail("fractions of a second are not supported (times are whole seconds)", 0);
     }
+    value /= Powers10[power];
     if (value < FirstSecond || value > LastSecond) {
         return Fail("epoch time out of range (years 0000 to 9999)", 0);
     }
@@ -240,18 +293,281 @@ TimeParse ParseEpoch(std::string_view text, EpochUnit unit) {
     return parse;
 }
 
-const char* AmbiguousDate(char separator) {
-    switch (separator) {
-    case '.':
-        return "ambiguous date: day-first or month-first? give --date-format %d.%m.%Y or --date-format %m.%d.%Y";
-    case '-':
-        return "ambiguous date: day-first or month-first? give --date-format %d-%m-%Y or --date-format %m-%d-%Y";
-    default:
-        return "ambiguous date: day-first or month-first? give --date-format %d/%m/%Y or --date-format %m/%d/%Y";
+// The unit of an epoch time of so many digits: 9 to 11 seconds, then milliseconds, microseconds and
+// nanoseconds by three digits more each (the years 1973 to 5138); Detect for other sizes.
+EpochUnit UnitOfDigits(std::size_t digits) {
+    if (digits >= 9 && digits <= 19) {
+        constexpr EpochUnit units[] = {EpochUnit::Seconds, EpochUnit::Milliseconds, EpochUnit::Microseconds,
+                                       EpochUnit::Nanoseconds};
+        return units[std::min<std::size_t>((digits - 9) / 3, 3)];
     }
+    return EpochUnit::Detect;
+}
+
+// A bare number of days as a spreadsheet counts them (from 1899-12-30; 36796 is 2000-09-27), saved
+// without its date format: named as such, since no option reads it.
+constexpr const char* SpreadsheetDay =
+    "a spreadsheet's day number (days since 1899-12-30), not a date: give the column a date format in the "
+    "spreadsheet and save it as CSV again";
+
+// Whether a bare number is an epoch time, a spreadsheet day or a date YYYYMMDD; a parse when it
+// was read (or refused) as one of the first two.
+std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rules) {
+    const bool negative = text[0] == '-' && rules.Epoch != EpochUnit::Detect && text.size() > 1;
+    const Digits integer = DigitRun(text, negative ? 1 : 0, 20);
+    const std::size_t integerEnd = integer.Length + (negative ? 1 : 0);
+    // Seconds with a fraction: 1709251200.000
+    std::uint8_t fraction = 0;
+    if (integerEnd < text.size() && text[integerEnd] == '.' && integer.Length > 0) {
+        const Digits after = DigitRun(text, integerEnd + 1, 20);
+        if (integerEnd + 1 + after.Length != text.size() || after.Length == 0) {
+            return std::nullopt;
+        }
+        if (integer.Length == 5 && rules.Epoch == EpochUnit::Detect) {
+            return Fail(SpreadsheetDay, 0);
+        }
+        const bool seconds = rules.Epoch == EpochUnit::Seconds ||
+                             (rules.Epoch == EpochUnit::Detect && UnitOfDigits(integer.Length) == EpochUnit::Seconds);
+        if (!seconds) {
+            return std::nullopt;
+        }
+        if (after.Value != 0) {
+            return Fail("fractions of a second are not supported (times are whole seconds)", integerEnd);
+        }
+        if (after.Length > 9) {
+            return Fail("more than nine digits of a fraction of a second", integerEnd);
+        }
+        fraction = static_cast<std::uint8_t>(after.Length);
+    } else if (integerEnd != text.size()) {
+        return std::nullopt;
+    }
+    const std::string_view whole = text.substr(0, integerEnd);
+    EpochUnit unit = rules.Epoch;
+    if (unit == EpochUnit::Detect) {
+        if (integer.Length == 8) {
+            return std::nullopt;   // YYYYMMDD
+        }
+        if (integer.Length == 5) {
+            return Fail(SpreadsheetDay, 0);
+        }
+        unit = UnitOfDigits(integer.Length);
+        if (unit == EpochUnit::Detect) {
+            return Fail("a number that is neither a date YYYYMMDD nor epoch seconds, milliseconds, microseconds or "
+                        "nanoseconds of our times (give --epoch s, ms, us or ns)",
+                        0);
+        }
+    }
+    return ParseEpoch(whole, unit, fraction);
 }
 
 bool IsDateSeparator(char c) { return c == '-' || c == '/' || c == '.'; }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+constexpr std::string_view MonthNames[] = {"january", "february", "march",     "april",   "may",      "june",
+                                           "july",    "august",   "september", "october", "november", "december"};
+
+struct MonthWord {
+    int Month = 0;   // 0: no month name
+    std::size_t Length = 0;
+    TimeStyle::MonthName Form = TimeStyle::MonthName::None;
+};
+
+// The English name of a month at text[at], whole or its first three letters, in title, upper or
+// lower case.
+MonthWord ReadMonthWord(std::string_view text, std::size_t at) {
+    std::size_t length = 0;
+    while (at + length < text.size() && IsLetter(text[at + length])) {
+        ++length;
+    }
+    if (length < 3) {
+        return {};
+    }
+    const std::string_view word = text.substr(at, length);
+    // All in capitals, all in small letters, or a capital and small letters: the forms FormatTime writes.
+    bool restUpper = true;
+    bool restLower = true;
+    std::string folded;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        const bool isUpper = c >= 'A' && c <= 'Z';
+        restUpper = restUpper && (i == 0 || isUpper);
+        restLower = restLower && (i == 0 || !isUpper);
+        folded += static_cast<char>(isUpper ? c - 'A' + 'a' : c);
+    }
+    const bool firstUpper = word[0] >= 'A' && word[0] <= 'Z';
+    const bool upper = firstUpper && restUpper;
+    const bool lower = !firstUpper && restLower;
+    if (!upper && !lower && !(firstUpper && restLower)) {
+        return {};
+    }
+    for (int m = 0; m < 12; ++m) {
+        const std::string_view name = MonthNames[m];
+        const bool whole = folded == name;
+        if (!whole && !(length == 3 && name.substr(0, 3) == folded)) {
+            continue;
+        }
+        using Name = TimeStyle::MonthName;
+        // "May" is short and whole at once: taken as short, which writes it the same.
+        const bool isShort = length == 3;
+        const Name form = isShort ? (upper ? Name::ShortUpper : lower ? Name::ShortLower : Name::Short)
+                                  : (upper ? Name::FullUpper : lower ? Name::FullLower : Name::Full);
+        return {m + 1, length, form};
+    }
+    return {};
+}
+
+// A two-digit year, as POSIX reads %y: 69 to 99 are 1969 to 1999, 00 to 68 are 2000 to 2068.
+std::int64_t FullYear(std::int64_t twoDigits) { return twoDigits + (twoDigits < 69 ? 2000 : 1900); }
+
+// A year of four digits, or of two, at text[at], not followed by a digit; its length (0 for none).
+std::size_t ReadYear(std::string_view text, std::size_t at, std::int64_t& year, TimeStyle& style) {
+    const Digits y = DigitRun(text, at, 5);
+    if (y.Length != 4 && y.Length != 2) {
+        return 0;
+    }
+    style.ShortYear = y.Length == 2;
+    year = style.ShortYear ? FullYear(y.Value) : y.Value;
+    return y.Length;
+}
+
+// The fields of a date, where they were written.
+struct DateFields {
+    std::int64_t Year = 0;
+    std::int64_t Month = 0;
+    std::int64_t Day = 0;
+    std::size_t MonthAt = 0;
+    std::size_t DayAt = 0;
+    std::size_t End = 0;      // where the date ends
+    bool Ambiguous = false;   // day and month could be the other way round
+};
+
+// A date with a month name: 27-Sep-2000, 27 Sep 00 (day first), Sep 27, 2000, Sep-27-2000 (month
+// first), 2000-Sep-27 (year first).
+const char* ReadNamedDate(std::string_view text, const Digits& first, DateFields& date, TimeStyle& style) {
+    if (first.Length == 0) {
+        const MonthWord month = ReadMonthWord(text, 0);
+        std::size_t at = month.Length;
+        if (month.Month == 0 || at >= text.size() || (text[at] != ' ' && !IsDateSeparator(text[at]))) {
+            return NotATime;
+        }
+        const char separator = text[at];
+        const Digits d = DigitRun(text, at + 1, 2);
+        date.DayAt = at + 1;
+        at += 1 + d.Length;
+        if (d.Length == 0 || at >= text.size()) {
+            return NotATime;
+        }
+        style.CommaAfterDay = separator == ' ' && text[at] == ',' && at + 1 < text.size() && text[at + 1] == ' ';
+        if (!style.CommaAfterDay && text[at] != separator) {
+            return NotATime;
+        }
+        at += style.CommaAfterDay ? 2 : 1;
+        const std::size_t year = ReadYear(text, at, date.Year, style);
+        if (year == 0) {
+            return NotATime;
+        }
+        style.Order = DateOrder::MonthFirst;
+        style.DateSeparator = separator;
+        style.MonthWord = month.Form;
+        style.DayPadded = Padding(d);
+        date.Month = month.Month;
+        date.Day = d.Value;
+        date.End = at + year;
+        return nullptr;
+    }
+    const bool yearFirst = first.Length == 4;
+    const char separator = text[first.Length];
+    const MonthWord month = ReadMonthWord(text, first.Length + 1);
+    const std::size_t after = first.Length + 1 + month.Length;
+    if (month.Month == 0 || (separator != ' ' && !IsDateSeparator(separator)) || after >= text.size() ||
+        text[after] != separator) {
+        return NotATime;
+    }
+    style.DateSeparator = separator;
+    style.MonthWord = month.Form;
+    date.Month = month.Month;
+    date.MonthAt = first.Length + 1;
+    if (yearFirst) {
+        const Digits d = DigitRun(text, after + 1, 2);
+        if (d.Length == 0) {
+            return NotATime;
+        }
+        style.Order = DateOrder::YearFirst;
+        style.DayPadded = Padding(d);
+        date.Year = first.Value;
+        date.Day = d.Value;
+        date.DayAt = after + 1;
+        date.End = after + 1 + d.Length;
+        return nullptr;
+    }
+    const std::size_t year = ReadYear(text, after + 1, date.Year, style);
+    if (year == 0) {
+        return NotATime;
+    }
+    style.Order = DateOrder::DayFirst;
+    style.DayPadded = Padding(first);
+    date.Day = first.Value;
+    date.DayAt = 0;
+    date.End = after + 1 + year;
+    return nullptr;
+}
+
+// A date of numbers that does not start with a year of four digits: 03/01/2024, 1.3.24, or with
+// --date-format %y-%m-%d, 24-03-01.
+const char* ReadShortFirstDate(std::string_view text, const Digits& first, const TimeRules& rules, DateFields& date,
+                               TimeStyle& style) {
+    const char separator = text[first.Length];
+    const Digits b = DigitRun(text, first.Length + 1, 2);
+    const std::size_t yearSeparator = first.Length + 1 + b.Length;
+    if (!IsDateSeparator(separator) || b.Length == 0 || yearSeparator >= text.size() ||
+        text[yearSeparator] != separator) {
+        return NotATime;
+    }
+    std::int64_t year = 0;
+    const std::size_t yearLength = ReadYear(text, yearSeparator + 1, year, style);
+    if (yearLength == 0) {
+        return NotATime;
+    }
+    style.DateSeparator = separator;
+    date.End = yearSeparator + 1 + yearLength;
+    DateOrder order = rules.Order;
+    if (order == DateOrder::YearFirst) {
+        // Only two-digit fields can be a year first: 24-03-01.
+        if (first.Length != 2 || yearLength != 2) {
+            return "expected the year first, as --date-format says";
+        }
+        const Digits d = DigitRun(text, yearSeparator + 1, 2);
+        style.Order = DateOrder::YearFirst;
+        style.MonthPadded = Padding(b);
+        style.DayPadded = Padding(d);
+        date.Year = FullYear(first.Value);
+        date.Month = b.Value;
+        date.Day = d.Value;
+        date.MonthAt = first.Length + 1;
+        date.DayAt = yearSeparator + 1;
+        return nullptr;
+    }
+    if (order == DateOrder::Unknown) {
+        if (first.Value > 12 && b.Value <= 12) {
+            order = DateOrder::DayFirst;
+        } else if (b.Value > 12 && first.Value <= 12) {
+            order = DateOrder::MonthFirst;
+        } else if (first.Value != b.Value && first.Value <= 12) {
+            date.Ambiguous = first.Value != 0 && b.Value != 0;
+        }
+    }
+    style.Order = order;
+    const bool dayFirst = order == DateOrder::DayFirst;
+    date.Month = dayFirst ? b.Value : first.Value;
+    date.Day = dayFirst ? first.Value : b.Value;
+    style.MonthPadded = Padding(dayFirst ? b : first);
+    style.DayPadded = Padding(dayFirst ? first : b);
+    date.MonthAt = dayFirst ? first.Length + 1 : 0;
+    date.DayAt = dayFirst ? 0 : first.Length + 1;
+    date.Year = year;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -295,44 +611,29 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
         }
         return FinishDateTime(text, 10, parse);
     }
-    // A bare integer: an epoch time, or a date YYYYMMDD.
-    const bool negative = text[0] == '-' && rules.Epoch != EpochUnit::Detect && text.size() > 1;
-    const Digits integer = DigitRun(text, negative ? 1 : 0, 20);
-    if (integer.Length + (negative ? 1 : 0) == text.size()) {
-        EpochUnit unit = rules.Epoch;
-        if (unit == EpochUnit::Detect) {
-            if (integer.Length >= 9 && integer.Length <= 11) {
-                unit = EpochUnit::Seconds;
-            } else if (integer.Length >= 12 && integer.Length <= 14) {
-                unit = EpochUnit::Milliseconds;
-            } else if (integer.Length != 8) {
-                return Fail("a number that is neither a date YYYYMMDD nor epoch seconds or milliseconds of our "
-                            "times (give --epoch s or --epoch ms)",
-                            0);
-            }
-        }
-        if (unit != EpochUnit::Detect) {
-            return ParseEpoch(text, unit);
+    // A bare number: an epoch time (or a spreadsheet's day), or a date YYYYMMDD.
+    if (IsDigit(text[0]) || text[0] == '-') {
+        if (std::optional<TimeParse> number = ParseNumber(text, rules)) {
+            return *number;
         }
     }
 
     TimeParse parse;
     TimeStyle& style = parse.Style;
     const Digits first = DigitRun(text, 0, 9);
-    std::int64_t year = 0;
-    std::int64_t month = 0;
-    std::int64_t day = 0;
-    std::size_t at = 0;
-    std::size_t monthAt = 0;
-    std::size_t dayAt = 0;
+    DateFields date;
+    const char* problem = nullptr;
     if (first.Length == 8) {
         style.DateSeparator = 0;
-        year = first.Value / 10000;
-        month = first.Value / 100 % 100;
-        day = first.Value % 100;
-        monthAt = 4;
-        dayAt = 6;
-        at = 8;
+        date.Year = first.Value / 10000;
+        date.Month = first.Value / 100 % 100;
+        date.Day = first.Value % 100;
+        date.MonthAt = 4;
+        date.DayAt = 6;
+        date.End = 8;
+    } else if ((first.Length <= 2 || first.Length == 4) && text.size() > first.Length + 1 &&
+               IsLetter(text[first.Length == 0 ? 0 : first.Length + 1])) {
+        problem = ReadNamedDate(text, first, date, style);
     } else if (first.Length == 4) {
         const char separator = text.size() > 4 ? text[4] : 0;
         const Digits m = DigitRun(text, 5, 2);
@@ -343,59 +644,40 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
             return Fail(NotATime, 0);
         }
         style.DateSeparator = separator;
-        year = first.Value;
-        month = m.Value;
-        day = d.Value;
+        date.Year = first.Value;
+        date.Month = m.Value;
+        date.Day = d.Value;
         style.MonthPadded = Padding(m);
         style.DayPadded = Padding(d);
-        monthAt = 5;
-        dayAt = second + 1;
-        at = dayAt + d.Length;
+        date.MonthAt = 5;
+        date.DayAt = second + 1;
+        date.End = date.DayAt + d.Length;
     } else if (first.Length == 1 || first.Length == 2) {
-        const char separator = text[first.Length];
-        const Digits b = DigitRun(text, first.Length + 1, 2);
-        const std::size_t yearSeparator = first.Length + 1 + b.Length;
-        const Digits y = DigitRun(text, yearSeparator + 1, 4);
-        if (!IsDateSeparator(separator) || b.Length == 0 || yearSeparator >= text.size() ||
-            text[yearSeparator] != separator || y.Length != 4 ||
-            (yearSeparator + 5 < text.size() && IsDigit(text[yearSeparator + 5]))) {
-            return Fail(NotATime, 0);
-        }
-        DateOrder order = rules.Order;
-        if (order == DateOrder::YearFirst) {
-            return Fail("expected the year first, as --date-format says", 0);
-        }
-        if (order == DateOrder::Unknown) {
-            if (first.Value > 12 && b.Value <= 12) {
-                order = DateOrder::DayFirst;
-            } else if (b.Value > 12 && first.Value <= 12) {
-                order = DateOrder::MonthFirst;
-            } else if (first.Value != b.Value && first.Value <= 12) {
-                return Fail(AmbiguousDate(separator), 0);
-            }
-        }
-        style.Order = order;
-        style.DateSeparator = separator;
-        const bool dayFirst = order == DateOrder::DayFirst;
-        month = dayFirst ? b.Value : first.Value;
-        day = dayFirst ? first.Value : b.Value;
-        style.MonthPadded = Padding(dayFirst ? b : first);
-        style.DayPadded = Padding(dayFirst ? first : b);
-        monthAt = dayFirst ? first.Length + 1 : 0;
-        dayAt = dayFirst ? 0 : first.Length + 1;
-        year = y.Value;
-        at = yearSeparator + 5;
+        problem = ReadShortFirstDate(text, first, rules, date, style);
     } else {
-        return Fail(NotATime, 0);
+        problem = NotATime;
     }
-    if (month < 1 || month > 12) {
-        return Fail("month out of range", monthAt);
+    if (problem != nullptr) {
+        return Fail(problem, 0);
     }
-    if (day < 1 || day > text::DaysInMonth(year, static_cast<int>(month))) {
-        return Fail("no such day in that month", dayAt);
+    if (date.Month < 1 || date.Month > 12) {
+        return Fail("month out of range", date.MonthAt);
     }
-    parse.Local = text::DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day)) * text::SecondsPerDay;
-    return FinishDateTime(text, at, parse);
+    if (date.Day < 1 || date.Day > text::DaysInMonth(date.Year, static_cast<int>(date.Month))) {
+        return Fail("no such day in that month", date.DayAt);
+    }
+    parse.Local = text::DaysFromCivil(date.Year, static_cast<int>(date.Month), static_cast<int>(date.Day)) *
+                  text::SecondsPerDay;
+    if (date.Ambiguous) {
+        // Read month-first; day-first is the same day count with day and month swapped.
+        parse.Ambiguous = true;
+        parse.Style.Order = DateOrder::Unknown;
+        const std::int64_t swapped =
+            text::DaysFromCivil(date.Year, static_cast<int>(date.Day), static_cast<int>(date.Month)) *
+            text::SecondsPerDay;
+        parse.DayFirstShift = swapped - parse.Local;
+    }
+    return FinishDateTime(text, date.End, parse);
 }
 
 TimeParse ParseTimeOfDay(std::string_view text) {
@@ -411,15 +693,16 @@ TimeParse ParseTimeOfDay(std::string_view text) {
     return parse;
 }
 
-static_assert(sizeof(TimeStyle) == 12 && offsetof(TimeStyle, Order) == 8, "TimeStyle: one block of shared fields");
+constexpr std::size_t SharedStyleBytes = offsetof(TimeStyle, Order);
+static_assert(sizeof(TimeStyle) == SharedStyleBytes + 4, "TimeStyle: one block of shared fields, then the open ones");
 
 bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
     const auto* const known = reinterpret_cast<unsigned char*>(&column);
     const auto* const seen = reinterpret_cast<const unsigned char*>(&bar);
-    if (std::memcmp(known, seen, 8) != 0) {
+    if (std::memcmp(known, seen, SharedStyleBytes) != 0) {
         return false;
     }
-    if (std::memcmp(known + 8, seen + 8, 4) == 0) {
+    if (std::memcmp(known + SharedStyleBytes, seen + SharedStyleBytes, 4) == 0) {
         return true;
     }
     // Fields a time may leave open (-1, Unknown) fit anything, and the column learns them.
@@ -461,18 +744,47 @@ char* PutField(char* out, std::int64_t value, std::int8_t padded) {
     return Put2(out, value);
 }
 
+// A month's name in the written form.
+char* PutMonthWord(char* out, std::int64_t month, TimeStyle::MonthName form) {
+    using Name = TimeStyle::MonthName;
+    const std::string_view name = MonthNames[month - 1];
+    const bool isShort = form == Name::Short || form == Name::ShortUpper || form == Name::ShortLower;
+    const bool upper = form == Name::ShortUpper || form == Name::FullUpper;
+    const bool lower = form == Name::ShortLower || form == Name::FullLower;
+    const std::string_view word = isShort ? name.substr(0, 3) : name;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const bool capital = upper || (!lower && i == 0);
+        *out++ = capital ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int32_t offset) {
     if (style.Form != TimeStyle::Kind::Date) {
-        const std::int64_t value = style.Form == TimeStyle::Kind::EpochMilliseconds ? local * 1000 : local;
-        return std::to_chars(out, out + TimeTextMaxLength, value).ptr;
+        const auto power = static_cast<std::size_t>(style.Form) - static_cast<std::size_t>(TimeStyle::Kind::EpochSeconds);
+        out = std::to_chars(out, out + TimeTextMaxLength, local * Powers10[power]).ptr;
+        if (style.FractionDigits > 0) {
+            *out++ = '.';
+            out = std::fill_n(out, style.FractionDigits, '0');
+        }
+        return out;
     }
     const text::DayTime split = text::SplitDays(local);
     const text::CivilDate date = text::CivilFromDays(split.Days);
     const auto putYear = [&] {
-        out = Put2(out, date.Year / 100 % 100);
+        if (!style.ShortYear) {
+            out = Put2(out, date.Year / 100 % 100);
+        }
         out = Put2(out, date.Year % 100);
+    };
+    const auto putMonth = [&] {
+        if (style.MonthWord == TimeStyle::MonthName::None) {
+            out = PutField(out, date.Month, style.MonthPadded);
+        } else {
+            out = PutMonthWord(out, date.Month, style.MonthWord);
+        }
     };
     const auto separator = [&] {
         if (style.DateSeparator != 0) {
@@ -483,22 +795,25 @@ char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int
     case DateOrder::DayFirst:
         out = PutField(out, date.Day, style.DayPadded);
         separator();
-        out = PutField(out, date.Month, style.MonthPadded);
+        putMonth();
         separator();
         putYear();
         break;
     case DateOrder::MonthFirst:
     case DateOrder::Unknown:
-        out = PutField(out, date.Month, style.MonthPadded);
+        putMonth();
         separator();
         out = PutField(out, date.Day, style.DayPadded);
+        if (style.CommaAfterDay) {
+            *out++ = ',';
+        }
         separator();
         putYear();
         break;
     case DateOrder::YearFirst:
         putYear();
         separator();
-        out = PutField(out, date.Month, style.MonthPadded);
+        putMonth();
         separator();
         out = PutField(out, date.Day, style.DayPadded);
         break;
@@ -506,7 +821,7 @@ char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int
     if (style.ClockForm == TimeStyle::Clock::None) {
         return out;
     }
-    *out++ = style.ClockSeparator;
+    out = std::fill_n(out, style.ClockSeparatorWidth, style.ClockSeparator);
     const std::int64_t hour = split.Second / 3600;
     const std::int64_t minute = split.Second / 60 % 60;
     const std::int64_t second = split.Second % 60;
@@ -515,7 +830,8 @@ char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int
         out = Put2(out, minute);
         out = Put2(out, second);
     } else {
-        out = PutField(out, hour, style.HourPadded);
+        const bool twelve = style.MeridiemForm != TimeStyle::Meridiem::None;
+        out = PutField(out, twelve ? (hour + 11) % 12 + 1 : hour, style.HourPadded);
         *out++ = ':';
         out = Put2(out, minute);
         if (style.ClockForm == TimeStyle::Clock::HourMinuteSecond) {
@@ -523,11 +839,17 @@ char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int
             out = Put2(out, second);
             if (style.FractionDigits > 0) {
                 *out++ = style.FractionSeparator;
-                for (std::uint8_t i = 0; i < style.FractionDigits; ++i) {
-                    *out++ = '0';
-                }
+                out = std::fill_n(out, style.FractionDigits, '0');
             }
         }
+    }
+    if (style.MeridiemForm != TimeStyle::Meridiem::None) {
+        if (style.SpaceBeforeMeridiem) {
+            *out++ = ' ';
+        }
+        const bool upper = style.MeridiemForm == TimeStyle::Meridiem::Upper;
+        *out++ = hour < 12 ? (upper ? 'A' : 'a') : (upper ? 'P' : 'p');
+        *out++ = upper ? 'M' : 'm';
     }
     if (style.OffsetForm == TimeStyle::Offset::None) {
         return out;
@@ -579,21 +901,54 @@ DateFormatParse ParseDateFormat(std::string_view pattern) {
             between += pattern[i];
         }
     }
-    const std::string date = letters.substr(0, 3);
+    // The date's fields as Y, m and d, whatever form each takes (%y, %b, %B).
+    std::string date = letters.substr(0, 3);
+    bool named = false;
+    for (char& c : date) {
+        named = named || c == 'b' || c == 'B';
+        c = c == 'y' ? 'Y' : (c == 'b' || c == 'B') ? 'm' : c;
+    }
     const std::string clock = letters.size() > 3 ? letters.substr(3) : "";
-    const bool separated = between.size() == 2 && between[0] == between[1] && IsDateSeparator(between[0]);
-    if (date == "Ymd" && (separated || between.empty())) {
+    const bool same = between.size() == 2 && between[0] == between[1] && IsDateSeparator(between[0]);
+    // A month name also goes with spaces: %d %b %Y, %b %d %Y, %b %d, %Y.
+    const bool spaced = named && (between == "  " || between == " , " || between == ", ");
+    const bool separated = same || spaced;
+    if (date == "Ymd" && (separated || (between.empty() && !named))) {
         parse.Order = DateOrder::YearFirst;
     } else if (date == "mdY" && separated) {
         parse.Order = DateOrder::MonthFirst;
     } else if (date == "dmY" && separated) {
         parse.Order = DateOrder::DayFirst;
     }
-    if (parse.Order == DateOrder::Unknown || !(clock.empty() || clock == "HM" || clock == "HMS")) {
+    const bool clockKnown = clock.empty() || clock == "HM" || clock == "HMS" || clock == "IMp" || clock == "IMSp";
+    if (parse.Order == DateOrder::Unknown || !clockKnown) {
         parse.Order = DateOrder::Unknown;
         parse.Error = "--date-format " + std::string(pattern) +
-                      ": supported are %Y, %m and %d in the order Y m d, m d Y or d m Y, separated by -, / or ., "
-                      "then optionally %H:%M or %H:%M:%S (such as %d/%m/%Y %H:%M)";
+                      ": supported are the year (%Y, or %y of two digits), the month (%m, or its name %b or %B) and "
+                      "the day (%d) in the order Y m d, m d Y or d m Y, separated by -, / or . (a month name also "
+                      "by spaces), then optionally %H:%M[:%S], or %I:%M[:%S] %p on a 12-hour clock (such as "
+                      "%d/%m/%Y %H:%M or %d-%b-%y)";
     }
     return parse;
+}
+
+void TakeClockStyle(TimeStyle& date, const TimeStyle& clock) {
+    date.ClockSeparator = ',';
+    date.ClockForm = clock.ClockForm;
+    date.HourPadded = clock.HourPadded;
+    date.FractionDigits = clock.FractionDigits;
+    date.FractionSeparator = clock.FractionSeparator;
+    date.MeridiemForm = clock.MeridiemForm;
+    date.SpaceBeforeMeridiem = clock.SpaceBeforeMeridiem;
+    date.OffsetForm = clock.OffsetForm;
+    date.SpaceBeforeOffset = clock.SpaceBeforeOffset;
+}
+
+std::string DateFormatChoices(const TimeStyle& style) {
+    const char separator = style.DateSeparator == 0 ? '/' : style.DateSeparator;
+    const std::string year = style.ShortYear ? "%y" : "%Y";
+    const auto pattern = [&](const char* first, const char* second) {
+        return std::string(first) + separator + second + separator + year;
+    };
+    return "--date-format " + pattern("%d", "%m") + " or --date-format " + pattern("%m", "%d");
 }

@@ -1,7 +1,9 @@
 // Times as exports write them: dates year-first (2024-03-01, 20240301, 2024.03.01, 2024/03/01),
-// month-first or day-first (03/01/2024, 1.3.2024), each optionally with a time of day (T or a space,
-// 09:30, 09:30:00, 09:30:00.000, 093000) and a UTC offset (Z, UTC, +01, +0100, +01:00, after a space
-// or not); and UNIX epoch seconds or milliseconds.
+// month-first or day-first (03/01/2024, 1.3.2024, 03/01/24), with month names (27-Sep-2000,
+// 27 Sep 2000, Sep 27, 2000, 2000-Sep-27), each optionally with a time of day (T or spaces, 09:30,
+// 09:30:00, 09:30:00.000, 093000, 9:30 PM) and a UTC offset (Z, UTC, +01, +0100, +01:00, after a
+// space or not); and UNIX epoch seconds (also with a fraction of zeros), milliseconds, microseconds
+// or nanoseconds. A two-digit year is 1969 to 2068, as POSIX reads %y.
 //
 // A parsed time keeps its written form (TimeStyle), so that it can be written back exactly as the
 // input wrote it: a naive time stays naive, an offset keeps its offset.
@@ -9,12 +11,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 enum class DateOrder : std::uint8_t { Unknown, YearFirst, MonthFirst, DayFirst };
-enum class EpochUnit : std::uint8_t { Detect, Seconds, Milliseconds };
+enum class EpochUnit : std::uint8_t { Detect, Seconds, Milliseconds, Microseconds, Nanoseconds };
 
 // What the user said about the times (--date-format, --epoch).
 struct TimeRules {
@@ -22,8 +25,9 @@ struct TimeRules {
     EpochUnit Epoch = EpochUnit::Detect;    // a time written as a bare integer
 };
 
-// "%d/%m/%Y %H:%M" into the order of its date; an error for a pattern outside the small subset
-// (%Y, %m, %d in one of the orders Y m d, m d Y, d m Y, then optionally %H:%M or %H:%M:%S).
+// "%d/%m/%Y %H:%M" into the order of its date; an error for a pattern outside the subset: the year
+// (%Y, or %y of two digits), the month (%m, or its name %b, %B) and the day (%d) in one of the orders
+// Y m d, m d Y, d m Y, then optionally %H:%M[:%S], or %I:%M[:%S] %p for a 12-hour clock.
 struct DateFormatParse {
     DateOrder Order = DateOrder::Unknown;
     std::optional<std::string> Error;
@@ -31,20 +35,29 @@ struct DateFormatParse {
 DateFormatParse ParseDateFormat(std::string_view pattern);
 
 struct TimeStyle {
-    enum class Kind : std::uint8_t { Date, EpochSeconds, EpochMilliseconds };
+    enum class Kind : std::uint8_t { Date, EpochSeconds, EpochMilliseconds, EpochMicroseconds, EpochNanoseconds };
     enum class Clock : std::uint8_t { None, HourMinute, HourMinuteSecond, Compact };
     enum class Offset : std::uint8_t { None, Z, LowerZ, Utc, Hours, HoursMinutes, HoursColonMinutes };
+    // A month written as a word: its first three letters or the whole name, in title, upper or lower case.
+    enum class MonthName : std::uint8_t { None, Short, ShortUpper, ShortLower, Full, FullUpper, FullLower };
+    enum class Meridiem : std::uint8_t { None, Upper, Lower };   // a 12-hour clock: AM/PM, am/pm
 
     // The fields every time of a column shares come first, compared as one block; then those a
     // time may leave open.
     Kind Form = Kind::Date;
-    char DateSeparator = '-';            // 0 for YYYYMMDD
+    char DateSeparator = '-';            // 0 for YYYYMMDD; ' ' also for "Sep 27, 2000"
     char ClockSeparator = 0;             // 'T', 't' or ' ' before the time of day; ',' for two fields
     Clock ClockForm = Clock::None;
-    std::uint8_t FractionDigits = 0;     // zeros after the seconds
+    std::uint8_t FractionDigits = 0;     // zeros after the seconds (also of epoch seconds)
     char FractionSeparator = '.';
     Offset OffsetForm = Offset::None;
     bool SpaceBeforeOffset = false;
+    std::uint8_t ClockSeparatorWidth = 1;   // "2024-03-01  09:30": two spaces
+    MonthName MonthWord = MonthName::None;
+    bool ShortYear = false;              // two digits of the year
+    bool CommaAfterDay = false;          // "Sep 27, 2000"
+    Meridiem MeridiemForm = Meridiem::None;
+    bool SpaceBeforeMeridiem = false;
     DateOrder Order = DateOrder::YearFirst;   // Unknown while every date read either way (05/05)
     // Whether a value below 10 has a leading zero; -1 while only values of two digits were seen.
     std::int8_t MonthPadded = -1;
@@ -60,25 +73,47 @@ struct TimeStyle {
 // fields it had not seen below 10 yet.
 bool FitStyle(TimeStyle& column, const TimeStyle& bar);
 
+// The same where the column has nothing to learn from the bar (its open fields are open or the
+// column's): the check of nearly every time of a column, inline.
+inline bool FitsAsIs(const TimeStyle& column, const TimeStyle& bar) {
+    constexpr std::size_t shared = offsetof(TimeStyle, Order);
+    return std::memcmp(&column, &bar, shared) == 0 && (bar.Order == DateOrder::Unknown || bar.Order == column.Order) &&
+           (bar.MonthPadded == -1 || bar.MonthPadded == column.MonthPadded) &&
+           (bar.DayPadded == -1 || bar.DayPadded == column.DayPadded) &&
+           (bar.HourPadded == -1 || bar.HourPadded == column.HourPadded);
+}
+
 struct TimeParse {
     std::int64_t Local = 0;      // seconds since 1970-01-01 00:00 on the written clock
     std::int32_t Offset = 0;     // seconds east of UTC; the instant is Local - Offset
     TimeStyle Style;
     bool Exact = true;           // written back by FormatTime exactly as it was (not so: "-00:00")
+    // Day and month both 12 or below and the order not known: Local reads the date month-first,
+    // Local + DayFirstShift day-first, and Style.Order is Unknown. The column decides.
+    bool Ambiguous = false;
+    std::int64_t DayFirstShift = 0;
     const char* Problem = nullptr;
     std::size_t At = 0;          // offset in the text where it goes wrong
     std::int64_t Instant() const { return Local - Offset; }
 };
 
 // A date or date-time, or an epoch. rules.Order decides a date like 03/04/2024; when it is Unknown,
-// the date itself must decide (a value above 12), and the order it decided is in Style.Order.
+// the date itself decides (a value above 12), and the order it decided is in Style.Order; a date
+// that cannot decide is Ambiguous.
 TimeParse ParseTime(std::string_view text, const TimeRules& rules);
 
-// The time-of-day field of a Date + Time pair (09:30, 09:30:00, 093000), with an optional offset.
+// The time-of-day field of a Date + Time pair (09:30, 09:30:00, 093000, 9:30 PM), with an optional offset.
 TimeParse ParseTimeOfDay(std::string_view text);
 
+// The clock of a Date + Time pair's time field joins the style of its date.
+void TakeClockStyle(TimeStyle& date, const TimeStyle& clock);
+
+// The two --date-format patterns that would settle an ambiguous date of this style, as a hint:
+// "--date-format %d/%m/%Y or --date-format %m/%d/%Y".
+std::string DateFormatChoices(const TimeStyle& style);
+
 // Longest text FormatTime writes.
-inline constexpr std::size_t TimeTextMaxLength = 48;
+inline constexpr std::size_t TimeTextMaxLength = 64;
 // Writes local (with its offset) in style; returns the end. A Date + Time pair is written as its
 // two fields, separated by a comma.
 char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int32_t offset);

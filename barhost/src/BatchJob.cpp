@@ -7,6 +7,7 @@
 #include "Record.h"
 #include "Stopwatch.h"
 #include "ValueTable.h"
+#include "WholeInput.h"
 
 #include <exception>
 #include <memory>
@@ -20,16 +21,7 @@ namespace {
 // Reads the whole input; reports and gives nothing on failure.
 std::optional<CsvBars> ReadInput(const Job& job, Reporter& reporter) {
     try {
-        InputFile file(job.Input);
-        // A regular file may be read in pieces at once, with the job's threads; a pipe only from
-        // start to end.
-        CsvReadOptions csv = job.Csv;
-        csv.Threads = job.Threads;
-        CsvReadResult read =
-            file.IsRegularFile()
-                ? ReadCsvBarsAt([&file](std::uint64_t offset, std::span<char> buffer) { return file.ReadAt(offset, buffer); },
-                                file.SizeHint(), csv)
-                : ReadCsvBars([&file](std::span<char> buffer) { return file.Read(buffer); }, file.SizeHint(), csv);
+        CsvReadResult read = ReadWholeInput(job);
         if (read.Error) {
             // The path as the user gave it, so that the message names the very file.
             reporter.Say(FormatCsvError(job.Name, *read.Error));
@@ -51,12 +43,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
     if (!input) {
         return ExitBadInput;
     }
-    reporter.Notes(job.Name, input->Notes);
-    if (input->WasNewestFirst) {
-        reporter.Reversed(job.Name);
-    }
-    reporter.Skipped(job.Name, input->SkippedLines);
-    reporter.Suspicious(job.Name, input->SuspiciousLines);
+    reporter.ReadWhole(job.Name, *input);
     times.Read = watch.Lap();
 
     const std::size_t barCount = input->Bars.size();

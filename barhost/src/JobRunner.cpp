@@ -1,11 +1,30 @@
 #include "JobRunner.h"
 
 #include "BatchJob.h"
+#include "ExitCodes.h"
 #include "Program.h"
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <thread>
+
+namespace {
+
+// One job whatever it throws: on a worker thread an exception would end the process, and the other
+// jobs' messages with it, so it is this job's failure, said.
+int RunJob(const Job& job, const CPluginModule& plugin, Reporter& reporter) {
+    try {
+        return RunBatchJob(job, plugin, reporter);
+    } catch (const std::exception& error) {
+        reporter.Say(job.Name + ": unexpected failure: " + error.what());
+    } catch (...) {
+        reporter.Say(job.Name + ": unexpected failure of an unknown kind");
+    }
+    return ExitPlugin;
+}
+
+}  // namespace
 
 std::vector<int> RunBatchJobs(const std::vector<Job>& jobs, const CPluginModule& plugin, unsigned threads) {
     std::vector<int> exits(jobs.size(), 0);
@@ -16,7 +35,7 @@ std::vector<int> RunBatchJobs(const std::vector<Job>& jobs, const CPluginModule&
     if (threads <= 1) {
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             Reporter reporter;
-            exits[i] = RunBatchJob(jobs[i], plugin, reporter);
+            exits[i] = RunJob(jobs[i], plugin, reporter);
         }
         return exits;
     }
@@ -30,7 +49,7 @@ std::vector<int> RunBatchJobs(const std::vector<Job>& jobs, const CPluginModule&
         for (unsigned t = 0; t < threads; ++t) {
             workers.emplace_back([&] {
                 for (std::size_t i = next++; i < jobs.size(); i = next++) {
-                    exits[i] = RunBatchJob(jobs[i], plugin, reporters[i]);
+                    exits[i] = RunJob(jobs[i], plugin, reporters[i]);
                 }
             });
         }

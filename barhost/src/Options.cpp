@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include <text/Utf8.h>
+
 #include <charconv>
 
 namespace {
@@ -76,10 +78,12 @@ Problem Thousands(Options& options, std::string_view, const std::string& value) 
 }
 
 Problem Comment(Options& options, std::string_view, const std::string& value) {
-    if (value.size() != 1 || value == "\"" || Separator(value)) {
+    // One character, which in UTF-8 may take up to four bytes (a section sign, an asterism).
+    const bool oneCharacter = !value.empty() && text::Utf8Length(value, 0) == value.size();
+    if (!oneCharacter || value == "\"" || value == " " || Separator(value)) {
         return "--comment wants the one character that starts comment lines, such as #, not '" + value + "'";
     }
-    options.Csv.Comment = value[0];
+    options.Csv.Comment = value;
     return std::nullopt;
 }
 
@@ -106,10 +110,16 @@ Problem DateFormat(Options& options, std::string_view, const std::string& value)
 }
 
 Problem Epoch(Options& options, std::string_view, const std::string& value) {
-    if (value != "s" && value != "ms") {
-        return "--epoch wants s (seconds) or ms (milliseconds), not '" + value + "'";
+    static constexpr std::pair<std::string_view, EpochUnit> units[] = {
+        {"s", EpochUnit::Seconds}, {"ms", EpochUnit::Milliseconds}, {"us", EpochUnit::Microseconds},
+        {"ns", EpochUnit::Nanoseconds}};
+    for (const auto& [name, unit] : units) {
+        if (value == name) {
+            options.Csv.Times.Epoch = unit;
+            return std::nullopt;
+        }
     }
-    options.Csv.Times.Epoch = value == "s" ? EpochUnit::Seconds : EpochUnit::Milliseconds;
+    return "--epoch wants s, ms, us or ns (seconds, milli-, micro- or nanoseconds), not '" + value + "'";
     return std::nullopt;
 }
 
@@ -195,6 +205,14 @@ std::optional<std::string> CheckCombination(const Options& options) {
         return "standard input (-) can be read only once";
     }
     const bool several = options.Inputs.size() > 1;
+    // Follow mode first: --out-dir, which several inputs need otherwise, is no help to it.
+    if (options.Follow && several) {
+        return "--follow reads one input, and '" + options.Inputs[1] +
+               "' is a second one: follow each with a barhost of its own";
+    }
+    if (options.Follow && options.OutDir) {
+        return "--follow writes its rows to standard output or -o FILE: leave out --out-dir";
+    }
     if (several && !options.OutDir) {
         return "several inputs need --out-dir DIR, where each gets its own values file";
     }
@@ -213,17 +231,11 @@ std::optional<std::string> CheckCombination(const Options& options) {
     if (options.Charts && options.HtmlCharts) {
         return "--charts and --html-charts exclude each other: give one, for SVG or for HTML charts";
     }
-    if (options.Follow && (several || options.OutDir)) {
-        return "--follow reads one input: give a single file or -, without --out-dir";
-    }
     if (options.Output && options.Chart && *options.Output == *options.Chart && *options.Output != "-") {
         return "-o and --chart name the same file";
     }
     if (options.Chart && *options.Chart == "-") {
         return "--chart needs a file name; standard output takes the values";
-    }
-    if (options.Csv.DecimalComma && options.Csv.Delimiter == ',') {
-        return "--decimal-comma needs fields separated by something else than commas (such as --delimiter ';')";
     }
     if (options.Csv.DecimalComma && options.Csv.Thousands == ',') {
         return "--decimal-comma and --thousands , cannot both take the comma";
@@ -310,18 +322,26 @@ separators are fine. Standard input is read for -.
 
 Reading your data (the option for each layout):
   separators , tab ; |          picked from the header, or --delimiter ';' (tab: --delimiter tab)
-  1.234,5 with ; separators     --decimal-comma (with --thousands . for the point)
+  1.234,5 with ; separators     --decimal-comma (with --thousands . for the point; in a file of
+                                commas, quoted: "1,5")
   1,234.5                       --thousands ,
-  other column names            --columns "time=Gmt time,close=Last" (time, open, high, low, close)
+  other column names            --columns "time=Gmt time,close=Last" (time, open, high, low, close;
+                                a name with a comma in double quotes: 'close="Close, USD"')
+  no header line                --header "Date,Open,High,Low,Close"
   lines above the header        --skip-lines N
   comment lines                 --comment '#'
-  2024-03-01, 20240301, 2024.03.01, 2024-03-01T09:30[:00][Z|+01:00| UTC], 20240301 093000
+  2024-03-01, 20240301, 2024.03.01, 2024-03-01T09:30[:00][Z|+01:00| UTC], 20240301 093000,
+  27-Sep-2024, "Sep 27, 2024", 2024-03-01 9:30 PM, 2024-03-01  09:30
                                 read as they are
-  03/01/2024, 1.3.2024          picked from a day above 12, or --date-format %m/%d/%Y
-                                (or %d/%m/%Y, %d.%m.%Y ...; %H:%M[:%S] may follow)
-  UNIX times 1709251200[000]    picked by their size, or --epoch s, --epoch ms
+  03/01/2024, 1.3.2024, 3/1/24  picked from a day above 12 anywhere in the column (or from the one
+                                order in which the times rise), or --date-format %m/%d/%Y
+                                (or %d/%m/%Y, %d.%m.%y, %d-%b-%Y ...; %H:%M[:%S] or %I:%M %p may
+                                follow); a two-digit year is 1969 to 2068
+  UNIX times 1709251200[.000]   picked by their size (seconds, milli-, micro-, nanoseconds), or
+                                --epoch s, ms, us, ns
   rows with null, N/A, -, NaN   --skip-invalid drops them (a malformed number stays an error)
   a footer after the last bar   ends the data, with a note on stderr
+  a header line again, sep=;    recognised and passed over, with a note on stderr
 
 Output: the time column (when the input has one), each time as the input wrote it (a Date + Time
 pair as its two columns), then a column per plot name, each value the shortest text that reads
@@ -340,13 +360,16 @@ Options:
       --skip-invalid    drop rows whose prices are missing (empty, null, N/A, #N/A, -, NaN)
                         instead of failing; stderr tells how many and which lines
       --delimiter C     the field separator: , ; | or tab (default: picked from the header)
-      --decimal-comma   prices with a decimal comma (fields not separated by commas)
+      --decimal-comma   prices with a decimal comma (quoted where fields are separated by commas)
       --thousands C     accept this thousands separator in prices: , . ' or a space
-      --columns SPEC    the header names of the columns: time=NAME,open=NAME,...,close=NAME
+      --columns SPEC    the header names of the columns: time=NAME,open=NAME,...,close=NAME; a NAME
+                        with a comma in double quotes, a quote in it doubled
       --skip-lines N    skip N lines above the header
-      --comment C       skip lines that start with C
-      --date-format F   the order of dates such as 03/01/2024: %m/%d/%Y, %d/%m/%Y, %d.%m.%Y ...
-      --epoch s|ms      times are UNIX seconds or milliseconds (default: picked by their size)
+      --comment C       skip lines that start with the character C
+      --date-format F   the order of dates such as 03/01/2024: %m/%d/%Y, %d/%m/%Y, %d.%m.%y,
+                        %d-%b-%Y, %y-%m-%d ...
+      --epoch UNIT      times are UNIX seconds, milli-, micro- or nanoseconds: s, ms, us, ns
+                        (default: picked by their size)
       --header TEXT     the header row of an input that has none, e.g. "Date,Open,High,Low,Close"
       --follow          read bars as they arrive and write each bar's row at once: the input is
                         a pipe or - (ends with its end), or a file that is followed as it grows,

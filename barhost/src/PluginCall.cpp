@@ -3,26 +3,70 @@
 #include "ExitCodes.h"
 #include "Record.h"
 #include "Signals.h"
+#include "StdoutTrap.h"
+
+#include <reader/FieldText.h>
 
 #include <exception>
 #include <new>
+#include <optional>
+
+namespace {
+
+std::string PrintedFault(const StdoutTrap::Caught& printed) {
+    return "it wrote " + std::to_string(printed.Size) + " bytes to standard output, where the values go: " +
+           Quoted(printed.Start);
+}
+
+}  // namespace
+
+std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& reporter) {
+    try {
+        const CrashGuard guard(Reporter::Prefixed("plug-in " + path + " crashed when loaded"), "; nothing was written",
+                               ExitPlugin);
+        StdoutTrap trap;
+        CPluginModule plugin = CPluginModule::Load(path);
+        if (const StdoutTrap::Caught printed = trap.Take(); printed.Size > 0) {
+            reporter.Say("plug-in " + path + " failed when loaded: " + PrintedFault(printed));
+            return std::nullopt;
+        }
+        return plugin;
+    } catch (const std::exception& error) {
+        reporter.Say(error.what());
+        return std::nullopt;
+    }
+}
 
 bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar, const std::string& name,
                 const std::string& afterCrash, Reporter& reporter) {
-    const std::string failed = "plug-in " + plugin.Path() + " failed on " + name + ": ";
+    std::optional<std::string> fault;
+    StdoutTrap::Caught printed;
     try {
         const CrashGuard guard(Reporter::Prefixed("plug-in " + plugin.Path() + " crashed on " + name), afterCrash,
                                ExitPlugin);
+        StdoutTrap trap;
         ComputeFrom(plugin.Entry(), record, firstBar);
-        return true;
+        printed = trap.Take();
     } catch (const std::bad_alloc&) {
-        reporter.Say(failed + "out of memory");
+        fault = "out of memory";
     } catch (const std::exception& error) {
-        reporter.Say(failed + error.what());
+        fault = error.what();
     } catch (...) {
-        reporter.Say(failed + "it threw an exception that is not a std::exception");
+        fault = "it threw an exception that is not a std::exception";
     }
-    return false;
+    // Taken in any case, so that it stops nothing later.
+    const std::optional<int> raised = TakeStopRaisedHere();
+    if (!fault && raised) {
+        fault = "it raised a stop signal on itself (" + SignalName(*raised) + "), which would end barhost";
+    }
+    if (!fault && printed.Size > 0) {
+        fault = PrintedFault(printed);
+    }
+    if (fault) {
+        reporter.Say("plug-in " + plugin.Path() + " failed on " + name + ": " + *fault);
+        return false;
+    }
+    return true;
 }
 
 void WarnIfNothingPlotted(const CPluginModule& plugin, const CQWBaseData& record, const std::string& name,

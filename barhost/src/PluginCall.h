@@ -6,12 +6,18 @@
 #include "Reporter.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-// One Execute call computing the bars from firstBar to the last. An exception of any type is
-// reported, naming the plug-in and the input, and gives false. A crash (a bad memory access, an
-// illegal instruction, ...) ends the process with ExitPlugin after a line on stderr that names them
-// and ends with afterCrash, with every temporary removed.
+// Loads the plug-in at path, guarded as a call is (its initialisation runs code of its own); says why
+// and gives nothing when it cannot be loaded, or writes to standard output.
+std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& reporter);
+
+// One Execute call computing the bars from firstBar to the last. An exception of any type, a stop
+// signal the plug-in raised on itself, or text it wrote to standard output (kept away from the values)
+// is reported, naming the plug-in and the input, and gives false. A crash (a bad memory access, an
+// illegal instruction, an abort, a call of exit(), ...) ends the process with ExitPlugin after a line
+// on stderr that names them and ends with afterCrash, with every temporary removed.
 bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar, const std::string& name,
                 const std::string& afterCrash, Reporter& reporter);
 

@@ -53,3 +53,11 @@ void ReserveAhead(CQWBaseData& record, std::size_t bars) {
         }
     });
 }
+
+void TouchHeadroom(CQWBaseData& record) {
+    ForEachGrowing(record, [](auto& values) {
+        const std::size_t size = values.size();
+        values.resize(values.capacity());
+        values.resize(size);
+    });
+}

@@ -20,6 +20,10 @@ std::vector<BarRecord>& PrimaryBars(CQWBaseData& record);
 // series, the plots), so that appending live bars one by one does not regrow them all at one bar.
 void ReserveHeadroom(CQWBaseData& record);
 
+// Writes the room every container of the record has beyond its size once, so that the first-touch
+// page faults of that memory happen now, not at a live bar (a host's bar latency then stays flat).
+void TouchHeadroom(CQWBaseData& record);
+
 // Room for at least bars bars in every container of the record that grows by a bar: one that is
 // short grows to CatchUpGrowth times its size at once, so that a long history that arrives in pieces
 // moves each container a few times only. Unused room costs address space alone until it is written.

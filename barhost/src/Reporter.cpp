@@ -1,6 +1,7 @@
 #include "Reporter.h"
 
 #include <cstdio>
+#include <utility>
 
 void Reporter::Write(const std::string& text) {
     if (collect_) {
@@ -29,9 +30,10 @@ void Reporter::Suspicious(const std::string& name, const std::vector<CsvLineRang
         return;
     }
     const std::size_t count = CountLines(lines);
-    Say(name + ": " + std::to_string(count) + (count == 1 ? " bar has" : " bars have") +
-        " a high below the low, or an open or close outside them (computed as they are): line" +
-        (count == 1 ? " " : "s ") + FormatLineRanges(lines, 5));
+    Say(name + ": " + std::to_string(count) + (count == 1 ? " bar looks" : " bars look") +
+        " wrong (a high below the low, an open or close outside them, every price zero, or prices five times "
+        "above or below the bars on both sides) and " + (count == 1 ? "is" : "are") + " computed as " +
+        (count == 1 ? "it is" : "they are") + ": line" + (count == 1 ? " " : "s ") + FormatLineRanges(lines, 5));
 }
 
 void Reporter::Notes(const std::string& name, const std::vector<std::string>& notes) {
@@ -44,8 +46,23 @@ void Reporter::Reversed(const std::string& name) {
     Say(name + ": the rows run newest first; read them oldest first");
 }
 
+void Reporter::ReadWhole(const std::string& name, const CsvBars& input) {
+    Notes(name, input.Notes);
+    if (input.WasNewestFirst) {
+        Reversed(name);
+    }
+    Skipped(name, input.SkippedLines);
+    Suspicious(name, input.SuspiciousLines);
+}
+
 void Reporter::Flush() {
     std::fputs(kept_.c_str(), stderr);
     std::fflush(stderr);
     kept_.clear();
+}
+
+std::string Reporter::Take() {
+    std::string kept = std::move(kept_);
+    kept_.clear();
+    return kept;
 }

@@ -29,9 +29,13 @@ public:
     void Notes(const std::string& name, const std::vector<std::string>& notes);
     // The rows ran newest first and were read oldest first.
     void Reversed(const std::string& name);
+    // All of the above that a whole input read gives.
+    void ReadWhole(const std::string& name, const CsvBars& input);
 
     // Writes what was collected.
     void Flush();
+    // What was collected, taken out (for a caller that shows it its own way).
+    std::string Take();
 
 private:
     bool collect_;

@@ -146,8 +146,49 @@ INSTANTIATE_TEST_SUITE_P(
         OptionForm{"EpochSeconds", {"--epoch", "s", "--delimiter", "tab"},
                    "time\topen\thigh\tlow\tclose\n1704153600\t10\t12\t9\t11\n1704240000\t12.5\t14\t12\t13.5\n"
                    "1704326400\t11.5\t12.5\t11\t11.5\n1704412800\t11.5\t11.5\t11.5\t11.5\n",
-                   "1704153600 1704240000 1704326400 1704412800 "}),
+                   "1704153600 1704240000 1704326400 1704412800 "},
+        OptionForm{"EpochMicroseconds", {"--epoch", "us"},
+                   "time,open,high,low,close\n1704153600000000,10,12,9,11\n1704240000000000,12.5,14,12,13.5\n"
+                   "1704326400000000,11.5,12.5,11,11.5\n1704412800000000,11.5,11.5,11.5,11.5\n",
+                   "1704153600000000 1704240000000000 1704326400000000 1704412800000000 "},
+        OptionForm{"DateFormatOfMonthNamesAndTwoDigitYears", {"--date-format", "%d-%b-%y"},
+                   "Date,Open,High,Low,Close\n02-Jan-24,10,12,9,11\n03-Jan-24,12.5,14,12,13.5\n"
+                   "04-Jan-24,11.5,12.5,11,11.5\n05-Jan-24,11.5,11.5,11.5,11.5\n",
+                   "02-Jan-24 03-Jan-24 04-Jan-24 05-Jan-24 "},
+        OptionForm{"DateFormatOfATwelveHourClock", {"--date-format", "%m/%d/%Y %I:%M %p"},
+                   "Date,Open,High,Low,Close\n01/02/2024 9:30 AM,10,12,9,11\n01/02/2024 12:00 PM,12.5,14,12,13.5\n"
+                   "01/02/2024 1:00 PM,11.5,12.5,11,11.5\n01/03/2024 9:30 AM,11.5,11.5,11.5,11.5\n",
+                   "01/02/2024 9:30 AM 01/02/2024 12:00 PM 01/02/2024 1:00 PM 01/03/2024 9:30 AM "},
+        OptionForm{"ColumnNamesQuotedCommentOfTwoBytes",
+                   {"--columns", "time=When,close=\"Close, USD\"", "--comment", "\xC2\xA7", "--decimal-comma"},
+                   "\xC2\xA7 from the desk\nWhen,Open,High,Low,\"Close, USD\"\n2024-01-02,10,12,9,11\n"
+                   "2024-01-03,\"12,5\",14,12,\"13,5\"\n2024-01-04,\"11,5\",\"12,5\",11,\"11,5\"\n"
+                   "2024-01-05,\"11,5\",\"11,5\",\"11,5\",\"11,5\"\n",
+                   "2024-01-02 2024-01-03 2024-01-04 2024-01-05 "}),
     [](const testing::TestParamInfo<OptionForm>& param) { return std::string(param.param.Name); });
+
+// Dates that read either way wait for the column; a followed input settles them from what it has read
+// before it computes them, and says so, or stops with the option that settles them.
+TEST(CsvFormTest, DatesThatReadEitherWayAreSettledFromTheColumn) {
+    const std::string settledLater = "Date,Open,High,Low,Close\n02/01/2024,10,12,9,11\n03/01/2024,12.5,14,12,13.5\n"
+                                     "04/01/2024,11.5,12.5,11,11.5\n13/01/2024,11.5,11.5,11.5,11.5\n";
+    const ProcessResult batch = Barhost({"-"}, settledLater);
+    ASSERT_EQ(batch.Exit, 0) << batch.Err;
+    EXPECT_EQ(Column(batch.Out, 0), (std::vector<std::string>{"02/01/2024", "03/01/2024", "04/01/2024", "13/01/2024"}));
+    EXPECT_EQ(batch.Err, "barhost: stdin: dates read day-first: line 5 has a day above 12, which settles the 3 rows "
+                         "before it\n");
+    const ProcessResult follow = Barhost({"--follow", "-"}, settledLater);
+    EXPECT_EQ(follow.Out, batch.Out);
+
+    // One row: nothing to settle it by.
+    const ProcessResult alone = Barhost({"--follow", "-"}, "Date,Open,High,Low,Close\n02/01/2024,10,12,9,11\n");
+    EXPECT_EQ(alone.Exit, 1);
+    EXPECT_NE(alone.Err.find("stdin:2:1: ambiguous date '02/01/2024': day-first or month-first? no date read so far "
+                             "has a day above 12, and the times rise either way; give --date-format %d/%m/%Y or "
+                             "--date-format %m/%d/%Y"),
+              std::string::npos)
+        << alone.Err;
+}
 
 TEST(CsvFormTest, NewestFirstIsReadOldestFirstAndSaidSo) {
     const std::string newestFirst =

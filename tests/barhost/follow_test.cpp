@@ -117,6 +117,14 @@ TEST(FollowTest, TimesAreWrittenAsTheInputWroteThemAndNotesAreSaid) {
     EXPECT_EQ(Column(follow.Out, 0), (std::vector<std::string>{"2024-03-08 15:59:00-05:00", "2024-03-11 09:30:00-04:00",
                                                                "2024-03-11T09:31-04:00"}));
     EXPECT_NE(follow.Err.find("stdin: fields separated by semicolons"), std::string::npos) << follow.Err;
+
+    // The chart drawn at the end is the one a batch run draws, the HTML one as well.
+    const TempDir dir;
+    const ProcessResult charted = Barhost({"-q", "--follow", "-", "--chart", dir / "follow.html"}, input);
+    ASSERT_EQ(charted.Exit, 0) << charted.Err;
+    ASSERT_EQ(Barhost({"-q", "-", "--chart", dir / "batch.html"}, input).Exit, 0);
+    EXPECT_EQ(ReadFile(dir / "follow.html"), ReadFile(dir / "batch.html"));
+    EXPECT_EQ(ReadFile(dir / "follow.html").rfind("<!DOCTYPE html>", 0), 0u);
 }
 
 TEST(FollowTest, BadLinesStopTheRunAfterTheGoodRows) {

@@ -31,6 +31,15 @@ TEST(MultiFileTest, OneBadInputIsReportedAndTheOthersComplete) {
     const ProcessResult good = Barhost({"-q", "--out-dir", out, SourcePath("data/msft.csv"), SourcePath("data/ttrc.csv")});
     EXPECT_EQ(good.Exit, 0) << good.Err;
     EXPECT_EQ(good.Err, "");
+
+    // The interactive charts instead, as --chart FILE.html writes them.
+    const ProcessResult html = Barhost({"-q", "--out-dir", out, "--html-charts", SourcePath("data/msft.csv")});
+    EXPECT_EQ(html.Exit, 0) << html.Err;
+    const ProcessResult single = Barhost({"-q", SourcePath("data/msft.csv"), "-o", dir / "m.csv", "--chart", dir / "m.HTML"});
+    EXPECT_EQ(single.Exit, 0) << single.Err;
+    const std::string page = ReadFile(out + "/msft-asi.html");
+    EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(page, ReadFile(dir / "m.HTML"));
 }
 
 TEST(MultiFileTest, ManyInputsOnManyThreadsEachGetTheirOwnValues) {

@@ -1,23 +1,31 @@
-// A plug-in that crashes, throws what is not a std::exception, or plots nothing: barhost says which
-// plug-in and which input, exits 3 (a warning only for plotting nothing), and publishes nothing of a
-// failed input.
+// A plug-in that crashes, aborts, calls exit(), raises a stop signal on itself, prints to standard
+// output, throws what is not a std::exception, or plots nothing: barhost says which plug-in and which
+// input, exits 3 (a warning only for plotting nothing), and publishes nothing of a failed input.
 #include "support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 const std::string Header = "Date,Open,High,Low,Close\n";
 const std::string Good = "2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n";
 
+// Bars about the close, so that the one with that close is no outlier of its own.
 std::string WithClose(int close) {
     const std::string c = std::to_string(close);
-    return Header + Good + "2024-01-04," + c + "," + std::to_string(close + 1) + "," + std::to_string(close - 1) +
-           "," + c + "\n2024-01-05,10,12,9,11\n";
+    const std::string near = "," + c + ".5," + std::to_string(close + 1) + ".5," + std::to_string(close - 1) +
+                             ".5," + c + ".5\n";
+    return Header + "2024-01-02" + near + "2024-01-03" + near + "2024-01-04," + c + "," + std::to_string(close + 1) +
+           "," + std::to_string(close - 1) + "," + c + "\n2024-01-05" + near;
 }
 
 struct Fault {
@@ -27,6 +35,7 @@ struct Fault {
     int Exit;
     std::string Verb;      // "barhost: plug-in PLUGIN VERB on INPUT REASON", the input as given
     std::string Reason;
+    int Lines = 1;         // on stderr: the plug-in's own words (an assertion's) before barhost's
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.Name; }
@@ -45,7 +54,9 @@ TEST_P(PluginFaults, AreNamedAndPublishNothing) {
     EXPECT_NE(run.Err.find("barhost: plug-in " + fault.Plugin + " " + fault.Verb + " on " + input + fault.Reason),
               std::string::npos)
         << run.Err;
-    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), fault.Lines) << run.Err;
+    EXPECT_TRUE(run.Err.ends_with(fault.Reason + "\n")) << run.Err;
+    EXPECT_EQ(run.Out, "");
     EXPECT_EQ(ReadFile(dir / "v.csv"), "old values\n");
     EXPECT_EQ(ReadFile(dir / "c.svg"), "old chart\n");
     EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"in.csv", "v.csv", "c.svg"}));
@@ -54,6 +65,8 @@ TEST_P(PluginFaults, AreNamedAndPublishNothing) {
 const std::string Crashed = "crashed";
 const std::string Failed = "failed";
 const std::string Nothing = "); nothing was written";
+const std::string Aborted = " (aborted: abort(), a failed assertion or std::terminate" + Nothing;
+const std::string Printed = ": it wrote 17 bytes to standard output, where the values go: 'debug: close 207\\x0A'";
 
 INSTANTIATE_TEST_SUITE_P(
     Each, PluginFaults,
@@ -69,7 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"ThrowsAnInt", ThrowsIntPluginPath(), Header + Good, 3,
               Failed, ": it threw an exception that is not a std::exception"},
         Fault{"ThrowsAStdException", TestPluginPath(), WithClose(13), 3,
-              Failed, ": a close of 13 on bar 2"}),
+              Failed, ": a close of 13 on bar 2"},
+        Fault{"Aborts", CrashingPluginPath(), WithClose(201), 3, Crashed, Aborted},
+        Fault{"FailsAnAssertion", CrashingPluginPath(), WithClose(202), 3, Crashed, Aborted, 2},
+        Fault{"Terminates", CrashingPluginPath(), WithClose(203), 3, Crashed, Aborted, 2},
+        Fault{"CallsExit", CrashingPluginPath(), WithClose(204), 3,
+              Crashed, " (it called exit(), which would end barhost" + Nothing},
+        Fault{"CallsQuickExit", CrashingPluginPath(), WithClose(205), 3,
+              Crashed, " (it called quick_exit(), which would end barhost" + Nothing},
+        Fault{"RaisesSigtermOnItself", CrashingPluginPath(), WithClose(206), 3,
+              Failed, ": it raised a stop signal on itself (Terminated), which would end barhost"},
+        Fault{"PrintsThroughStdio", CrashingPluginPath(), WithClose(207), 3, Failed, Printed},
+        Fault{"WritesToDescriptorOne", CrashingPluginPath(), WithClose(208), 3,
+              Failed, ": it wrote 13 bytes to standard output, where the values go: '2024-01-04,0\\x0A'"}),
     [](const testing::TestParamInfo<Fault>& each) { return each.param.Name; });
 
 TEST(PluginFaultsTest, APluginThatPlotsNothingIsWarnedAbout) {
@@ -80,21 +105,97 @@ TEST(PluginFaultsTest, APluginThatPlotsNothingIsWarnedAbout) {
     EXPECT_EQ(run.Out, "Date\n2024-01-02\n2024-01-03\n");
 }
 
-// One input of several crashes the plug-in: the whole run ends, and no input's outputs stay half made.
+// One input of several crashes the plug-in, aborts or exits on its thread: the whole run ends, the
+// input is named, and no input's outputs stay half made.
 TEST(PluginFaultsTest, ACrashAmongSeveralInputsLeavesNoTemporaries) {
-    for (const Launcher& launcher : Launchers()) {
-        SCOPED_TRACE(launcher.Name);
+    struct Case {
+        int Close;
+        std::string Said;
+    };
+    for (const Case& test : {Case{101, " (segmentation fault"}, Case{201, " (aborted"}, Case{204, " (it called exit()"}}) {
+        for (const Launcher& launcher : Launchers()) {
+            SCOPED_TRACE(launcher.Name + std::string(" ") + std::to_string(test.Close));
+            const TempDir dir;
+            std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out", "--charts"};
+            for (int i = 0; i < 8; ++i) {
+                args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(test.Close) : Header + Good));
+            }
+            const ProcessResult run = RunProcess(launcher.Program(), launcher.Arguments(args));
+            EXPECT_EQ(run.Exit, 3) << run.Err;
+            EXPECT_NE(run.Err.find("crashed on " + (dir / "in5.csv") + test.Said), std::string::npos) << run.Err;
+            for (const std::string& name : FolderEntries(dir / "out")) {
+                EXPECT_NE(name.front(), '.') << "a temporary left: " << name;
+                EXPECT_FALSE(name.starts_with("in5-")) << name;
+            }
+        }
+    }
+}
+
+// On threads a self-raised stop signal or printing fails that input alone, as an exception does: the
+// others complete. (Text printed while other inputs compute at the same moment cannot be told from
+// theirs: those may be named as well.)
+TEST(PluginFaultsTest, AFaultThatLeavesTheProcessFailsOneInputOfSeveral) {
+    for (const int close : {206, 207}) {
+        SCOPED_TRACE(close);
         const TempDir dir;
-        std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out", "--charts"};
+        std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out"};
         for (int i = 0; i < 8; ++i) {
-            args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(101) : Header + Good));
+            args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(close) : Header + Good));
         }
-        const ProcessResult run = RunProcess(launcher.Program(), launcher.Arguments(args));
+        const ProcessResult run = Barhost(args);
         EXPECT_EQ(run.Exit, 3) << run.Err;
-        EXPECT_NE(run.Err.find("crashed on " + (dir / "in5.csv") + " (segmentation fault"), std::string::npos) << run.Err;
-        for (const std::string& name : FolderEntries(dir / "out")) {
-            EXPECT_NE(name.front(), '.') << "a temporary left: " << name;
+        EXPECT_NE(run.Err.find("failed on " + (dir / "in5.csv") + ": it "), std::string::npos) << run.Err;
+        const std::set<std::string> written = FolderEntries(dir / "out");
+        const auto has = [&](const std::string& input) {
+            return std::any_of(written.begin(), written.end(), [&](const std::string& name) { return name.starts_with(input + "-"); });
+        };
+        EXPECT_FALSE(has("in5"));
+        EXPECT_TRUE(has("in0") || has("in7")) << run.Err;
+        if (close == 206) {
+            EXPECT_NE(run.Err.find("1 of 8 inputs failed"), std::string::npos) << run.Err;
         }
+    }
+}
+
+// Followed: the rows before stay on standard output, without a byte of what the plug-in printed, and
+// a stop it raised on itself is a fault, not the end of the follow.
+TEST(PluginFaultsTest, APluginThatPrintsOrStopsItselfWhileFollowingFailsTheFollow) {
+    for (const int close : {206, 207, 208}) {
+        SCOPED_TRACE(close);
+        ChildProcess follow(BarhostPath(), {"--plugin", CrashingPluginPath(), "--follow", "-"});
+        follow.Write(Header + Good);
+        ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return std::count(out.begin(), out.end(), '\n') == 3; },
+                                     10s))
+            << follow.Out();
+        follow.Write("2024-01-04," + std::to_string(close) + "," + std::to_string(close) + "," + std::to_string(close) +
+                     "," + std::to_string(close) + "\n");
+        const ProcessResult done = follow.Wait();
+        EXPECT_EQ(done.Exit, 3) << done.Err;
+        EXPECT_EQ(done.Out, "Date,Close\n2024-01-02,11\n2024-01-03,13.5\n");
+        EXPECT_NE(done.Err.find("barhost: plug-in " + CrashingPluginPath() + " failed on stdin: it "), std::string::npos)
+            << done.Err;
+    }
+}
+
+// What a plug-in's initialisation does when it is loaded is guarded as Execute is.
+TEST(PluginFaultsTest, APluginThatPrintsExitsOrAbortsWhenLoadedIsNamed) {
+    const TempDir dir;
+    const std::string input = dir.Write("in.csv", Header + Good);
+    const std::string plugin = FaultyWhenLoadedPluginPath();
+    const std::string named = "barhost: plug-in " + plugin;
+    for (const auto& [fault, said] :
+         std::vector<std::pair<std::string, std::string>>{
+             {"print", named + " failed when loaded: it wrote 15 bytes to standard output, where the values go: "
+                               "'plug-in loaded\\x0A'\n"},
+             {"exit", named + " crashed when loaded (it called exit(), which would end barhost); nothing was written\n"},
+             {"abort", named + " crashed when loaded (aborted: abort(), a failed assertion or std::terminate); nothing "
+                               "was written\n"}}) {
+        SCOPED_TRACE(fault);
+        const ProcessResult run = RunProcess(
+            "/bin/sh", {"-c", "BARHOST_TEST_LOAD_FAULT=" + fault + " \"$0\" --plugin \"$1\" \"$2\"", BarhostPath(), plugin, input});
+        EXPECT_EQ(run.Exit, 3) << run.Err;
+        EXPECT_EQ(run.Err, said);
+        EXPECT_EQ(run.Out, "");
     }
 }
 

@@ -146,8 +146,9 @@ TEST(ValuesTest, SuspiciousBarsAreComputedWithOneWarning) {
     for (std::size_t i = 0; i < 7; ++i) {
         csv += "2024-01-0" + std::to_string(i + 2) + "," + odd[i] + "\n";
     }
-    const std::string warning = "barhost: stdin: 7 bars have a high below the low, or an open or close outside "
-                                "them (computed as they are): lines 3-9\n";
+    const std::string warning = "barhost: stdin: 7 bars look wrong (a high below the low, an open or close outside "
+                                "them, every price zero, or prices five times above or below the bars on both "
+                                "sides) and are computed as they are: lines 3-9\n";
     const ProcessResult batch = Barhost({"-"}, csv);
     EXPECT_EQ(batch.Exit, 0);
     EXPECT_EQ(batch.Err, warning);
@@ -162,8 +163,10 @@ TEST(ValuesTest, SuspiciousBarsAreComputedWithOneWarning) {
         scattered += "2024-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
                      (day % 2 == 0 ? ",10,9,12,11\n" : ",10,12,9,11\n");
     }
-    EXPECT_NE(Barhost({"-"}, scattered).Err.find("10 bars have a high below the low, or an open or close outside "
-                                                 "them (computed as they are): lines 3, 5, 7, 9, 11 and 5 more"),
+    EXPECT_NE(Barhost({"-"}, scattered).Err.find("10 bars look wrong (a high below the low, an open or close "
+                                                 "outside them, every price zero, or prices five times above or "
+                                                 "below the bars on both sides) and are computed as they are: lines "
+                                                 "3, 5, 7, 9, 11 and 5 more"),
               std::string::npos);
 }
 

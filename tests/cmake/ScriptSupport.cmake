@@ -26,3 +26,22 @@ function(expect_same_file actual expected)
     message(FATAL_ERROR "${actual} differs from ${expected}")
   endif()
 endfunction()
+
+# Runs a host built against the package (under EMULATOR, if set) on the worked example's bars: it must
+# print the example's ASI column, one value a line.
+function(expect_worked_example source_dir host)
+  set(example ${source_dir}/tests/data/worked-example.csv)
+  run(${EMULATOR} ${host} ${example})
+  file(STRINGS ${example} rows)
+  list(POP_FRONT rows)
+  set(expected "")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^.*," "" total "${row}")
+    string(APPEND expected "${total}\n")
+  endforeach()
+  # A Windows host writes its lines in text mode.
+  string(REPLACE "\r\n" "\n" printed "${run_out}")
+  if(NOT printed STREQUAL expected)
+    message(FATAL_ERROR "the host built against the package computed\n${printed}\ninstead of\n${expected}")
+  endif()
+endfunction()

@@ -109,4 +109,33 @@ TEST(CsvReaderTest, StreamsRefuseFallingTimesThatWholeTextsReverse) {
     EXPECT_EQ(stream.Error()->Line, 3u);
 }
 
+// A live feed's stream: a row with the time of the last bar is its new version, and a row earlier
+// than that is passed on for the caller to place, with no time of its own; the order goes on from the
+// last bar.
+TEST(CsvReaderTest, AFeedsStreamPassesEarlierRowsOnWithoutATimeOfTheirOwn) {
+    const std::string feed = "Date,Open,High,Low,Close\n2024-01-02,1,1,1,1\n2024-01-03,2,2,2,2\n2024-01-04,3,3,3,3\n"
+                             "2024-01-02,4,4,4,4\n2024-01-04,5,5,5,5\n2024-01-05,6,6,6,6\n2024-01-03,7,7,7,7\n";
+    CsvReadOptions options;
+    options.RepeatUpdatesLast = true;
+    options.PassEarlierRows = true;
+    CsvBarStream stream(options);
+    std::vector<BarRecord> bars;
+    ASSERT_TRUE(stream.Feed(feed, bars)) << stream.Error()->Reason;
+    ASSERT_TRUE(stream.Finish(bars));
+    std::vector<double> opens;
+    for (const BarRecord& bar : bars) {
+        opens.push_back(bar.Open);
+    }
+    EXPECT_EQ(opens, (std::vector<double>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(stream.Times().Size(), 4u);
+    EXPECT_EQ(stream.Times().Text(3, bars[5].Time), "2024-01-05");
+
+    CsvReadOptions strict;
+    strict.RepeatUpdatesLast = true;
+    CsvBarStream refusing(strict);
+    std::vector<BarRecord> some;
+    EXPECT_FALSE(refusing.Feed(feed, some));
+    EXPECT_EQ(refusing.Error()->Line, 5u);
+}
+
 }  // namespace

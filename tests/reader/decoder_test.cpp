@@ -17,7 +17,8 @@ std::string Number(double value) {
     return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
 }
 
-// "time o h l c; ..." then "| note" for each note and "| skipped LINES"; "!line:col reason" for an error.
+// "time o h l c; ..." then "| note" for each note, "| skipped LINES" and "| suspicious LINES"; "!line:col
+// reason" for an error.
 std::string Render(const CsvReadResult& read) {
     if (read.Error) {
         return "!" + std::to_string(read.Error->Line) + ":" + std::to_string(read.Error->Column) + " " +
@@ -37,6 +38,9 @@ std::string Render(const CsvReadResult& read) {
     }
     if (!read.Data.SkippedLines.empty()) {
         out += " | skipped " + FormatLineRanges(read.Data.SkippedLines);
+    }
+    if (!read.Data.SuspiciousLines.empty()) {
+        out += " | suspicious " + FormatLineRanges(read.Data.SuspiciousLines);
     }
     return out;
 }
@@ -70,10 +74,29 @@ const std::vector<DecoderCase>& Cases() {
         {"DateSlashTime", "Date/Time," + Ohlc + "\n2024-01-02 09:30,1,3,0.5,2\n", "2024-01-02 09:30 1 3 0.5 2"},
         {"ColumnsGiven", "When,O,H,L,C\n2024-01-02,1,3,0.5,2\n", "2024-01-02 1 3 0.5 2",
          [](CsvReadOptions& o) { ParseColumnNames("time=when,open=O,high=H,low=L,close=C", o.Columns); }},
-        {"ColumnGivenMissing", "Date," + Ohlc + "\n", "!1:1 missing column 'Stamp' (--columns time=) in the header "
-                                                      "(it has: 'Date', 'Open', 'High', 'Low', 'Close'); the first "
-                                                      "line must name the columns, or --columns names them",
+        {"ColumnGivenMissing", "Date," + Ohlc + "\n",
+         "!1:1 no column 'Stamp' in the header (--columns time=Stamp; it has: 'Date', 'Open', 'High', 'Low', 'Close')",
          [](CsvReadOptions& o) { o.Columns.Time = "Stamp"; }},
+        {"GivenCloseMissingIsNamedNotTheUsualClose", "Date," + Ohlc + "\n",
+         "!1:1 no column 'Nope' in the header (--columns close=Nope; it has: 'Date', 'Open', 'High', 'Low', 'Close')",
+         [](CsvReadOptions& o) { ParseColumnNames("close=Nope", o.Columns); }},
+        {"GivenColumnAlsoFoundForAnother", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 column 'Open' would be both the open and the close: name each with --columns close=NAME",
+         [](CsvReadOptions& o) { ParseColumnNames("close=Open", o.Columns); }},
+        {"AdjCloseNamedExplicitly", "Date,Open,High,Low,Adj Close\n2024-01-02,1,3,0.5,2\n", "2024-01-02 1 3 0.5 2",
+         [](CsvReadOptions& o) { ParseColumnNames("close=Adj Close", o.Columns); }},
+        {"NameWithACommaQuoted", "Date,Open,High,Low,\"Close, USD\"\n2024-01-02,1,3,0.5,2\n", "2024-01-02 1 3 0.5 2",
+         [](CsvReadOptions& o) { ParseColumnNames("close=\"Close, USD\"", o.Columns); }},
+        {"SettleBeforeLast", "Date,Open,High,Low,Last,Settle\n2024-01-02,1,3,0.5,2.5,2\n",
+         "2024-01-02 1 3 0.5 2 | the close is taken from 'Settle', not from 'Last' (--columns close=Last takes that)"},
+        {"Latin1HeaderNamedAndNameable", "Datum;Er\xF6" "ffnung;Hoch;Tief;Schluss\n2024-01-02;1;3;0,5;2\n",
+         "2024-01-02 1 3 0.5 2 | fields separated by semicolons (picked from the header; --delimiter sets it) | the "
+         "header is not UTF-8: 'Er\\xF6ffnung' reads as 'Er\xC3\xB6" "ffnung' in Latin-1 or Windows-1252, as a "
+         "spreadsheet saves it; the names are read so",
+         [](CsvReadOptions& o) {
+             o.DecimalComma = true;
+             ParseColumnNames("time=Datum,open=Er\xC3\xB6" "ffnung,high=Hoch,low=Tief,close=Schluss", o.Columns);
+         }},
         {"NoTimeColumnIsSaid", "Day," + Ohlc + "\nMon,1,3,0.5,2\n",
          "1 3 0.5 2 | no time column among 'Day', 'Open', 'High', 'Low', 'Close' (Date, Time, Datetime, Timestamp "
          "and the like; --columns time=NAME names one): the bars are taken in file order and no order check ran"},
@@ -89,7 +112,15 @@ const std::vector<DecoderCase>& Cases() {
              o.Thousands = '.';
          }},
         {"DecimalCommaNotAsked", "Date;Open;High;Low;Close\n2024-01-02;1,5;3;0,25;2\n",
-         "!2:12 Open: '1,5' is not a number (decimal commas are read with --decimal-comma)"},
+         "!2:12 Open: '1,5' is not a number (read with --decimal-comma)"},
+        {"DecimalCommaAndThousandPointsNotAsked", "Date;Open;High;Low;Close\n2024-01-02;1.063,4375;3;0,25;2\n",
+         "!2:12 Open: '1.063,4375' is not a number (read with --decimal-comma --thousands .)"},
+        {"WrongThousandsGivenIsToldTheRightOnes", "Date;Open;High;Low;Close\n2024-01-02;1.063,4375;3;0,25;2\n",
+         "!2:12 Open: '1.063,4375' is not a number (read with --decimal-comma --thousands .)",
+         [](CsvReadOptions& o) { o.Thousands = ','; }},
+        {"NoOptionReadsIt", "Date;Open;High;Low;Close\n2024-01-02;1.2.3;3;0,25;2\n", "!2:12 Open: '1.2.3' is not a number"},
+        {"QuotedDecimalCommasInACommaFile", "Date,Open,High,Low,Close\n2024-01-02,\"1,5\",3,\"0,25\",2\n",
+         "2024-01-02 1.5 3 0.25 2", [](CsvReadOptions& o) { o.DecimalComma = true; }},
         {"ThousandsMisplaced", "Date,Open,High,Low,Close\n2024-01-02,\"1,00.5\",3,0.25,2\n",
          "!2:12 Open: '1,00.5' is not a number", [](CsvReadOptions& o) { o.Thousands = ','; }},
         {"GivenSeparatorWins", "a;b,Open,High,Low,Close\nx;y,1,3,0.5,2\n", "1 3 0.5 2 | no time column among "
@@ -99,6 +130,52 @@ const std::vector<DecoderCase>& Cases() {
                                                                           "bars are taken in file order and no order "
                                                                           "check ran",
          [](CsvReadOptions& o) { o.Delimiter = ','; }},
+        // First lines that are no header, and the option that helps.
+        {"NoHeaderLine", "2024-01-02,1,3,0.5,2\n",
+         "!1:1 line 1 holds prices, not the names of the columns: give the header line of a file without one with "
+         "--header, such as --header \"Date,Open,High,Low,Close\""},
+        {"TitleAboveTheHeader", "Prices of the desk\nexported 2024-01-03\n\nDate," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 line 1 is no header, but line 4 names the columns: give --skip-lines 3 to read from it"},
+        {"TitleAboveAHeaderOfSemicolons", "Prices, daily\nDate;Open;High;Low;Close\n2024-01-02;1;3;0,5;2\n",
+         "!1:1 line 1 is no header, but line 2 names the columns: give --skip-lines 1 to read from it"},
+        {"CommentsAboveTheHeader", "# prices\n# in USD\nDate," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 line 1 is no header, but line 3 names the columns: the lines above it start with #, give --comment '#'"},
+        {"NoHeaderAnywhere", "Prices\nof nothing\n",
+         "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Prices'); the first line must name the "
+         "columns, or --columns names them"},
+        {"HeaderGivenWhereTheFileHasOne", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 line 1 is a header line, and --header gives one too: leave out --header",
+         [](CsvReadOptions& o) { o.Header = "Date,Open,High,Low,Close"; }},
+        {"DelimiterThatMatchesNothing", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 the header line has no semicolon (--delimiter): its fields look separated by commas; leave out "
+         "--delimiter, or give the one it has",
+         [](CsvReadOptions& o) { o.Delimiter = ';'; }},
+        {"SkipLinesPastTheEnd", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
+         "!1:1 --skip-lines 5 skips more lines than the input has: no header is left",
+         [](CsvReadOptions& o) { o.SkipLines = 5; }},
+        {"SeparatorLine", "sep=|\nDate|" + std::string("Open|High|Low|Close") + "\n2024-01-02|1|3|0.5|2\n",
+         "2024-01-02 1 3 0.5 2 | line 1 ('sep=|'), a spreadsheet's line that names the separator, is passed over: "
+         "fields separated by pipes"},
+        {"SeparatorLineAgainstTheGivenOne", "sep=;\nDate;Open;High;Low;Close\n",
+         "!1:1 line 1 ('sep=;') names the semicolon as the separator, but --delimiter gives the comma: leave out "
+         "--delimiter",
+         [](CsvReadOptions& o) { o.Delimiter = ','; }},
+        {"HeaderRepeatedBelow", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\ndate,open,high,low,close\n2024-01-03,1,3,0.5,2\n",
+         "2024-01-02 1 3 0.5 2; 2024-01-03 1 3 0.5 2 | line 3 repeats the header (two exports pasted together?) and "
+         "is passed over"},
+        {"HeaderRepeatedInATimelessFile", Ohlc + "\n1,3,0.5,2\nOpen,High,Low,Close\n1,3,0.5,2\n",
+         "1 3 0.5 2; 1 3 0.5 2 | no time column among 'Open', 'High', 'Low', 'Close' (Date, Time, Datetime, Timestamp "
+         "and the like; --columns time=NAME names one): the bars are taken in file order and no order check ran | "
+         "line 3 repeats the header (two exports pasted together?) and is passed over"},
+        {"CommentOfTwoBytes", "\xC2\xA7 from the desk\nDate," + Ohlc + "\n\xC2\xA7 more\n2024-01-02,1,3,0.5,2\n",
+         "2024-01-02 1 3 0.5 2", [](CsvReadOptions& o) { o.Comment = "\xC2\xA7"; }},
+        // Bars that look wrong: read as they are, and listed for a warning.
+        {"ZeroBarAndOutlierAreSuspicious", "Date," + Ohlc + "\n2024-01-02,10,12,9,11\n2024-01-03,0,0,0,0\n"
+                                                           "2024-01-04,10,12,9,11\n2024-01-05,100,120,90,110\n"
+                                                           "2024-01-08,10,12,9,11\n2024-01-09,60,70,55,65\n"
+                                                           "2024-01-10,61,70,55,65\n",
+         "2024-01-02 10 12 9 11; 2024-01-03 0 0 0 0; 2024-01-04 10 12 9 11; 2024-01-05 100 120 90 110; 2024-01-08 10 "
+         "12 9 11; 2024-01-09 60 70 55 65; 2024-01-10 61 70 55 65 | suspicious 3, 5"},
         // Lines that are no bars.
         {"SkipLinesAndComments", "Report\n\"quoted\nheading\"\nDate," + Ohlc + "\n# note\n2024-01-02,1,3,0.5,2\n",
          "2024-01-02 1 3 0.5 2",
@@ -154,8 +231,19 @@ const std::vector<DecoderCase>& Cases() {
         {"DayFirstPickedFromADayAbove12", "Date," + Ohlc + "\n13/01/2024,1,3,0.5,2\n14/01/2024,1,3,0.5,2\n",
          "13/01/2024 1 3 0.5 2; 14/01/2024 1 3 0.5 2"},
         {"AmbiguousDate", "Date," + Ohlc + "\n01/02/2024,1,3,0.5,2\n",
-         "!2:1 '01/02/2024' is not a time: ambiguous date: day-first or month-first? give --date-format %d/%m/%Y "
-         "or --date-format %m/%d/%Y"},
+         "!2:1 ambiguous date '01/02/2024': day-first or month-first? no date in the column has a day above 12, and "
+         "the times rise either way; give --date-format %d/%m/%Y or --date-format %m/%d/%Y"},
+        {"AmbiguousDatesSettledByALaterRow", "Date," + Ohlc + "\n01/02/2024,1,3,0.5,2\n01/03/2024,1,3,0.5,2\n"
+                                                             "13/03/2024,1,3,0.5,2\n",
+         "01/02/2024 1 3 0.5 2; 01/03/2024 1 3 0.5 2; 13/03/2024 1 3 0.5 2 | dates read day-first: line 4 has a day "
+         "above 12, which settles the 2 rows before it"},
+        {"AmbiguousDatesSettledByTheirOrder", "Date," + Ohlc + "\n11.01.24,1,3,0.5,2\n12.01.24,1,3,0.5,2\n"
+                                                              "01.02.24,1,3,0.5,2\n",
+         "11.01.24 1 3 0.5 2; 12.01.24 1 3 0.5 2; 01.02.24 1 3 0.5 2 | dates read day-first: only so do the times of "
+         "the column run in one order (no date has a day above 12; --date-format sets it)"},
+        {"AmbiguousDatesOfATwoDigitYear", "Date," + Ohlc + "\n01-02-24,1,3,0.5,2\n",
+         "!2:1 ambiguous date '01-02-24': day-first or month-first? no date in the column has a day above 12, and "
+         "the times rise either way; give --date-format %d-%m-%y or --date-format %m-%d-%y"},
         {"MixedFormsWrittenAsTheyCame", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n2024/01/03,1,3,0.5,2\n",
          "2024-01-02 1 3 0.5 2; 2024/01/03 1 3 0.5 2"},
         {"EpochSecondsAndMilliseconds", "Time," + Ohlc + "\n1704153600,1,3,0.5,2\n1704240000000,1,3,0.5,2\n",
@@ -164,6 +252,42 @@ const std::vector<DecoderCase>& Cases() {
          "!2:1 '17041536' is not a time: month out of range"},
         {"EpochGiven", "Time," + Ohlc + "\n17041536,1,3,0.5,2\n", "17041536 1 3 0.5 2",
          [](CsvReadOptions& o) { o.Times.Epoch = EpochUnit::Seconds; }},
+        // Time formats of spreadsheets, other exports and crypto feeds.
+        {"TwoSpacesBeforeTheTime", "Datetime," + Ohlc + "\n2024-03-01  09:30,1,3,0.5,2\n2024-03-01  09:31,1,3,0.5,2\n",
+         "2024-03-01  09:30 1 3 0.5 2; 2024-03-01  09:31 1 3 0.5 2"},
+        {"TwelveHourClock", "Datetime," + Ohlc + "\n2024-03-01 11:59:00 AM,1,3,0.5,2\n2024-03-01 12:00:00 PM,1,3,0.5,2\n"
+                                                "2024-03-01 1:05 pm,1,3,0.5,2\n2024-03-02 12:00AM,1,3,0.5,2\n",
+         "2024-03-01 11:59:00 AM 1 3 0.5 2; 2024-03-01 12:00:00 PM 1 3 0.5 2; 2024-03-01 1:05 pm 1 3 0.5 2; "
+         "2024-03-02 12:00AM 1 3 0.5 2"},
+        {"TwelveHourClockInATimeColumn", "Date,Time," + Ohlc + "\n2024-03-01,9:30 AM,1,3,0.5,2\n2024-03-01,4:00 PM,1,3,0.5,2\n",
+         "2024-03-01,9:30 AM 1 3 0.5 2; 2024-03-01,4:00 PM 1 3 0.5 2"},
+        {"ThirteenOClockPm", "Datetime," + Ohlc + "\n2024-03-01 13:00 PM,1,3,0.5,2\n",
+         "!2:1 '2024-03-01 13:00 PM' is not a time: hour out of range for a 12-hour clock (1 to 12 before AM or PM)"},
+        {"TwoDigitYearsAcrossTheCentury", "Date," + Ohlc + "\n12/31/99,1,3,0.5,2\n01/13/00,1,3,0.5,2\n",
+         "12/31/99 1 3 0.5 2; 01/13/00 1 3 0.5 2"},
+        {"TwoDigitYearFirstAsTheFormatSays", "Date," + Ohlc + "\n24/03/01,1,3,0.5,2\n24/03/04,1,3,0.5,2\n",
+         "24/03/01 1 3 0.5 2; 24/03/04 1 3 0.5 2", [](CsvReadOptions& o) { o.Times.Order = DateOrder::YearFirst; }},
+        {"MonthNamesDayFirst", "Date," + Ohlc + "\n27-Sep-2000,1,3,0.5,2\n28-SEP-00,1,3,0.5,2\n2 Oct 2000,1,3,0.5,2\n",
+         "27-Sep-2000 1 3 0.5 2; 28-SEP-00 1 3 0.5 2; 2 Oct 2000 1 3 0.5 2"},
+        {"MonthNamesMonthFirst", "Date," + Ohlc + "\n\"Sep 27, 2000\",1,3,0.5,2\n\"September 28, 2000\",1,3,0.5,2\n"
+                                                 "Sep-29-2000,1,3,0.5,2\n",
+         "Sep 27, 2000 1 3 0.5 2; September 28, 2000 1 3 0.5 2; Sep-29-2000 1 3 0.5 2"},
+        {"MonthNameOfMixedCaseIsNoMonth", "Date," + Ohlc + "\n27-SEp-2000,1,3,0.5,2\n",
+         "!2:1 '27-SEp-2000' is not a time: expected a date such as 2024-03-01, 03/01/2024 or 01-Mar-2024, or a "
+         "date-time such as 2024-03-01 09:30:00 (barhost --help lists the forms it reads)"},
+        {"CompactClockTakesNoMeridiem", "Date,Time," + Ohlc + "\n2024-01-02,093000 PM,1,3,0.5,2\n",
+         "!2:12 '093000 PM' is not a time of day: unexpected text after the time of day"},
+        {"MonthNameYearFirstWithAClock", "Date," + Ohlc + "\n2000-Sep-27 09:30,1,3,0.5,2\n",
+         "2000-Sep-27 09:30 1 3 0.5 2"},
+        {"EpochMicrosecondsAndNanoseconds", "Time," + Ohlc + "\n1704153600000000,1,3,0.5,2\n1704240000000000000,1,3,0.5,2\n",
+         "1704153600000000 1 3 0.5 2; 1704240000000000000 1 3 0.5 2"},
+        {"EpochSecondsWithAFraction", "Time," + Ohlc + "\n1704153600.000,1,3,0.5,2\n1704240000.000,1,3,0.5,2\n",
+         "1704153600.000 1 3 0.5 2; 1704240000.000 1 3 0.5 2"},
+        {"EpochFractionOfASecond", "Time," + Ohlc + "\n1704153600.25,1,3,0.5,2\n",
+         "!2:1 '1704153600.25' is not a time: fractions of a second are not supported (times are whole seconds)"},
+        {"SpreadsheetDayNumber", "Date," + Ohlc + "\n36796,1,3,0.5,2\n",
+         "!2:1 '36796' is not a time: a spreadsheet's day number (days since 1899-12-30), not a date: give the "
+         "column a date format in the spreadsheet and save it as CSV again"},
         {"HeaderGivenApart", "2024-01-02,1,3,0.5,2\n", "2024-01-02 1 3 0.5 2",
          [](CsvReadOptions& o) { o.Header = "Date,Open,High,Low,Close"; }},
         // What the input is.

@@ -47,11 +47,16 @@ std::vector<std::string> InputTimes(const std::string& text, const CsvReadOption
     tokenizer.Finish();
     std::vector<std::string> times;
     std::size_t columns = 0;
+    std::string header;
     while (tokenizer.Next() == CsvTokenizer::Status::Record) {
         const auto fields = tokenizer.Fields();
-        if (columns == 0 || fields.size() != columns || fields[0].Text.empty()) {
+        if (fields[0].Text.starts_with("sep=")) {
+            continue;   // a spreadsheet's line that names the separator
+        }
+        if (columns == 0 || fields.size() != columns || fields[0].Text.empty() || fields[0].Text == header) {
             columns = columns == 0 ? fields.size() : columns;
-            continue;   // the header, blank rows, the footer
+            header = header.empty() ? std::string(fields[0].Text) : header;
+            continue;   // the header (also where it comes again), blank rows, the footer
         }
         std::string time(fields[layout.TimeFields[0]].Text);
         if (layout.TimeFields.size() == 2) {
@@ -123,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"title-comments-footer.csv", "plain-daily.csv",
                [](CsvReadOptions& o) {
                    o.SkipLines = 2;
-                   o.Comment = '#';
+                   o.Comment = "#";
                },
                {0}, nullptr,
                "line 11 ('Downloaded from a data site. Not investm...') is no bar but a footer: the data "
@@ -135,7 +140,41 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"price-column-newest-first.csv", "plain-daily.csv",
                [](CsvReadOptions& o) { o.Times.Order = DateOrder::MonthFirst; }, {0}, nullptr, ""},
         Layout{"pipe-settle-crlf.csv", "plain-daily.csv", nullptr, {0}, nullptr,
-               "fields separated by pipes (picked from the header; --delimiter sets it)\n"}),
+               "fields separated by pipes (picked from the header; --delimiter sets it)\n"},
+        // Spreadsheets, other exports and crypto feeds.
+        Layout{"month-names-day-first.csv", "plain-daily.csv", nullptr, {0}, nullptr, ""},
+        Layout{"month-names-quoted.csv", "plain-daily.csv", nullptr, {0}, nullptr, ""},
+        Layout{"twelve-hour-two-spaces.csv", "plain-naive-intraday.csv",
+               [](CsvReadOptions& o) { o.Times.Order = ParseDateFormat("%m/%d/%Y %I:%M:%S %p").Order; }, {0}, nullptr,
+               ""},
+        Layout{"epoch-microseconds.csv", "plain-daily.csv", nullptr, {0}, nullptr, ""},
+        Layout{"day-first-settled-by-a-later-row.csv", "plain-daily-january.csv",
+               [](CsvReadOptions& o) { o.DecimalComma = true; }, {0}, nullptr,
+               "fields separated by semicolons (picked from the header; --delimiter sets it)\n"
+               "dates read day-first: line 13 has a day above 12, which settles the 11 rows before it\n"},
+        Layout{"sep-line-semicolons.csv", "plain-daily.csv", [](CsvReadOptions& o) { o.DecimalComma = true; }, {0},
+               nullptr,
+               "line 1 ('sep=;'), a spreadsheet's line that names the separator, is passed over: fields separated by "
+               "semicolons\n"},
+        Layout{"pasted-exports.csv", "plain-daily.csv", nullptr, {0}, nullptr,
+               "line 4 repeats the header (two exports pasted together?) and is passed over\n"},
+        Layout{"latin1-header.csv", "plain-daily.csv",
+               [](CsvReadOptions& o) {
+                   o.DecimalComma = true;
+                   o.Times.Order = DateOrder::DayFirst;
+                   ParseColumnNames("time=Datum,open=Er\xC3\xB6" "ffnung,high=H\xC3\xB6" "chst,low=Tiefst,close=Schlu\xC3\x9F",
+                                    o.Columns);
+               },
+               {0}, nullptr,
+               "fields separated by semicolons (picked from the header; --delimiter sets it)\n"
+               "the header is not UTF-8: 'Er\\xF6ffnung' reads as 'Er\xC3\xB6" "ffnung' in Latin-1 or Windows-1252, as "
+               "a spreadsheet saves it; the names are read so\n"},
+        Layout{"settle-and-last.csv", "plain-daily.csv", nullptr, {0}, nullptr,
+               "the close is taken from 'Settle', not from 'Last' (--columns close=Last takes that)\n"},
+        Layout{"quoted-decimal-commas.csv", "plain-daily.csv", [](CsvReadOptions& o) { o.DecimalComma = true; }, {0},
+               nullptr, ""},
+        Layout{"section-sign-comments.csv", "plain-daily.csv", [](CsvReadOptions& o) { o.Comment = "\xC2\xA7"; },
+               {0}, nullptr, ""}),
     [](const testing::TestParamInfo<Layout>& param) {
         std::string name;
         for (const char c : std::string(param.param.File)) {

@@ -57,7 +57,7 @@ struct TokenCase {
     std::string Input;
     std::string Expected;
     char Delimiter = ',';
-    char Comment = 0;
+    std::string Comment = "";
     std::size_t SkipLines = 0;
     std::size_t MaxRecordBytes = std::size_t{1} << 20;
 };
@@ -95,12 +95,16 @@ const std::vector<TokenCase>& Cases() {
         {"DetectsPipes", "a|b\n", "[a@1:1 b@1:3]", 0},
         {"DetectionIgnoresQuotedSeparators", "\"a;b;c\",d\n", "[\"a;b;c\"@1:1 d@1:9]", 0},
         {"DetectsCommaWhenNoneIsThere", "abc\nd,e\n", "[abc@1:1][d@2:1 e@2:3]", 0},
-        {"DetectsAfterByteOrderMarkAndSkippedLines", "\xEF\xBB\xBFtitle;x\n\na|b\n", "[a@3:1 b@3:3]", 0, 0, 2},
+        {"DetectsAfterByteOrderMarkAndSkippedLines", "\xEF\xBB\xBFtitle;x\n\na|b\n", "[a@3:1 b@3:3]", 0, "", 2},
         {"DetectsOnAnUnfinishedLine", "a;b", "[a@1:1 b@1:3$]", 0},
-        {"SkipLinesIgnoresQuotes", "x \"y\nz\r\na,b\n", "[a@3:1 b@3:3]", ',', 0, 2},
-        {"SkipLinesPastTheEnd", "x\n", "", ',', 0, 5},
-        {"Comments", "#note\na\n#\"x\n b#c\n", "[a@2:1][ b#c@4:1]", ',', '#'},
-        {"CommentLineInsideQuotesIsText", "\"a\n#b\",c\n", "[\"a\n#b\"@1:1 c@2:5]", ',', '#'},
+        {"SkipLinesIgnoresQuotes", "x \"y\nz\r\na,b\n", "[a@3:1 b@3:3]", ',', "", 2},
+        {"SkipLinesPastTheEnd", "x\n", "", ',', "", 5},
+        {"Comments", "#note\na\n#\"x\n b#c\n", "[a@2:1][ b#c@4:1]", ',', "#"},
+        {"CommentOfTwoBytes", "\xC2\xA7 note\na\n\xC2\xA8,b\n\xC2x\n", "[a@2:1][\xC2\xA8@3:1 b@3:4][\xC2x@4:1]", ',',
+         "\xC2\xA7"},
+        {"CommentOfThreeBytesAtTheEnd", "a\n\xE2\x80", "[a@1:1][\xE2\x80@2:1$]", ',', "\xE2\x80\xBB"},
+        {"CommentOfThreeBytes", "\xE2\x80\xBB x\n\xE2\x80\xBC,y\n", "[\xE2\x80\xBC@2:1 y@2:5]", ',', "\xE2\x80\xBB"},
+        {"CommentLineInsideQuotesIsText", "\"a\n#b\",c\n", "[\"a\n#b\"@1:1 c@2:5]", ',', "#"},
         {"QuoteInsideUnquoted", "ab\"c\n", "!1:3 quote inside an unquoted field (quote the whole field and double "
                                            "the quote)"},
         {"TextAfterClosingQuote", "x,\"a\"b\n",
@@ -112,11 +116,11 @@ const std::vector<TokenCase>& Cases() {
         {"NulQuoted", std::string("\"\0\"\n", 4), "!1:2 " + std::string(Nul)},
         {"NulAfterQuote", std::string("\"a\"\0\n", 5), "!1:4 " + std::string(Nul)},
         {"LineAtTheLimit", "abcdefg\nabcdefgh\n", "[abcdefg@1:1]!2:1 line longer than 8 bytes: no row of prices is "
-                                                  "that long", ',', 0, 0, 8},
+                                                  "that long", ',', "", 0, 8},
         {"QuotedLineAtTheLimit", "\"abcdefgh",
-         "!1:1 line longer than 8 bytes: no row of prices is that long (a quoted field is never closed?)", ',', 0, 0,
+         "!1:1 line longer than 8 bytes: no row of prices is that long (a quoted field is never closed?)", ',', "", 0,
          8},
-        {"CrlfAtTheLimit", "abcdefg\r\n", "[abcdefg@1:1]", ',', 0, 0, 8},
+        {"CrlfAtTheLimit", "abcdefg\r\n", "[abcdefg@1:1]", ',', "", 0, 8},
     };
     return cases;
 }

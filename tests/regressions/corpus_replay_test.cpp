@@ -64,9 +64,11 @@ TEST(RecordCorpus, FormerFindingsKeepEveryRule) { ReplayRecords(RECORD_CASE_DIR)
 TEST(CsvCorpus, SeedsAreReadCleanly) {
     ASSERT_GE(FilesIn(CSV_SEED_DIR).size(), 4u) << "seed corpus missing at " << CSV_SEED_DIR;
     ReplayAll(CSV_SEED_DIR, [](const std::vector<std::uint8_t>& bytes) { return RunCsvInput(bytes); });
+    ReplayAll(CSV_SEED_DIR, [](const std::vector<std::uint8_t>& bytes) { return RunCsvInputFast(bytes); });
 }
 
 TEST(CsvCorpus, FormerFindingsAreReadCleanly) {
     ReplayAll(CSV_CASE_DIR, [](const std::vector<std::uint8_t>& bytes) { return RunCsvInput(bytes); });
+    ReplayAll(CSV_CASE_DIR, [](const std::vector<std::uint8_t>& bytes) { return RunCsvInputFast(bytes); });
 }
 #endif

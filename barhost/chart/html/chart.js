@@ -1,10 +1,13 @@
 // barhost's interactive chart: the price bars over the plotted series on one time axis, zoomed and
 // panned in the browser. The page holds everything: the settings (sizes, names, the SVG chart's
-// layout and tick rules) as JSON and the data as base64 of little-endian doubles and 64-bit times.
+// layout and tick rules) as JSON and the data as base64 of little-endian doubles (or 32-bit counts
+// of cents, or of another power of ten, where those give each price back exactly, and the high, low
+// and close as 16-bit differences from the open where they fit) and times.
 // Each frame draws the visible bars gathered per pixel column, so its cost follows the bars on show
 // and no more; the legend names the exact bar under the pointer.
 "use strict";
 (() => {
+  performance.mark("chart-script");
   const settings = JSON.parse(document.getElementById("chart-settings").textContent);
   const rules = settings.rules;
   const n = settings.bars;
@@ -46,30 +49,58 @@
     return out;
   }
 
-  // 64-bit seconds as doubles: exact for every time within some 285 million years of 1970.
+  function counts(id) {
+    const bytes = block(id);
+    if (littleEndian) return new Int32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+    const view = new DataView(bytes.buffer);
+    const out = new Int32Array(bytes.length / 4);
+    for (let i = 0; i < out.length; ++i) out[i] = view.getInt32(4 * i, true);
+    return out;
+  }
+
+  // Seconds as doubles: exact for every time within some 285 million years of 1970. Sent as 32-bit
+  // steps from settings.timeStart where they fit, else as 64-bit times.
   function times(id) {
+    const out = new Float64Array(n);
+    if (settings.timeStart !== null) {
+      const steps = counts(id);
+      let t = settings.timeStart;
+      for (let i = 0; i < n; ++i) out[i] = t += steps[i];
+      return out;
+    }
     const bytes = block(id);
     const view = new DataView(bytes.buffer);
-    const out = new Float64Array(bytes.length / 8);
+    for (let i = 0; i < n; ++i) {
+      out[i] = view.getInt32(8 * i + 4, true) * 4294967296 + view.getUint32(8 * i, true);
+    }
+    return out;
+  }
+
+  // Prices sent as counts of 10^-priceDecimals where that gives each back exactly (one division,
+  // rounded as the C++ side checked it), else as doubles. The counts stay counts: columns and ranges
+  // are found on them (their order is the prices'), and only what is drawn or shown is divided.
+  const priceUnit = settings.priceDecimals === null ? 1 : [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8][settings.priceDecimals];
+  const prices = (id) => (settings.priceDecimals === null ? doubles(id) : counts(id));
+  // High, low and close as 16-bit differences from the open, where they fit.
+  function offsets(id, from) {
+    if (!settings.priceOffsets) return prices(id);
+    const bytes = block(id);
+    const out = new Int32Array(n);
     if (littleEndian) {
-      const low = new Uint32Array(bytes.buffer, 0, 2 * out.length);
-      const high = new Int32Array(bytes.buffer, 0, 2 * out.length);
-      for (let i = 0; i < out.length; ++i) {
-        out[i] = high[2 * i + 1] * 4294967296 + low[2 * i];
-      }
+      const d = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
+      for (let i = 0; i < n; ++i) out[i] = from[i] + d[i];
     } else {
-      for (let i = 0; i < out.length; ++i) {
-        out[i] = view.getInt32(8 * i + 4, true) * 4294967296 + view.getUint32(8 * i, true);
-      }
+      const view = new DataView(bytes.buffer);
+      for (let i = 0; i < n; ++i) out[i] = from[i] + view.getInt16(2 * i, true);
     }
     return out;
   }
 
   const time = times("chart-time");
-  const open = doubles("chart-open");
-  const high = doubles("chart-high");
-  const low = doubles("chart-low");
-  const close = doubles("chart-close");
+  const open = prices("chart-open");
+  const high = offsets("chart-high", open);
+  const low = offsets("chart-low", open);
+  const close = offsets("chart-close", open);
   const series = settings.series.map((s, index) => ({
     name: s.name,
     colour: s.colour,
@@ -78,16 +109,22 @@
     plotted: s.masked ? block("chart-series-" + index + "-plotted") : null,
   }));
 
+  performance.mark("chart-decoded");
+
   const Day = 86400;
   const dayOf = (t) => Math.floor(t / Day);
   // Daily data, even a single bar: every bar falls on midnight. Seconds: whether any bar has them.
-  let daily = settings.hasTime;
-  let anySeconds = false;
-  for (let i = 0; i < n && (daily || !anySeconds); ++i) {
-    const second = time[i] - dayOf(time[i]) * Day;
-    daily = daily && second === 0;
-    anySeconds = anySeconds || second % 60 !== 0;
-  }
+  // (Loops go into functions, which the engine compiles sooner than code run once.)
+  const { daily, anySeconds } = (() => {
+    let midnights = settings.hasTime;
+    let seconds = false;
+    for (let i = 0; i < n && (midnights || !seconds); ++i) {
+      const second = time[i] - dayOf(time[i]) * Day;
+      midnights = midnights && second === 0;
+      seconds = seconds || second % 60 !== 0;
+    }
+    return { daily: midnights, anySeconds: seconds };
+  })();
 
   // ---- Numbers as text
 
@@ -310,6 +347,9 @@
     for (const name of ["page", "ink", "muted", "border", "zero", "grid", "day", "wick", "up", "down", "select", "cross"]) {
       colours[name] = style.getPropertyValue("--" + name).trim();
     }
+    series.forEach((s, index) => {
+      s.colour = style.getPropertyValue("--series-" + (index % 4)).trim() || settings.series[index].colour;
+    });
   }
 
   const MarginRight = 40;
@@ -329,83 +369,250 @@
     return { first, end: first + span };
   }
 
-  // Per pixel column of the plot, the first open, highest high, lowest low and last close of its
-  // bars, and per series the first, lowest, highest and last value of each run of values.
+  // ---- Bars per pixel column
+
+  // Summaries of blocks of BlockBars bars, so that a column of many bars reads a few blocks and the
+  // bars at its two ends only: per block whether all its bars have prices and values ("clean"), and
+  // for the clean ones the first open, highest high, lowest low, last close, the extremes of the
+  // prices, and per series the lowest and highest value with their bars.
+  const BlockBars = 16;
+  const blockCount = Math.floor(n / BlockBars);
+  const blocks = {
+    clean: new Uint8Array(blockCount), high: new Float64Array(blockCount), low: new Float64Array(blockCount),
+    lowest: new Float64Array(blockCount), highest: new Float64Array(blockCount),
+    series: series.map(() => ({ min: new Float64Array(blockCount), max: new Float64Array(blockCount),
+      minBar: new Int32Array(blockCount), maxBar: new Int32Array(blockCount) })),
+  };
+  const hasPrices = (i) => Number.isFinite(open[i]) && Number.isFinite(high[i]) && Number.isFinite(low[i]) &&
+    Number.isFinite(close[i]);
+  const hasValue = (s, i) => i < s.length && (!s.plotted || s.plotted[i] !== 0) && Number.isFinite(s.values[i]);
+  (function summarise() {
+    for (let j = 0; j < blockCount; ++j) {
+      const a = j * BlockBars;
+      let clean = true;
+      let h = -Infinity, l = Infinity, lowest = Infinity, highest = -Infinity;
+      for (let i = a; i < a + BlockBars; ++i) {
+        const bo = open[i], bh = high[i], bl = low[i], bc = close[i];
+        clean = clean && Number.isFinite(bo) && Number.isFinite(bh) && Number.isFinite(bl) && Number.isFinite(bc);
+        if (bh > h) h = bh;
+        if (bl < l) l = bl;
+        const least = bl < bo ? (bl < bc ? bl : bc) : (bo < bc ? bo : bc);
+        const most = bh > bo ? (bh > bc ? bh : bc) : (bo > bc ? bo : bc);
+        if (least < lowest) lowest = least;
+        if (most > highest) highest = most;
+      }
+      blocks.clean[j] = clean ? 1 : 0;
+      blocks.high[j] = h;
+      blocks.low[j] = l;
+      blocks.lowest[j] = lowest;
+      blocks.highest[j] = highest;
+    }
+    series.forEach((s, k) => {
+      const summary = blocks.series[k];
+      const values = s.values;
+      for (let j = 0; j < blockCount; ++j) {
+        const a = j * BlockBars;
+        let clean = blocks.clean[j] === 1 && a + BlockBars <= s.length;
+        let min = a, max = a;
+        for (let i = a; i < a + BlockBars && clean; ++i) {
+          clean = (!s.plotted || s.plotted[i] !== 0) && Number.isFinite(values[i]);
+          if (values[i] < values[min]) min = i;
+          if (values[i] > values[max]) max = i;
+        }
+        if (!clean) blocks.clean[j] = 0;
+        summary.min[j] = values[min];
+        summary.max[j] = values[max];
+        summary.minBar[j] = min;
+        summary.maxBar[j] = max;
+      }
+    });
+  })();
+
+  // The lowest and highest price and series value of the bars [first, end), from the blocks inside
+  // the range and the bars at its ends.
+  function rangesOf(first, end) {
+    let priceLow = Infinity, priceHigh = -Infinity, lineLow = Infinity, lineHigh = -Infinity;
+    const bar = (i) => {
+      if (hasPrices(i)) {
+        priceLow = Math.min(priceLow, low[i], open[i], close[i]);
+        priceHigh = Math.max(priceHigh, high[i], open[i], close[i]);
+      }
+      for (const s of series) {
+        if (hasValue(s, i)) {
+          lineLow = Math.min(lineLow, s.values[i]);
+          lineHigh = Math.max(lineHigh, s.values[i]);
+        }
+      }
+    };
+    let i = first;
+    while (i < end && (i % BlockBars !== 0 || i + BlockBars > end)) bar(i++);
+    for (; i + BlockBars <= end; i += BlockBars) {
+      const j = i / BlockBars;
+      if (!blocks.clean[j]) {
+        for (let e = i; e < i + BlockBars; ++e) bar(e);
+        continue;
+      }
+      if (blocks.lowest[j] < priceLow) priceLow = blocks.lowest[j];
+      if (blocks.highest[j] > priceHigh) priceHigh = blocks.highest[j];
+      for (const summary of blocks.series) {
+        if (summary.min[j] < lineLow) lineLow = summary.min[j];
+        if (summary.max[j] > lineHigh) lineHigh = summary.max[j];
+      }
+    }
+    while (i < end) bar(i++);
+    return { priceLow: priceLow / priceUnit, priceHigh: priceHigh / priceUnit, lineLow, lineHigh };
+  }
+
+  // A series line as it is gathered: per column, the first, lowest, highest and last value of the run
+  // that starts the column, and past the first gap in the column the rest of it as one more run, as
+  // no finer gap can show within one pixel; a run after a gap starts a new piece of the line.
+  class Line {
+    constructor(s) {
+      this.s = s;
+      this.points = [];  // {x, v, starts}
+      this.x = 0;        // of the column being gathered
+      this.broken = true;  // the bar before had no value
+      this.gapInColumn = false;
+      // The run being gathered, as numbers: no object for each value.
+      this.inRun = false;
+      this.starts = false;
+      this.tail = false;
+      this.firstBar = 0; this.firstV = 0;
+      this.minBar = 0; this.minV = 0;
+      this.maxBar = 0; this.maxV = 0;
+      this.lastBar = 0; this.lastV = 0;
+    }
+    value(bar, v) {
+      if (!this.inRun || (this.gapInColumn && !this.tail)) {
+        const tail = this.inRun;
+        this.flush();
+        this.inRun = true;
+        this.starts = this.broken || tail;
+        this.tail = tail;
+        this.firstBar = this.minBar = this.maxBar = this.lastBar = bar;
+        this.firstV = this.minV = this.maxV = this.lastV = v;
+      } else {
+        if (v < this.minV) { this.minV = v; this.minBar = bar; }
+        if (v > this.maxV) { this.maxV = v; this.maxBar = bar; }
+        this.lastBar = bar;
+        this.lastV = v;
+      }
+      this.broken = false;
+    }
+    gap() {
+      this.broken = true;
+      if (this.inRun) this.gapInColumn = true;
+    }
+    // The values of a clean block, as value() would take them one by one.
+    block(j, k) {
+      const summary = blocks.series[k];
+      const a = j * BlockBars;
+      const b = a + BlockBars - 1;
+      const values = this.s.values;
+      this.value(a, values[a]);
+      const lo = summary.minBar[j], hi = summary.maxBar[j];
+      const [p, q] = lo < hi ? [lo, hi] : [hi, lo];
+      if (p !== a && p !== b) this.value(p, values[p]);
+      if (q !== a && q !== b && q !== p) this.value(q, values[q]);
+      this.value(b, values[b]);
+    }
+    endColumn() {
+      this.flush();
+      this.gapInColumn = false;
+    }
+    flush() {
+      if (!this.inRun) return;
+      const vertices = [[this.firstBar, this.firstV], [this.minBar, this.minV], [this.maxBar, this.maxV],
+        [this.lastBar, this.lastV]].sort((a, b) => a[0] - b[0]);
+      for (let k = 0; k < vertices.length; ++k) {
+        if (k > 0 && vertices[k][0] === vertices[k - 1][0]) continue;
+        this.points.push({ x: this.x, v: vertices[k][1], starts: this.starts && k === 0 });
+      }
+      this.inRun = false;
+    }
+  }
+
+  // Per pixel column of the plot (per bar where bars are wider than pixels), the first open,
+  // highest high, lowest low and last close of the bars [first, end) in it, and the series lines.
   function gather(first, end, width) {
     const pixelsPerBar = width / (view.end - view.first);
     const dense = pixelsPerBar < 1;
     const columns = { dense, pixelsPerBar, x: [], o: [], h: [], l: [], c: [] };
-    let priceLow = Infinity;
-    let priceHigh = -Infinity;
-    const columnOf = (i) => Math.floor((i + 0.5 - view.first) * pixelsPerBar);
-    let current = -1;
-    for (let i = first; i < end; ++i) {
-      const o = open[i], h = high[i], l = low[i], c = close[i];
-      if (!(Number.isFinite(o) && Number.isFinite(h) && Number.isFinite(l) && Number.isFinite(c))) continue;
-      priceLow = Math.min(priceLow, l, o, c);
-      priceHigh = Math.max(priceHigh, h, o, c);
-      const column = dense ? columnOf(i) : i;
-      if (column !== current) {
-        current = column;
-        columns.x.push(dense ? column + 0.5 : (i + 0.5 - view.first) * pixelsPerBar);
-        columns.o.push(o);
-        columns.h.push(h);
-        columns.l.push(l);
-        columns.c.push(c);
+    const lines = series.map((s) => new Line(s));
+    let o = 0, h = 0, l = 0, c = 0, valid = false;
+    const bar = (i) => {
+      const bo = open[i], bh = high[i], bl = low[i], bc = close[i];
+      if (Number.isFinite(bo) && Number.isFinite(bh) && Number.isFinite(bl) && Number.isFinite(bc)) {
+        if (!valid) {
+          valid = true;
+          o = bo;
+          h = bh;
+          l = bl;
+        } else {
+          if (bh > h) h = bh;
+          if (bl < l) l = bl;
+        }
+        c = bc;
+      }
+      for (let k = 0; k < lines.length; ++k) {
+        const line = lines[k];
+        if (hasValue(line.s, i)) line.value(i, line.s.values[i]); else line.gap();
+      }
+    };
+    const block = (j) => {
+      const a = j * BlockBars;
+      if (!valid) {
+        valid = true;
+        o = open[a];
+        h = blocks.high[j];
+        l = blocks.low[j];
       } else {
-        const last = columns.x.length - 1;
-        if (h > columns.h[last]) columns.h[last] = h;
-        if (l < columns.l[last]) columns.l[last] = l;
-        columns.c[last] = c;
+        if (blocks.high[j] > h) h = blocks.high[j];
+        if (blocks.low[j] < l) l = blocks.low[j];
+      }
+      c = close[a + BlockBars - 1];
+      lines.forEach((line, k) => line.block(j, k));
+    };
+    const column = (x) => {
+      if (valid) {
+        columns.x.push(x);
+        columns.o.push(o / priceUnit);
+        columns.h.push(h / priceUnit);
+        columns.l.push(l / priceUnit);
+        columns.c.push(c / priceUnit);
+      }
+      valid = false;
+      for (const line of lines) line.endColumn();
+    };
+    if (!dense) {
+      for (let i = first; i < end; ++i) {
+        for (const line of lines) line.x = (i + 0.5 - view.first) * pixelsPerBar;
+        bar(i);
+        column((i + 0.5 - view.first) * pixelsPerBar);
+      }
+    } else {
+      // Column k holds the bars whose middles fall in its pixel.
+      const startOf = (k) => Math.min(end, Math.max(first, Math.ceil(k / pixelsPerBar + view.first - 0.5)));
+      const count = Math.ceil(width);
+      for (let k = 0, a = startOf(0); k < count && a < end; ++k) {
+        const b = k + 1 === count ? end : startOf(k + 1);
+        for (const line of lines) line.x = k + 0.5;
+        let i = a;
+        while (i < b && (i % BlockBars !== 0 || i + BlockBars > b)) bar(i++);
+        while (i + BlockBars <= b && i % BlockBars === 0) {
+          const j = i / BlockBars;
+          if (blocks.clean[j]) block(j); else for (let e = i + BlockBars; i < e;) bar(i++);
+          i = j * BlockBars + BlockBars;
+        }
+        while (i < b) bar(i++);
+        column(k + 0.5);
+        a = b;
       }
     }
-    const lines = series.map((s) => {
-      const points = [];  // x, value, starts a piece
-      let lineLow = Infinity;
-      let lineHigh = -Infinity;
-      let run = null;
-      let runColumn = -1;
-      let broken = true;
-      const flush = () => {
-        if (!run) return;
-        const vertices = [run.first, run.min, run.max, run.last].sort((a, b) => a.bar - b.bar);
-        for (let k = 0; k < vertices.length; ++k) {
-          if (k > 0 && vertices[k].bar === vertices[k - 1].bar) continue;
-          points.push({ x: run.x, v: vertices[k].v, starts: run.starts && k === 0 });
-        }
-        run = null;
-      };
-      const stop = Math.min(end, s.length);
-      for (let i = first; i < stop; ++i) {
-        const v = s.values[i];
-        if ((s.plotted && s.plotted[i] === 0) || !Number.isFinite(v)) {
-          broken = true;
-          continue;
-        }
-        lineLow = Math.min(lineLow, v);
-        lineHigh = Math.max(lineHigh, v);
-        const column = dense ? columnOf(i) : i;
-        // A run is one column's values up to a gap; past the first gap in a column its rest is one
-        // more run, as no finer gap can show within one pixel.
-        if (!run || column !== runColumn || (broken && !run.tail)) {
-          const tail = run !== null && column === runColumn;
-          flush();
-          runColumn = column;
-          const vertex = { bar: i, v };
-          run = { x: dense ? column + 0.5 : (i + 0.5 - view.first) * pixelsPerBar, starts: broken, tail,
-            first: vertex, min: vertex, max: vertex, last: vertex };
-        } else {
-          const vertex = { bar: i, v };
-          if (v < run.min.v) run.min = vertex;
-          if (v > run.max.v) run.max = vertex;
-          run.last = vertex;
-        }
-        broken = false;
-      }
-      flush();
-      return { points, low: lineLow, high: lineHigh, colour: s.colour };
-    });
-    return { columns, priceLow, priceHigh, lines };
+    return {
+      columns,
+      lines: lines.map((line) => ({ points: line.points, colour: line.s.colour })),
+    };
   }
 
   function leftMarginFor(widest) {
@@ -440,31 +647,19 @@
     const first = Math.max(0, Math.floor(view.first));
     const end = Math.min(n, Math.ceil(view.end));
 
-    let gathered = null;
-    let priceScale = null;
-    let seriesScale = null;
-    // The left margin holds the value labels, whose width the scales decide: one more pass when
-    // the margin of the last frame does not fit.
-    for (let attempt = 0; attempt < 2; ++attempt) {
-      gathered = gather(first, end, Math.max(1, cssWidth - marginLeft - MarginRight));
-      const target = (height) => Math.max(2, Math.floor(height / rules.pixelsPerValueTick));
-      priceScale = gathered.priceLow <= gathered.priceHigh
-        ? valueScale(gathered.priceLow, gathered.priceHigh, target(pricesHeight)) : null;
-      let lineLow = Infinity;
-      let lineHigh = -Infinity;
-      for (const line of gathered.lines) {
-        lineLow = Math.min(lineLow, line.low);
-        lineHigh = Math.max(lineHigh, line.high);
-      }
-      seriesScale = hasSeriesPane && lineLow <= lineHigh ? valueScale(lineLow, lineHigh, target(seriesHeight)) : null;
-      let widest = 0;
-      for (const scale of [priceScale, seriesScale]) {
-        if (scale) for (const tick of scale.ticks) widest = Math.max(widest, textWidth(tickText(tick, scale.step)));
-      }
-      const wanted = Math.max(80, Math.ceil(leftMarginFor(widest)));
-      if (wanted === marginLeft) break;
-      marginLeft = wanted;
+    // The scales first: the left margin holds their labels, and the columns fill what is left.
+    const ranges = rangesOf(first, end);
+    const target = (height) => Math.max(2, Math.floor(height / rules.pixelsPerValueTick));
+    const priceScale = ranges.priceLow <= ranges.priceHigh
+      ? valueScale(ranges.priceLow, ranges.priceHigh, target(pricesHeight)) : null;
+    const seriesScale = hasSeriesPane && ranges.lineLow <= ranges.lineHigh
+      ? valueScale(ranges.lineLow, ranges.lineHigh, target(seriesHeight)) : null;
+    let widest = 0;
+    for (const scale of [priceScale, seriesScale]) {
+      if (scale) for (const tick of scale.ticks) widest = Math.max(widest, textWidth(tickText(tick, scale.step)));
     }
+    marginLeft = Math.max(80, Math.ceil(leftMarginFor(widest)));
+    const gathered = gather(first, end, Math.max(1, cssWidth - marginLeft - MarginRight));
     const width = Math.max(1, cssWidth - marginLeft - MarginRight);
     const prices = { left: marginLeft, top: MarginTop, width, height: pricesHeight };
     const values = { left: marginLeft, top: MarginTop + pricesHeight + rules.paneGap, width, height: seriesHeight };
@@ -547,6 +742,7 @@
     root.dataset.end = String(view.end);
     root.dataset.timeLabels = axis.ticks.map((t) => t.label).join("|");
     root.dataset.timeTitle = axis.title;
+    root.dataset.dayStarts = axis.days.join("|");
     drawOverlay();
     const took = performance.now() - started;
     frames.push(took);
@@ -716,10 +912,10 @@
     }
     const fields = [];
     fields.push(["time", settings.hasTime ? "" : "bar", settings.hasTime ? timeText(time[bar]) : String(bar)]);
-    fields.push(["open", "O", shortest(open[bar])]);
-    fields.push(["high", "H", shortest(high[bar])]);
-    fields.push(["low", "L", shortest(low[bar])]);
-    fields.push(["close", "C", shortest(close[bar])]);
+    fields.push(["open", "O", shortest(open[bar] / priceUnit)]);
+    fields.push(["high", "H", shortest(high[bar] / priceUnit)]);
+    fields.push(["low", "L", shortest(low[bar] / priceUnit)]);
+    fields.push(["close", "C", shortest(close[bar] / priceUnit)]);
     series.forEach((s, index) => {
       const has = bar < s.length && (!s.plotted || s.plotted[bar] !== 0);
       fields.push(["series-" + index, s.name, has ? shortest(s.values[bar]) : ""]);
@@ -795,24 +991,20 @@
 
   // ---- Interaction
 
-  let pending = false;
-  function redraw() {
-    if (pending) return;
-    pending = true;
-    requestAnimationFrame(() => {
-      pending = false;
-      draw();
-    });
+  // Drawing at the next frame at most once, however many events ask for it.
+  function nextFrame(paint) {
+    let pending = false;
+    return () => {
+      if (pending) return;
+      pending = true;
+      requestAnimationFrame(() => {
+        pending = false;
+        paint();
+      });
+    };
   }
-  let overlayPending = false;
-  function redrawOverlay() {
-    if (overlayPending) return;
-    overlayPending = true;
-    requestAnimationFrame(() => {
-      overlayPending = false;
-      drawOverlay();
-    });
-  }
+  const redraw = nextFrame(() => draw());
+  const redrawOverlay = nextFrame(() => drawOverlay());
 
   function setView(first, end) {
     const next = clampView(first, end);
@@ -940,12 +1132,20 @@
     readColours();
     redraw();
   });
-  new ResizeObserver(redraw).observe(plot);
+  // Its first report is of the size just drawn.
+  new ResizeObserver(() => {
+    if (!layout || layout.cssWidth !== plot.clientWidth || layout.cssHeight !== plot.clientHeight) redraw();
+  }).observe(plot);
   // A link may name the bars to show: page.html#bars=FIRST-END.
   const linked = /^#bars=(\d+(?:\.\d+)?)-(\d+(?:\.\d+)?)$/.exec(location.hash);
   if (linked) view = clampView(Number(linked[1]), Number(linked[2]));
   draw();
   performance.mark("chart-drawn");
+  // The first frames of a zoom would otherwise run the gathering code before the engine has
+  // compiled it: it runs once, drawing nothing, while the page is idle.
+  (window.requestIdleCallback || setTimeout)(() => {
+    if (n > 0 && layout) gather(Math.floor(n / 4), Math.ceil(n / 2), layout.width);
+  });
 
   // For the page's own tests and benchmarks: what is on show, and the number formatting.
   window.barhostChart = {

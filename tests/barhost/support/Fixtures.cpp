@@ -44,6 +44,7 @@ std::string SourcePath(const std::string& relative) { return std::string(ASI_SOU
 std::string TestPluginPath() { return BARHOST_TEST_PLUGIN; }
 std::string NoExecutePluginPath() { return BARHOST_NO_EXECUTE_PLUGIN; }
 std::string CrashingPluginPath() { return BARHOST_CRASHING_PLUGIN; }
+std::string FaultyWhenLoadedPluginPath() { return BARHOST_FAULTY_WHEN_LOADED_PLUGIN; }
 std::string ThrowsIntPluginPath() { return BARHOST_THROWS_INT_PLUGIN; }
 std::string PlotsNothingPluginPath() { return BARHOST_PLOTS_NOTHING_PLUGIN; }
 std::string SleepyPluginPath() { return BARHOST_SLEEPY_PLUGIN; }

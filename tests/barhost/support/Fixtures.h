@@ -38,7 +38,9 @@ std::string BarhostPath();
 std::string SourcePath(const std::string& relative);   // a file of the source tree
 std::string TestPluginPath();                          // a plug-in with gaps, NaN and two plots
 std::string NoExecutePluginPath();                     // a shared object without Execute
-std::string CrashingPluginPath();      // crashes on a close of 101 to 105 (see plugins/Crashing.cpp)
+std::string CrashingPluginPath();      // crashes on a close of 101 to 105, aborts, exits, stops itself
+                                       // or prints on 201 to 208 (see plugins/Crashing.cpp)
+std::string FaultyWhenLoadedPluginPath();   // prints, exits or aborts when loaded (plugins/FaultyWhenLoaded.cpp)
 std::string ThrowsIntPluginPath();     // throws an int
 std::string PlotsNothingPluginPath();
 std::string SleepyPluginPath();        // says "computing" on stderr, then sleeps a minute

@@ -48,11 +48,31 @@ TEST(OptionsTest, WrongUsesAreRefusedWithTheReason) {
              {{"-x", "in.csv"}, "unknown option -x (see barhost --help)"},
              {{"--jobs", "4097", "in.csv"}, "--jobs wants a number of threads from 1 to 4096, not '4097'"},
              {{"--skip-lines", "-1", "in.csv"}, "--skip-lines wants a number of lines, not '-1'"},
+             {{"--date-format", "%Y%d", "in.csv"},
+              "--date-format %Y%d: supported are the year (%Y, or %y of two digits), the month (%m, or its name %b "
+              "or %B) and the day (%d) in the order Y m d, m d Y or d m Y, separated by -, / or . (a month name "
+              "also by spaces), then optionally %H:%M[:%S], or %I:%M[:%S] %p on a 12-hour clock (such as "
+              "%d/%m/%Y %H:%M or %d-%b-%y)"},
          }) {
         const OptionsParse parse = Parse(wrong.Args);
         ASSERT_TRUE(parse.Error) << wrong.Error;
         EXPECT_EQ(*parse.Error, wrong.Error);
     }
+}
+
+TEST(OptionsTest, DateFormatsGiveTheOrderOfTheirDate) {
+    const std::pair<const char*, DateOrder> formats[] = {
+        {"%d-%b-%y", DateOrder::DayFirst},          {"%b %d, %Y", DateOrder::MonthFirst},
+        {"%m/%d/%y %I:%M %p", DateOrder::MonthFirst}, {"%y-%m-%d", DateOrder::YearFirst},
+        {"%Y%m%d", DateOrder::YearFirst},           {"%d.%m.%Y %H:%M:%S", DateOrder::DayFirst},
+        {"%d %B %Y", DateOrder::DayFirst}};
+    for (const auto& [format, order] : formats) {
+        const OptionsParse parse = Parse({"--date-format", format, "in.csv"});
+        ASSERT_FALSE(parse.Error) << format << ": " << *parse.Error;
+        EXPECT_EQ(parse.Parsed.Csv.Times.Order, order) << format;
+    }
+    EXPECT_TRUE(Parse({"--date-format", "%d-%m-%Y %I:%M", "in.csv"}).Error) << "a 12-hour clock without %p";
+    EXPECT_TRUE(Parse({"--date-format", "%Y%b%d", "in.csv"}).Error) << "a month name needs separators";
 }
 
 TEST(OptionsTest, HelpDescribesEveryOption) {

@@ -130,6 +130,9 @@ class Browser:
         return result["result"].get("value")
 
     def load(self, path, timeout=120, fragment=""):
+        if fragment:  # a new fragment alone would not load the page again
+            self.call("Page.navigate", {"url": "about:blank"})
+            self.wait_event("Page.loadEventFired", timeout)
         self.events = [e for e in self.events if e["method"] != "Page.loadEventFired"]
         self.call("Page.navigate", {"url": "file://" + os.path.abspath(path) + fragment})
         self.wait_event("Page.loadEventFired", timeout)

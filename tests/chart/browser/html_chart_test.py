@@ -2,7 +2,8 @@
 """barhost's HTML chart in a real browser: headless Chromium over its DevTools protocol.
 
 For each chart of a table (1 bar, 2 bars, flat, negative prices, daily with weekends, intraday with
-an overnight gap and a UTC offset, a million bars): no console error; the legend at given pointer
+an overnight gap and a UTC offset, prices and times that need the page's larger forms, a million
+bars): no console error; the legend at given pointer
 positions names the bar under the pointer with the time and the values as the values file writes
 them; the wheel narrows the range and the time labels change; a drag pans, Shift and a drag zooms to
 the range dragged out, a double-click shows everything again. And the legend's number text equals
@@ -93,6 +94,14 @@ def cases(work, synthetic):
     rises = [(str(10 + i), str(11 + i), str(9.5 + i), str(10.5 + i)) for i in range(12)]
     add("daily-weekend", header + daily_rows(weekdays(datetime.date(2024, 3, 1), 12), rises))
     add("intraday-offset", intraday())
+    # Prices with more decimals than a 32-bit count of them holds, and times too far apart for
+    # 32-bit steps: the page carries doubles and 64-bit times.
+    # Cents, but highs and lows too far from the opens for 16-bit differences.
+    add("wide-bars", header + "2024-03-01,1000.25,1500.5,900.75,1200\n2024-03-04,1200,1200.01,1199.99,1200\n"
+                              "2024-03-05,100,99999.99,0.01,50000\n2024-03-06,50000,50000,49000,49500.5\n"
+                              "2024-03-07,49500.5,49600,49400,49550\n")
+    add("far-apart", header + "1900-01-01,1.123456789,2.5,0.000000001,1.987654321\n"
+                              "1990-06-30,2.5,3000000000.5,2.25,2.75\n2100-12-31,0.1,0.3,0.1,0.30000000000000004\n")
     million = os.path.join(work, "million.csv")
     if not os.path.exists(million):  # made once per build tree: the bars are the same on every run
         with open(million + ".part", "w") as out:
@@ -217,11 +226,13 @@ def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
         browser.double_click(centre, mid_y)
         check(chart.state()["view"] == {"first": 0, "end": n}, "%s: a double-click resets" % name)
 
-        # Shift and a drag: the range dragged out, with the bars at its ends.
+        # Shift and a drag: the range dragged out (no fewer bars than the page shows at least).
         left, right = lay["left"] + lay["width"] * 0.25, lay["left"] + lay["width"] * 0.5
         browser.drag(left, mid_y, right, mid_y, modifiers=8)
         picked = chart.state()["view"]
-        want = [n * 0.25, n * 0.5]
+        want = [n * 0.25, max(n * 0.5, n * 0.25 + 4)]
+        if want[1] > n:
+            want = [n - 4, n]
         check(abs(picked["first"] - want[0]) <= max(1, n * 0.002) and abs(picked["end"] - want[1]) <= max(1, n * 0.002),
               "%s: Shift+drag zooms to %s, not %s" % (name, want, picked))
         browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Home", "code": "Home",
@@ -289,6 +300,35 @@ def main():
                 check(labels.split("|")[0] == "09:30", "intraday: labels on the input's clock: %r" % labels)
                 title = browser.evaluate("document.getElementById('chart').dataset.timeTitle")
                 check(title == "time (UTC-05:00)", "intraday: the axis names the clock: %r" % title)
+                days = browser.evaluate("document.getElementById('chart').dataset.dayStarts")
+                check(days == "78|156", "intraday: a dashed line where each session starts: %r" % days)
+                # Two fingers spread from 100 to 300 pixels apart: a third of the bars, around them.
+                browser.double_click(640, 200)
+                points = lambda spread: [{"x": 650 - spread / 2, "y": 200, "id": 1}, {"x": 650 + spread / 2, "y": 200, "id": 2}]
+                browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": points(100)})
+                for spread in (150, 200, 250, 300):
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": points(spread)})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                browser.frames()
+                pinched = Chart(browser).state()["view"]
+                check(abs((pinched["end"] - pinched["first"]) - 234 / 3) < 1, "a pinch zooms: %s" % pinched)
+                # A pinch on a touchpad: the wheel with the control key.
+                browser.double_click(640, 200)
+                browser.mouse("mouseWheel", 640, 200, deltaX=0, deltaY=-50, modifiers=2)
+                browser.frames()
+                pinched = Chart(browser).state()["view"]
+                check(pinched["end"] - pinched["first"] < 234 * 0.7, "a touchpad pinch zooms: %s" % pinched)
+                # The arrows pan and zoom from the keyboard.
+                for key, code in (("ArrowUp", 38), ("ArrowRight", 39)):
+                    before = Chart(browser).state()["view"]
+                    browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": key, "code": key,
+                                                            "windowsVirtualKeyCode": code})
+                    browser.frames()
+                    after = Chart(browser).state()["view"]
+                    if key == "ArrowUp":
+                        check(after["end"] - after["first"] < before["end"] - before["first"], "ArrowUp zooms in")
+                    else:
+                        check(after["first"] > before["first"], "ArrowRight pans on: %s" % after)
     print("%d failures" % len(failures))
     return 1 if failures else 0
 

@@ -1,6 +1,7 @@
-// Loads the plug-in given on the command line through the installed loader, runs it on the bars of a
-// file of rows "date,open,high,low,close,..." after a header line and prints the ASI of each, with an
-// observer of the host library counting the plot calls.
+// Loads the package's plug-in (ASI_PLUGIN_FILE, from the package's SysFuncs::ASIPlugin) through the
+// installed loader, runs it on the bars of the file given on the command line, rows
+// "date,open,high,low,close,..." after a header line, and prints the ASI of each, with an observer of
+// the host library counting the plot calls.
 #include <PluginModule.h>
 #include <SysFuncs>
 
@@ -43,13 +44,14 @@ std::vector<BarRecord> ReadBars(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: consumer BARS.csv\n");
         return 2;
     }
-    const std::vector<BarRecord> bars = ReadBars(argv[2]);
+    const std::vector<BarRecord> bars = ReadBars(argv[1]);
     std::optional<CPluginModule> module;
     try {
-        module = CPluginModule::Load(argv[1]);
+        module = CPluginModule::Load(ASI_PLUGIN_FILE);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

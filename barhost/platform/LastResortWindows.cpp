@@ -1,0 +1,31 @@
+#include "LastResort.h"
+#include "TemporaryNames.h"
+#include "Windows.h"
+
+#include <cstdio>
+
+namespace {
+
+LONG WINAPI OnUnhandledCrash(EXCEPTION_POINTERS* exception) {
+    // No allocation: the heap may be what broke.
+    char line[160];
+    const int length = std::snprintf(line, sizeof line,
+                                     "barhost: internal error (unhandled exception 0x%08lX at address %p); "
+                                     "nothing more was written\n",
+                                     static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode),
+                                     exception->ExceptionRecord->ExceptionAddress);
+    DWORD put = 0;
+    if (length > 0) {
+        ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(length), &put, nullptr);
+    }
+    RemoveTemporaries();
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+void ReportUnhandledCrashes() {
+    ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    ::SetUnhandledExceptionFilter(OnUnhandledCrash);
+}

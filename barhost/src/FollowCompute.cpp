@@ -1,0 +1,129 @@
+#include "FollowCompute.h"
+
+#include "PluginCall.h"
+#include "Record.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+bool SameBar(const BarRecord& a, const BarRecord& b) {
+    return a.Time == b.Time && a.Open == b.Open && a.High == b.High && a.Low == b.Low && a.Close == b.Close;
+}
+
+// The index of the first bar not before time (bars.size() when none is).
+std::size_t AtOrAfter(const std::vector<BarRecord>& bars, std::int64_t time) {
+    return static_cast<std::size_t>(std::lower_bound(bars.begin(), bars.end(), time,
+                                                     [](const BarRecord& bar, std::int64_t t) { return bar.Time < t; }) -
+                                    bars.begin());
+}
+
+}  // namespace
+
+FollowCompute::FollowCompute(const Job& job, const CPluginModule& plugin, const FollowFeed& feed, Reporter& reporter)
+    : job_(job), plugin_(plugin), feed_(feed), reporter_(reporter), record_(MakeRecord({}, job.Name)) {}
+
+const std::vector<BarRecord>& FollowCompute::Bars() const { return PrimaryBars(*record_); }
+
+void FollowCompute::CaughtUp() {
+    // From here bars come one by one, each of which would otherwise regrow the record's containers,
+    // all at once, at some live bar. The host owns them, so it makes room.
+    if (!reserved_ && !Bars().empty()) {
+        ReserveHeadroom(*record_);
+        reserved_ = true;
+    }
+}
+
+void FollowCompute::Restarted() {
+    resyncing_ = !Bars().empty();
+    resyncBars_.clear();
+}
+
+// A bar of a file read again from its start: true while it is one already seen. When the file turns
+// out not to continue them, the record starts afresh, and first is 0.
+bool FollowCompute::Resync(const BarRecord& bar, std::size_t& first, bool& afresh) {
+    const std::vector<BarRecord>& bars = Bars();
+    if (bars.empty()) {
+        resyncing_ = false;
+        return false;
+    }
+    if (feed_.HasTime()) {
+        if (bar.Time >= bars.back().Time) {
+            // The first bar past those seen (or the last one seen, as it was or a new version of
+            // it): the file continues them.
+            resyncing_ = false;
+            resyncBars_.clear();
+            return SameBar(bars.back(), bar);
+        }
+        const std::size_t seen = AtOrAfter(bars, bar.Time);
+        if (seen < bars.size() && SameBar(bars[seen], bar)) {
+            resyncBars_.push_back(bar);
+            return true;
+        }
+    }
+    // Not the bars seen: the file is new, and its bars so far start the record afresh.
+    reporter_.Say(job_.Name + ": the new contents do not continue the " + std::to_string(bars.size()) +
+                  " bars seen: starting afresh from its first bar");
+    std::vector<BarRecord> start = std::move(resyncBars_);
+    resyncBars_.clear();
+    resyncing_ = false;
+    record_ = MakeRecord(std::move(start), job_.Name);
+    reserved_ = false;
+    afresh = true;
+    first = 0;
+    return false;
+}
+
+// A row with a time before the forming bar's that no bar has: the bars computed stay as they are.
+void FollowCompute::RefuseInserted(const BarRecord& bar, const BarRecord& last) {
+    reporter_.Say("warning: " + job_.Name + ": skipped a row for " + feed_.TimeText(bar.Time) + ", after the bar of " +
+                  feed_.TimeText(last.Time) + ": no bar has that time, and a bar cannot be put among those computed");
+}
+
+FollowCompute::Step FollowCompute::Add(std::vector<BarRecord>& fresh) {
+    Step step;
+    const bool hasTime = feed_.HasTime();
+    // The plug-in's series and plots grow with the bars; the host makes room for them all, ahead.
+    ReserveAhead(*record_, Bars().size() + fresh.size());
+    std::vector<BarRecord>* bars = &PrimaryBars(*record_);
+    std::size_t first = bars->size();
+    for (const BarRecord& bar : fresh) {
+        if (resyncing_) {
+            if (Resync(bar, first, step.Afresh)) {
+                continue;
+            }
+            // The record may have started afresh.
+            bars = &PrimaryBars(*record_);
+            first = std::min(first, bars->size());
+        }
+        if (hasTime && !bars->empty() && bar.Time <= bars->back().Time) {
+            // The forming bar again, or a late correction of an earlier one: that bar and every bar
+            // after it are computed again.
+            const std::size_t at = AtOrAfter(*bars, bar.Time);
+            if ((*bars)[at].Time != bar.Time) {
+                RefuseInserted(bar, bars->back());
+                continue;
+            }
+            if (at + 1 < bars->size() && SameBar((*bars)[at], bar)) {
+                continue;   // an earlier bar sent again as it was
+            }
+            (*bars)[at] = bar;
+            first = std::min(first, at);
+        } else {
+            bars->push_back(bar);
+        }
+    }
+    fresh.clear();
+    if (first >= bars->size()) {
+        return step;
+    }
+    if (!CallPlugin(plugin_, *record_, static_cast<std::int32_t>(first), job_.Name,
+                    "; the rows before it were written, nothing more", reporter_)) {
+        step.Failed = true;
+        return step;
+    }
+    step.First = first;
+    return step;
+}

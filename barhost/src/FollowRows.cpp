@@ -1,0 +1,106 @@
+#include "FollowRows.h"
+
+#include "ExitCodes.h"
+#include "PluginCall.h"
+#include "PrimaryStream.h"
+#include "RowsInOrder.h"
+
+#include <algorithm>
+#include <exception>
+#include <string_view>
+
+namespace {
+
+// Fewer rows are formatted by the loop's thread alone.
+constexpr std::size_t ParallelRows = std::size_t{1} << 14;
+
+}  // namespace
+
+FollowRows::FollowRows(const Job& job, const CPluginModule& plugin, const FollowFeed& feed, Reporter& reporter)
+    : job_(job), plugin_(plugin), feed_(feed), reporter_(reporter) {}
+
+void FollowRows::Open() { values_ = std::make_unique<OutputFile>(job_.ValuesPath.value_or("-"), OutputMode::Live); }
+
+int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
+    const std::vector<BarRecord>& bars = PrimaryStream(record)->Bars;
+    try {
+        std::string header;
+        {
+            const auto lock = feed_.Hold();
+            if (!headerWritten_) {
+                WarnIfNothingPlotted(plugin_, record, job_.Name, reporter_);
+                columns_ = ColumnsOf(record.Plots);
+                AppendValueHeader(header, feed_.Stream().Layout(), columns_);
+                headerWritten_ = true;
+                first = 0;
+            } else if (record.Plots.size() != columns_.Series.size() && !warnedNewPlot_) {
+                reporter_.Say(job_.Name + ": the plug-in plotted a new name after the first bar; it has no column");
+                warnedNewPlot_ = true;
+            }
+        }
+        if (!header.empty()) {
+            values_->Write(header);
+        }
+        // The rows of a long history are formatted by the job's threads; a live bar's row is
+        // written at once. The stream is held while rows are formatted, not while they are written.
+        const RowSplit split{.Threads = job_.Threads, .MinRows = ParallelRows};
+        FormatRowsInOrder(
+            bars.size() - first, ValueRowMaxBytes(columns_), split,
+            [&](std::string& out, std::size_t from, std::size_t to) {
+                const auto lock = feed_.Hold();
+                for (std::size_t i = first + from; i < first + to; ++i) {
+                    AppendRow(out, i, bars[i].Time);
+                }
+            },
+            [this](std::string_view piece) { values_->Write(piece); });
+    } catch (const ReaderGone&) {
+        return ExitReaderGone;
+    } catch (const std::exception& error) {
+        reporter_.Say(error.what());
+        return ExitOutput;
+    }
+    return ExitOk;
+}
+
+// The row of bar index, the feed held.
+void FollowRows::AppendRow(std::string& out, std::size_t index, std::int64_t time) const {
+    const CsvBarStream& stream = feed_.Stream();
+    const std::size_t start = out.size();
+    AppendValueRow(out, stream.Layout(), stream.Times(), columns_, index, time);
+    if (heldTime_ && heldTime_->Index == index) {
+        const std::string now = stream.Times().Text(index, time);
+        if (now != heldTime_->Text) {
+            out.replace(start, now.size(), heldTime_->Text);
+        }
+    }
+}
+
+// The latest of the bars taken is the last one (a late correction of an earlier bar may come after
+// it), unless all of them are older than the bars computed.
+void FollowRows::HoldLastTime(const std::vector<BarRecord>& taken, const std::vector<BarRecord>& bars) {
+    heldTime_.reset();
+    const CsvBarStream& stream = feed_.Stream();
+    if (!taken.empty() && stream.Layout().HasTime && stream.Times().Size() > 0) {
+        const std::size_t index = stream.Times().Size() - 1;
+        std::int64_t latest = taken.front().Time;
+        for (const BarRecord& bar : taken) {
+            latest = std::max(latest, bar.Time);
+        }
+        if (!bars.empty()) {
+            latest = std::max(latest, bars.back().Time);
+        }
+        heldTime_ = HeldTime{index, stream.Times().Text(index, latest)};
+    }
+}
+
+int FollowRows::Commit(int exit) {
+    if (values_) {
+        try {
+            values_->Commit();
+        } catch (const std::exception& error) {
+            reporter_.Say(error.what());
+            exit = std::max<int>(exit, ExitOutput);
+        }
+    }
+    return exit;
+}

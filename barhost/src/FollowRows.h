@@ -1,0 +1,57 @@
+// The row writer of --follow: the values output and the rows written to it as bars are computed.
+#pragma once
+
+#include "CQWBaseData.h"
+#include "FileIo.h"
+#include "FollowFeed.h"
+#include "Job.h"
+#include "PluginModule.h"
+#include "Reporter.h"
+#include "ValueTable.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The output (standard output, or -o FILE emptied when the first rows are ready and written in place)
+// gets the header row, then the rows of the bars computed, from the first that changed: a row written
+// again replaces the rows from its time on. A long history's rows are formatted on the job's threads.
+class FollowRows {
+public:
+    FollowRows(const Job& job, const CPluginModule& plugin, const FollowFeed& feed, Reporter& reporter);
+
+    // Throws std::runtime_error naming the output.
+    void Open();
+    // The rows of bars first to the last; returns an exit status.
+    int Write(const CQWBaseData& record, std::size_t first);
+    // The record started afresh: the header row again, and every row after it.
+    void Afresh() { headerWritten_ = false; }
+    // Called with the feed held, as bars are taken from a pipe's reader: the time of the last of
+    // them is written as it is now, though the reader may read a new version of that bar meanwhile,
+    // with the same instant written in another way.
+    void HoldLastTime(const std::vector<BarRecord>& taken, const std::vector<BarRecord>& bars);
+    // Returns the exit status, exit or a failure to finish the output.
+    int Commit(int exit);
+    bool Opened() const { return values_ != nullptr; }
+    bool IsStream() const { return values_->IsStream(); }
+    const std::string& Path() const { return values_->Path(); }
+
+private:
+    void AppendRow(std::string& out, std::size_t index, std::int64_t time) const;
+
+    const Job& job_;
+    const CPluginModule& plugin_;
+    const FollowFeed& feed_;
+    Reporter& reporter_;
+    std::unique_ptr<OutputFile> values_;
+    bool headerWritten_ = false;
+    ValueColumns columns_;
+    bool warnedNewPlot_ = false;
+    struct HeldTime {
+        std::size_t Index;
+        std::string Text;
+    };
+    std::optional<HeldTime> heldTime_;
+};

@@ -1,0 +1,82 @@
+#include "BarArrays.h"
+
+#include "PrimaryStream.h"
+#include "Record.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
+
+namespace py = pybind11;
+
+PriceColumns ColumnsOf(const PriceArray& open, const PriceArray& high, const PriceArray& low, const PriceArray& close) {
+    const std::pair<const char*, const PriceArray*> arrays[] = {{"open", &open}, {"high", &high}, {"low", &low}, {"close", &close}};
+    for (const auto& [name, array] : arrays) {
+        if (array->ndim() != 1) {
+            throw std::invalid_argument(std::string(name) + " must be 1-D, not " + std::to_string(array->ndim()) + "-D");
+        }
+        if (array->size() != open.size()) {
+            throw std::invalid_argument("open, high, low and close must be of one length, not " +
+                                        std::to_string(open.size()) + " and " + std::to_string(array->size()) + " (" +
+                                        name + ")");
+        }
+    }
+    return {open.data(), high.data(), low.data(), close.data(), static_cast<std::size_t>(open.size())};
+}
+
+void AppendBars(const PriceColumns& columns, std::vector<BarRecord>& bars) {
+    bars.reserve(bars.size() + columns.Size);
+    for (std::size_t i = 0; i < columns.Size; ++i) {
+        bars.push_back(BarRecord{columns.Open[i], columns.High[i], columns.Low[i], columns.Close[i], 0});
+    }
+}
+
+void ExecuteFrom(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar) {
+    try {
+        ComputeFrom(plugin.Entry(), record, firstBar);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw PluginFailure("the plug-in " + plugin.Path() + " failed: " + error.what());
+    } catch (...) {
+        throw PluginFailure("the plug-in " + plugin.Path() + " failed: it threw something that is not a std::exception");
+    }
+}
+
+std::vector<double> TakeValues(const CPluginModule& plugin, CQWBaseData& record, std::size_t first, bool move) {
+    const std::size_t bars = PrimaryStream(record)->Bars.size();
+    if (bars == 0) {
+        return {};
+    }
+    const auto found = record.Plots.find(ValuePlot);
+    if (found == record.Plots.end()) {
+        std::string plots;
+        for (const auto& [name, plot] : record.Plots) {
+            plots += (plots.empty() ? "'" : ", '") + name + "'";
+        }
+        throw PluginFailure("the plug-in " + plugin.Path() + " plotted no '" + ValuePlot + "' (it plotted " +
+                            (plots.empty() ? std::string("nothing") : plots) + ")");
+    }
+    std::vector<double>& plotted = found->second.Values;
+    std::vector<double> values;
+    if (move && first == 0) {
+        values = std::move(plotted);
+        plotted = {};
+    } else if (first < plotted.size()) {
+        values.assign(plotted.begin() + static_cast<std::ptrdiff_t>(first), plotted.end());
+    }
+    // A bar the plug-in never plotted has no value.
+    values.resize(bars > first ? bars - first : 0, std::numeric_limits<double>::quiet_NaN());
+    return values;
+}
+
+py::array_t<double> ToArray(std::vector<double>&& values) {
+    auto owned = std::make_unique<std::vector<double>>(std::move(values));
+    std::vector<double>* raw = owned.get();
+    py::capsule owner(raw, [](void* pointer) { delete static_cast<std::vector<double>*>(pointer); });
+    owned.release();
+    return py::array_t<double>(static_cast<py::ssize_t>(raw->size()), raw->data(), owner);
+}

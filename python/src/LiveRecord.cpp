@@ -1,0 +1,193 @@
+// asi._asi.LiveRecord: one host record kept between calls, as a host keeps it for a live chart.
+// New bars are computed from the first new one on; a bar evaluated again (the forming bar's next
+// version) is first rewound out of every series and plot, so that any sequence of calls ends with
+// what one computation of the final bars gives.
+#include "BarArrays.h"
+#include "Binding.h"
+
+#include "PrimaryStream.h"
+#include "Record.h"
+#include "RecordRewind.h"
+
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+// Marks a record in use for the length of a call; RuntimeError when another thread is using it.
+class Busy {
+public:
+    explicit Busy(std::atomic<bool>& flag) : flag_(flag) {
+        if (flag_.exchange(true, std::memory_order_acquire)) {
+            throw std::runtime_error("this asi.Indicator is in use by another thread: one thread at a time");
+        }
+    }
+    ~Busy() { flag_.store(false, std::memory_order_release); }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+class LiveRecord {
+public:
+    explicit LiveRecord(std::shared_ptr<CPluginModule> plugin)
+        : plugin_(std::move(plugin)), record_(MakeRecord({}, "python")) {}
+
+    std::size_t Size() const { return Bars().size(); }
+
+    py::array_t<double> Extend(const PriceArray& open, const PriceArray& high, const PriceArray& low, const PriceArray& close) {
+        const Busy busy(inUse_);
+        const PriceColumns columns = ColumnsOf(open, high, low, close);
+        std::vector<double> values;
+        {
+            py::gil_scoped_release released;
+            const std::size_t first = Size();
+            ReserveAhead(*record_, first + columns.Size);
+            AppendBars(columns, Bars());
+            ComputeNew(first);
+            values = TakeValues(*plugin_, *record_, first, false);
+            GoLive();
+        }
+        return ToArray(std::move(values));
+    }
+
+    double Append(double open, double high, double low, double close) {
+        const Busy busy(inUse_);
+        const std::size_t first = Size();
+        if (Bars().capacity() == first) {
+            GoLive();
+        }
+        Bars().push_back(BarRecord{open, high, low, close, 0});
+        ComputeNew(first);
+        return LastValue();
+    }
+
+    double Update(double open, double high, double low, double close) {
+        const Busy busy(inUse_);
+        if (Bars().empty()) {
+            throw std::out_of_range("update() replaces the last bar, and there is none yet: append() a bar first");
+        }
+        const std::size_t last = Size() - 1;
+        const BarRecord before = Bars()[last];
+        Bars()[last] = BarRecord{open, high, low, close, 0};
+        try {
+            Recompute(last);
+        } catch (...) {
+            // The bar stays what it was; should its recomputation fail too, it goes.
+            Bars()[last] = before;
+            try {
+                Recompute(last);
+            } catch (...) {
+                Bars().pop_back();
+                RewindRecord(*record_, static_cast<std::int32_t>(last));
+            }
+            throw;
+        }
+        return LastValue();
+    }
+
+    py::array_t<double> Values() const {
+        const Busy busy(inUse_);
+        std::vector<double> values = TakeValues(*plugin_, *record_, 0, false);
+        return ToArray(std::move(values));
+    }
+
+    std::tuple<py::array_t<double>, py::array_t<double>, py::array_t<double>, py::array_t<double>> Prices() const {
+        const Busy busy(inUse_);
+        const std::vector<BarRecord>& bars = Bars();
+        std::vector<double> open(bars.size()), high(bars.size()), low(bars.size()), close(bars.size());
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            open[i] = bars[i].Open;
+            high[i] = bars[i].High;
+            low[i] = bars[i].Low;
+            close[i] = bars[i].Close;
+        }
+        return {ToArray(std::move(open)), ToArray(std::move(high)), ToArray(std::move(low)), ToArray(std::move(close))};
+    }
+
+private:
+    std::vector<BarRecord>& Bars() { return PrimaryStream(*record_)->Bars; }
+    const std::vector<BarRecord>& Bars() const { return PrimaryStream(*record_)->Bars; }
+
+    static std::int32_t BarIndex(std::size_t bar) {
+        if (bar > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            throw std::overflow_error("a record holds at most 2147483647 bars");
+        }
+        return static_cast<std::int32_t>(bar);
+    }
+
+    // Computes the bars from first on, which no evaluation has seen; if that fails they go, and the
+    // record is as it was before they came.
+    void ComputeNew(std::size_t first) {
+        try {
+            ExecuteFrom(*plugin_, *record_, BarIndex(first));
+        } catch (...) {
+            Bars().resize(first);
+            RewindRecord(*record_, static_cast<std::int32_t>(first));
+            throw;
+        }
+    }
+
+    void Recompute(std::size_t bar) { ExecuteFrom(*plugin_, *record_, BarIndex(bar)); }
+
+    // Room for the live bars to come, so that they do not move the history; then the last bar is
+    // computed again, as its next tick would, which brings the plug-in's code and the newest values
+    // back into cache after the copies (the host loop of the top README). After a long history the
+    // room is also written once, so that no live bar meets a first-touch page fault; a short one
+    // keeps it as address space only, since the room (at least 65536 bars) would outweigh the
+    // record and an indicator per symbol would multiply it.
+    void GoLive() {
+        ReserveHeadroom(*record_);
+        if (Size() >= TouchedFrom) {
+            TouchHeadroom(*record_);
+        }
+        if (!Bars().empty()) {
+            Recompute(Size() - 1);
+        }
+    }
+
+    // The value of the last bar; a bar never plotted holds NaN (the record's rule for plots).
+    double LastValue() const {
+        const std::size_t last = Size() - 1;
+        const auto found = record_->Plots.find(ValuePlot);
+        if (found == record_->Plots.end()) {
+            return TakeValues(*plugin_, *record_, last, false).back();   // throws, naming the plots there are
+        }
+        const std::vector<double>& values = found->second.Values;
+        return last < values.size() ? values[last] : std::numeric_limits<double>::quiet_NaN();
+    }
+
+    static constexpr std::size_t TouchedFrom = 65536;
+
+    std::shared_ptr<CPluginModule> plugin_;
+    std::unique_ptr<CQWBaseData> record_;
+    // Set while a call works on the record. extend() releases the GIL, so another thread could
+    // otherwise reach the record at the same time; it is refused instead of waited for, since a
+    // thread waiting here with the GIL would keep extend() from ever finishing.
+    mutable std::atomic<bool> inUse_{false};
+};
+
+}  // namespace
+
+void RegisterLive(py::module_& module) {
+    py::class_<LiveRecord>(module, "LiveRecord")
+        .def(py::init<std::shared_ptr<CPluginModule>>(), py::arg("plugin"))
+        .def("extend", &LiveRecord::Extend, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"))
+        .def("append", &LiveRecord::Append, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"))
+        .def("update", &LiveRecord::Update, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"))
+        .def("values", &LiveRecord::Values)
+        .def("prices", &LiveRecord::Prices)
+        .def("__len__", &LiveRecord::Size);
+}

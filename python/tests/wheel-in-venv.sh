@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The wheel as a user gets it: built offline by `python3 -m build --no-isolation --wheel`, installed
+# into a fresh virtual environment (which sees Debian's numpy, pandas and dask), and tested there from
+# a folder outside the checkout. Usage: python/tests/wheel-in-venv.sh [WORK_DIR]
+set -euo pipefail
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+work="${1:-$(mktemp -d)}"
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+mkdir -p "$work"
+rm -rf "$work/dist" "$work/venv" "$source_dir/python/build" "$source_dir/python/asi.egg-info"
+
+"$python" -m build --no-isolation --wheel --outdir "$work/dist" "$source_dir/python"
+# The build's own folders stay out of the checkout.
+rm -rf "$source_dir/python/build" "$source_dir/python/asi.egg-info"
+
+"$python" -m venv --system-site-packages "$work/venv"
+"$work/venv/bin/pip" install --no-index --no-deps --quiet "$work"/dist/asi-*.whl
+cd "$work"
+ASI_SOURCE_DIR="$source_dir" "$work/venv/bin/python" -c 'import asi, sys; print("asi", asi.__version__, "from", asi.__file__)'
+ASI_SOURCE_DIR="$source_dir" "$work/venv/bin/python" -m pytest -q -p no:cacheprovider -rs "$source_dir/python/tests"
