@@ -5,23 +5,18 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <bit>
 #include <cstdint>
-#include <cstring>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <text/Utf8.h>
 
-#include "Base64.h"
 #include "ChartStyle.h"
 #include "CompactData.h"
 #include "HtmlAssets.h"
+#include "HtmlDataBlocks.h"
 #include "PaneDrawing.h"
 #include "SvgText.h"
 #include "TextMetrics.h"
@@ -61,96 +56,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonNumber(std::string& out, double value) { AppendNumber(out, value, 3); }
 
-// A data block: n values of Size bytes each, little-endian, that Get writes for a range of values.
-struct Block {
-    std::string Id;
-    std::size_t Size = 8;
-    std::size_t Count = 0;
-    std::function<void(std::size_t first, std::size_t count, unsigned char* bytes)> Get;
-
-    std::size_t TextSize() const { return Base64Writer::EncodedSize(Count * Size); }
-};
-
-template <typename Value, typename Of>
-Block MakeBlock(std::string id, std::size_t count, Of of) {
-    return Block{std::move(id), sizeof(Value), count, [of](std::size_t first, std::size_t n, unsigned char* bytes) {
-                     for (std::size_t i = 0; i < n; ++i, bytes += sizeof(Value)) {
-                         const Value value = of(first + i);
-                         std::memcpy(bytes, &value, sizeof(Value));
-                         if constexpr (std::endian::native == std::endian::big) {
-                             std::reverse(bytes, bytes + sizeof(Value));
-                         }
-                     }
-                 }};
-}
-
-constexpr std::string_view BlockEnd = "</script>\n";
-std::string BlockStart(const Block& block) {
-    return "<script type=\"application/octet-stream\" id=\"" + block.Id + "\">";
-}
-
-// Values [first, end) of a block in base64 from out on; first is a multiple of 3, so that the text
-// of every piece starts at a whole group and the pieces can be written apart.
-void EncodePiece(const Block& block, std::size_t first, std::size_t end, char* out) {
-    constexpr std::size_t Values = 3 * 1024;
-    std::array<unsigned char, Values * 8> bytes;
-    Base64Writer base64(out);
-    for (std::size_t at = first; at < end; at += Values) {
-        const std::size_t count = std::min(Values, end - at);
-        block.Get(at, count, bytes.data());
-        base64.Add(bytes.data(), count * block.Size);
-    }
-    base64.Finish();
-}
-
-// Appends the blocks, their data encoded in pieces on up to `threads` threads at once.
-void AppendBlocks(std::string& out, const std::vector<Block>& blocks, unsigned threads) {
-    struct Piece {
-        const Block* Of;
-        std::size_t First, End;
-        char* Out;
-    };
-    std::vector<std::size_t> starts;  // where the text of each block's data goes
-    const std::size_t begin = out.size();
-    std::size_t size = begin;
-    for (const Block& block : blocks) {
-        size += BlockStart(block).size();
-        starts.push_back(size);
-        size += block.TextSize() + BlockEnd.size();
-    }
-    out.resize(size);
-    std::vector<Piece> pieces;
-    constexpr std::size_t PieceValues = 3 * 65536;
-    char* text = out.data();
-    std::size_t tagAt = begin;
-    for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const Block& block = blocks[b];
-        const std::string start = BlockStart(block);
-        std::memcpy(text + tagAt, start.data(), start.size());
-        for (std::size_t first = 0; first < block.Count; first += PieceValues) {
-            pieces.push_back({&block, first, std::min(block.Count, first + PieceValues),
-                              text + starts[b] + first * block.Size / 3 * 4});
-        }
-        std::memcpy(text + starts[b] + block.TextSize(), BlockEnd.data(), BlockEnd.size());
-        tagAt = starts[b] + block.TextSize() + BlockEnd.size();
-    }
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < pieces.size(); i = next++) {
-            EncodePiece(*pieces[i].Of, pieces[i].First, pieces[i].End, pieces[i].Out);
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), pieces.size());
-        for (std::size_t t = 1; t < wanted; ++t) {
-            helpers.emplace_back(work);
-        }
-        work();
-    }
-}
-
-// What the script takes from here: the sizes, names and colours, and the SVG's layout and tick rules.
 // The forms the data takes in the page.
 struct DataForms {
     std::optional<int> PriceDecimals;  // prices as 32-bit counts of 10^-decimals, or doubles
@@ -159,6 +64,8 @@ struct DataForms {
     std::vector<bool> Masks;           // per series, whether its plotted bars are marked
 };
 
+// What the script takes from here: the sizes, names and colours, the forms of the data, and the SVG's
+// layout and tick rules.
 std::string Settings(const ChartData& data, const DataForms& forms, std::int64_t firstTime) {
     std::string json = "{\"bars\":" + std::to_string(data.Bars.size());
     json += ",\"hasTime\":";

@@ -31,7 +31,7 @@ def compute(open: Any, high: Any = None, low: Any = None, close: Any = None, *,
 
     compute(open, high, low, close) -> numpy.ndarray (float64, one value per bar)
         Four 1-D array-likes of one length: lists, numpy arrays of any real dtype, pandas Series
-        (taken by position).
+        (taken by position; nullable Int64 and Float64 ones with NA as NaN).
 
     compute(frame, columns=None) -> pandas.Series named "ASI", on the frame's index
         A pandas DataFrame whose columns are found as barhost finds a file's columns: Open, High,
@@ -71,4 +71,5 @@ def compute(open: Any, high: Any = None, low: Any = None, close: Any = None, *,
     return _asi.compute(_plugin.load(plugin), *price_arrays(open, high, low, close))
 
 
-compute.__doc__ = compute.__doc__.replace("{nan}", NAN_RULES)
+if compute.__doc__:   # none under python -OO
+    compute.__doc__ = compute.__doc__.replace("{nan}", NAN_RULES)

@@ -12,7 +12,12 @@ PRICE_NAMES = ("open", "high", "low", "close")
 def price_array(name: str, value: Any) -> np.ndarray:
     """``value`` as a 1-D contiguous float64 array; TypeError or ValueError naming ``name``."""
     if hasattr(value, "to_numpy") and not isinstance(value, np.ndarray):
-        value = value.to_numpy()   # a pandas Series or Index, as it holds its data
+        # A pandas Series or Index, as it holds its data; a nullable Int64 or Float64 one with NA as NaN.
+        dtype = getattr(value, "dtype", None)
+        if not isinstance(dtype, np.dtype) and getattr(dtype, "kind", "O") in "iuf":
+            value = value.to_numpy(dtype=np.float64, na_value=np.nan)
+        else:
+            value = value.to_numpy()
     try:
         array = np.asarray(value)
     except (TypeError, ValueError) as error:

@@ -1,7 +1,7 @@
 import os
 from typing import Mapping
 
-import dask.dataframe as dd
+from dask.dataframe.core import DataFrame, Series
 
-def compute(ddf: dd.DataFrame, by: str = ..., *, columns: Mapping[str, str] | None = ...,
-            plugin: str | os.PathLike[str] | None = ...) -> dd.Series: ...
+def compute(ddf: DataFrame, by: str = ..., *, columns: Mapping[str, str] | None = ...,
+            plugin: str | os.PathLike[str] | None = ...) -> Series: ...

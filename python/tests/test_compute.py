@@ -43,15 +43,19 @@ def test_frame_columns_by_barhost_names_or_given():
     ]
     for frame in cases:
         assert same_bits(asi.compute(frame), expected)
-    named = pd.DataFrame({"o": bars["open"], "h": bars["high"], "l": bars["low"], "Close": [0.0] * 3, "c": bars["close"]})
-    assert same_bits(asi.compute(named, columns={"open": "o", "high": "h", "low": "l", "close": "c"}), expected)
+    named = pd.DataFrame({"o": bars["open"], "h": bars["high"], "l": bars["low"], "Close": [0.0] * 3,
+                          'Close, "USD"': bars["close"]})
+    assert same_bits(asi.compute(named, columns={"Open": "o", "high": "h", "low": "l", "close": 'Close, "USD"'}),
+                     expected)
 
 
 def test_any_real_array_like_gives_the_same_as_float64():
     o, h, l, c = [10, 11, 12, 12], [12, 12, 13, 14], [9, 10, 12, 11], [11, 11, 12, 13]
     expected = asi.compute(*(np.array(x, dtype=np.float64) for x in (o, h, l, c)))
     for convert in (list, tuple, lambda x: np.array(x, dtype=np.int32), lambda x: np.array(x, dtype=np.float32),
-                    lambda x: np.array(x, dtype=np.uint8), pd.Series, lambda x: np.repeat(np.array(x, dtype=float), 2)[::2]):
+                    lambda x: np.array(x, dtype=np.uint8), pd.Series, lambda x: pd.Series(x, dtype="Int64"),
+                    lambda x: pd.Series(x, dtype="Float64"), lambda x: np.array(x, dtype=">f8"),
+                    lambda x: np.repeat(np.array(x, dtype=float), 2)[::2]):
         assert same_bits(asi.compute(*(convert(x) for x in (o, h, l, c))), expected)
 
 
@@ -88,8 +92,10 @@ def test_bad_input_is_a_python_exception_naming_the_argument(arguments, error, w
 
 def test_bad_columns_argument():
     frame = pd.DataFrame({"Open": [1.0], "High": [1.0], "Low": [1.0], "Close": [1.0]})
-    with pytest.raises(ValueError, match="keys open, high, low, close and time, not 'shut'"):
+    with pytest.raises(ValueError, match="columns= .*shut"):
         asi.compute(frame, columns={"shut": "Close"})
+    with pytest.raises(ValueError, match="columns= .*"):
+        asi.compute(frame, columns={"open": "Close", "close": "Close"})   # one column for two prices
     with pytest.raises(KeyError, match=r"Settle.*'Open', 'High', 'Low', 'Close'"):
         asi.compute(frame, columns={"close": "Settle"})
 
@@ -105,9 +111,12 @@ O, H, L, C = (np.array(x, dtype=float) for x in
     ("close", 2, np.inf, [False, False, "inf", "nan", "nan", "nan"]),
     ("open", 0, np.nan, ["nan"] * 6),
     ("low", 5, -np.inf, [False] * 5 + ["nan"]),
+    ("high", 1, pd.NA, [False, "nan", "nan", "nan", "nan", "nan"]),   # NA of a nullable column is NaN
 ])
 def test_not_finite_prices_follow_the_plugin(column, bar, price, expected):
     prices = {"open": O.copy(), "high": H.copy(), "low": L.copy(), "close": C.copy()}
+    if price is pd.NA:
+        prices[column] = pd.Series(prices[column], dtype="Float64")
     prices[column][bar] = price
     values = asi.compute(*prices.values())
     kinds = ["nan" if np.isnan(v) else "inf" if np.isinf(v) else False for v in values]

@@ -167,6 +167,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "2024-01-02 2024-01-03 2024-01-04 2024-01-05 "}),
     [](const testing::TestParamInfo<OptionForm>& param) { return std::string(param.param.Name); });
 
+// Dates that read either way wait for the column; a followed input settles them from what it has read
+// before it computes them, and says so, or stops with the option that settles them.
+TEST(CsvFormTest, DatesThatReadEitherWayAreSettledFromTheColumn) {
+    const std::string settledLater = "Date,Open,High,Low,Close\n02/01/2024,10,12,9,11\n03/01/2024,12.5,14,12,13.5\n"
+                                     "04/01/2024,11.5,12.5,11,11.5\n13/01/2024,11.5,11.5,11.5,11.5\n";
+    const ProcessResult batch = Barhost({"-"}, settledLater);
+    ASSERT_EQ(batch.Exit, 0) << batch.Err;
+    EXPECT_EQ(Column(batch.Out, 0), (std::vector<std::string>{"02/01/2024", "03/01/2024", "04/01/2024", "13/01/2024"}));
+    EXPECT_EQ(batch.Err, "barhost: stdin: dates read day-first: line 5 has a day above 12, which settles the 3 rows "
+                         "before it\n");
+    const ProcessResult follow = Barhost({"--follow", "-"}, settledLater);
+    EXPECT_EQ(follow.Out, batch.Out);
+
+    // One row: nothing to settle it by.
+    const ProcessResult alone = Barhost({"--follow", "-"}, "Date,Open,High,Low,Close\n02/01/2024,10,12,9,11\n");
+    EXPECT_EQ(alone.Exit, 1);
+    EXPECT_NE(alone.Err.find("stdin:2:1: ambiguous date '02/01/2024': day-first or month-first? no date read so far "
+                             "has a day above 12, and the times rise either way; give --date-format %d/%m/%Y or "
+                             "--date-format %m/%d/%Y"),
+              std::string::npos)
+        << alone.Err;
+}
+
 TEST(CsvFormTest, NewestFirstIsReadOldestFirstAndSaidSo) {
     const std::string newestFirst =
         "Date,Open,High,Low,Close\n2024-01-05,11.5,11.5,11.5,11.5\n2024-01-04,11.5,12.5,11,11.5\n"
