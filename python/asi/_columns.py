@@ -10,6 +10,16 @@ from . import _asi
 from ._prices import PRICE_NAMES, price_arrays
 
 
+def columns_text(columns: Mapping[str, str] | str | None) -> str:
+    """``{"close": "Settle, USD"}`` as barhost's --columns takes it: ``close="Settle, USD"``."""
+    if columns is None or isinstance(columns, str):
+        return columns or ""
+    if not isinstance(columns, Mapping):
+        raise TypeError(f"columns= wants a dict such as {{'close': 'Settle'}}, not {type(columns).__name__}")
+    quoted = (str(name).replace('"', '""') for name in columns.values())
+    return ",".join(f'{key}="{name}"' for key, name in zip(columns.keys(), quoted))
+
+
 def find_columns(frame: Any, columns: Mapping[str, str] | None) -> dict[str, int]:
     """Positions of the open, high, low and close columns of ``frame``.
 
@@ -17,17 +27,19 @@ def find_columns(frame: Any, columns: Mapping[str, str] | None) -> dict[str, int
     also as Last, Settle, Price ...); ``columns`` names any of them itself, e.g.
     ``{"close": "Settle"}``.
     """
-    if columns is not None and not isinstance(columns, Mapping):
-        raise TypeError(f"columns= wants a dict such as {{'close': 'Settle'}}, not {type(columns).__name__}")
-    given = {str(key).lower(): str(value) for key, value in (columns or {}).items()}
     headers = [str(name) for name in frame.columns]
     try:
-        return _asi.map_columns(headers, given)
+        return _asi.map_columns(headers, columns_text(columns))
     except _asi.ColumnError as error:
-        # The reader's reason, told for a frame: its option is columns= here.
-        reason = error.args[0].replace("the first line must name the columns, or --columns names them",
-                                    "columns={'close': NAME, ...} names them").replace("--columns ", "columns= ")
-        raise KeyError(f"DataFrame columns: {reason}") from None
+        raise KeyError(f"DataFrame columns: {_for_frames(error.args[0])}") from None
+    except ValueError as error:
+        raise ValueError(_for_frames(str(error))) from None
+
+
+def _for_frames(reason: str) -> str:
+    """The reader's reason, told for a frame, whose option is columns=."""
+    return reason.replace("the first line must name the columns, or --columns names them",
+                          "columns={'close': NAME, ...} names them").replace("--columns", "columns=")
 
 
 def frame_prices(frame: Any, columns: Mapping[str, str] | None) -> tuple[np.ndarray, ...]:

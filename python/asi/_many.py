@@ -38,7 +38,6 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
 
     inputs = []
     for position, item in enumerate(items):
-        where = f"symbol {keys[position]!r}" if keys is not None else f"item {position}"
         try:
             if _is_frame(item):
                 inputs.append((item, frame_prices(item, columns)))
@@ -48,15 +47,14 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
                 raise TypeError(f"a DataFrame or a tuple (open, high, low, close), not {type(item).__name__}")
         except (TypeError, ValueError, KeyError) as error:
             message = error.args[0] if isinstance(error, KeyError) else str(error)
-            raise type(error)(f"compute_many: {where}: {message}") from None
+            raise type(error)(f"compute_many: {_where(keys, position)}: {message}") from None
 
     def one(position: int) -> Any:
         frame, arrays = inputs[position]
         try:
             values = _asi.compute(loaded, *arrays)
         except _asi.PluginError as error:
-            where = f"symbol {keys[position]!r}" if keys is not None else f"item {position}"
-            raise _asi.PluginError(f"compute_many: {where}: {error}") from None
+            raise _asi.PluginError(f"compute_many: {_where(keys, position)}: {error}") from None
         if frame is None:
             return values
         import pandas as pd
@@ -65,3 +63,7 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
     with ThreadPoolExecutor(max_workers=threads or os.cpu_count() or 1) as pool:
         results = list(pool.map(one, range(len(inputs))))
     return dict(zip(keys, results)) if keys is not None else results
+
+
+def _where(keys: list[Any] | None, position: int) -> str:
+    return f"symbol {keys[position]!r}" if keys is not None else f"item {position}"

@@ -7,6 +7,7 @@ import warnings
 from typing import Any, Mapping
 
 from . import _asi, _plugin
+from ._columns import columns_text
 
 # Each keyword and the barhost option it is; the option's own parsing and checks apply.
 _OPTIONS = {
@@ -58,8 +59,8 @@ def read_bars(path: str | os.PathLike[str], *, delimiter: str | None = None, dec
         if value is True:
             arguments.append(option)
             continue
-        if name == "columns" and isinstance(value, Mapping):
-            value = ",".join(f"{key}={column}" for key, column in value.items())
+        if name == "columns":
+            value = columns_text(value)
         arguments += [option, str(value)]
     try:
         read = _asi.read_bars(os.fspath(path), arguments, _plugin.load(None))

@@ -6,7 +6,6 @@
 
 #include <pybind11/stl.h>
 
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,34 +21,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The fields the caller names, "open" to "close" and "time"; unknown keys are a ValueError.
-ColumnNames GivenNames(const std::map<std::string, std::string>& given) {
+// given: the names the caller gave, in the form of barhost's --columns.
+py::dict MapFrameColumns(const std::vector<std::string>& headers, const std::string& given) {
     ColumnNames names;
-    for (const auto& [key, value] : given) {
-        std::string* field = key == "time"    ? &names.Time
-                             : key == "open"  ? &names.Open
-                             : key == "high"  ? &names.High
-                             : key == "low"   ? &names.Low
-                             : key == "close" ? &names.Close
-                                              : nullptr;
-        if (field == nullptr) {
-            throw std::invalid_argument("columns= takes the keys open, high, low, close and time, not '" + key + "'");
-        }
-        if (value.empty()) {
-            throw std::invalid_argument("columns= names no column for '" + key + "'");
-        }
-        *field = value;
+    if (auto problem = ParseColumnNames(given, names)) {
+        throw std::invalid_argument(*problem);
     }
-    return names;
-}
-
-py::dict MapFrameColumns(const std::vector<std::string>& headers, const std::map<std::string, std::string>& given) {
     std::vector<CsvTokenField> fields;
     fields.reserve(headers.size());
     for (std::size_t i = 0; i < headers.size(); ++i) {
         fields.push_back(CsvTokenField{headers[i], 1, i + 1, false});
     }
-    const ColumnMapping mapping = MapColumns(fields, 1, GivenNames(given));
+    const ColumnMapping mapping = MapColumns(fields, 1, names);
     if (mapping.Error) {
         throw ColumnsNotFound(mapping.Error->Reason);
     }
@@ -70,5 +53,6 @@ void RegisterColumns(py::module_& module) {
     py::register_exception<ColumnsNotFound>(module, "ColumnError", PyExc_KeyError);
     module.def("map_columns", &MapFrameColumns, py::arg("headers"), py::arg("given"),
                "Positions of the open, high, low, close (and time) columns among headers, found as barhost finds "
-               "them; ValueError with the reader's reason when a column is missing or named twice.");
+               "them, given names in the form of --columns; ValueError for given names barhost refuses, "
+               "ColumnError (a KeyError) with the reader's reason when a column is missing or named twice.");
 }

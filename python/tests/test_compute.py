@@ -43,8 +43,10 @@ def test_frame_columns_by_barhost_names_or_given():
     ]
     for frame in cases:
         assert same_bits(asi.compute(frame), expected)
-    named = pd.DataFrame({"o": bars["open"], "h": bars["high"], "l": bars["low"], "Close": [0.0] * 3, "c": bars["close"]})
-    assert same_bits(asi.compute(named, columns={"open": "o", "high": "h", "low": "l", "close": "c"}), expected)
+    named = pd.DataFrame({"o": bars["open"], "h": bars["high"], "l": bars["low"], "Close": [0.0] * 3,
+                          'Close, "USD"': bars["close"]})
+    assert same_bits(asi.compute(named, columns={"Open": "o", "high": "h", "low": "l", "close": 'Close, "USD"'}),
+                     expected)
 
 
 def test_any_real_array_like_gives_the_same_as_float64():
@@ -90,8 +92,10 @@ def test_bad_input_is_a_python_exception_naming_the_argument(arguments, error, w
 
 def test_bad_columns_argument():
     frame = pd.DataFrame({"Open": [1.0], "High": [1.0], "Low": [1.0], "Close": [1.0]})
-    with pytest.raises(ValueError, match="keys open, high, low, close and time, not 'shut'"):
+    with pytest.raises(ValueError, match="columns= .*shut"):
         asi.compute(frame, columns={"shut": "Close"})
+    with pytest.raises(ValueError, match="columns= .*"):
+        asi.compute(frame, columns={"open": "Close", "close": "Close"})   # one column for two prices
     with pytest.raises(KeyError, match=r"Settle.*'Open', 'High', 'Low', 'Close'"):
         asi.compute(frame, columns={"close": "Settle"})
 
