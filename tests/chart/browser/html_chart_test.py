@@ -70,7 +70,7 @@ def intraday():
     return "Datetime,Open,High,Low,Close\n" + "".join(rows)
 
 
-def cases(work, synthetic):
+def cases(work):
     """(name, csv path) of each chart; the CSVs are written here."""
     table = []
 
@@ -116,11 +116,29 @@ def cases(work, synthetic):
         for i, p in enumerate(gappy)))
     million = os.path.join(work, "million.csv")
     if not os.path.exists(million):  # made once per build tree: the bars are the same on every run
-        with open(million + ".part", "w") as out:
-            subprocess.run([sys.executable, synthetic, "1000000"], stdout=out, check=True)
+        write_million(million + ".part")
         os.replace(million + ".part", million)
     table.append(("million", million))
     return table
+
+
+def write_million(path, count=1_000_000):
+    """A million one-minute bars in cents, with UNIX times: quick to write, as the test runs in every
+    build tree."""
+    rng = random.Random(5)
+    steps = [rng.randrange(-40, 41) for _ in range(4095)]
+    steps.append(-sum(steps))  # a walk that comes back every 4096 bars
+    wicks = [rng.randrange(0, 25) for _ in range(4096)]
+    cents = lambda v: "%d.%02d" % (v // 100, v % 100)
+    price, rows = 100000, ["Timestamp,Open,High,Low,Close\n"]
+    for i in range(count):
+        o = price
+        c = max(100, o + steps[i % 4096] * (1 + i // 4096 % 3))
+        h = max(o, c) + wicks[i * 3 % 4096]
+        l = max(1, min(o, c) - wicks[i * 5 % 4096])
+        price = c
+        rows.append("%d,%s,%s,%s,%s\n" % (946684800 + 60 * i, cents(o), cents(h), cents(l), cents(c)))
+    write(path, "".join(rows))
 
 
 def read_input(path):
@@ -131,6 +149,8 @@ def read_input(path):
 
 def legend_time(text):
     """The legend's time: the date, and the time of day on the input's own clock."""
+    if text.isdigit():  # UNIX seconds
+        text = datetime.datetime.fromtimestamp(int(text), datetime.timezone.utc).strftime("%Y-%m-%d %H:%M")
     if len(text) == 10:
         return text
     return text[:10] + " " + text[11:16]
@@ -299,7 +319,6 @@ def main():
     parser.add_argument("--plugin", required=True)
     parser.add_argument("--gappy-plugin", required=True, help="a plug-in that leaves gaps and plots NaN")
     parser.add_argument("--shortest", required=True, help="the ShortestTexts tool")
-    parser.add_argument("--synthetic", required=True, help="barhost/tools/synthetic-bars.py")
     parser.add_argument("--work", required=True)
     parser.add_argument("--only", help="run the case of this name only")
     args = parser.parse_args()
@@ -309,7 +328,7 @@ def main():
         return SKIP
     os.makedirs(args.work, exist_ok=True)
     with cdp.Browser(chromium) as browser:
-        for name, path in cases(args.work, args.synthetic):
+        for name, path in cases(args.work):
             if args.only and name != args.only:
                 continue
             html = os.path.join(args.work, name + ".html")
