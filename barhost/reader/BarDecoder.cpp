@@ -346,6 +346,9 @@ bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t l
     if (!mapping.MissingPrices) {
         return Fail(mapping.Error->Line, mapping.Error->Column, mapping.Error->Reason);
     }
+    if (!mapping.NamesNothing) {
+        return Fail(mapping.Error->Line, mapping.Error->Column, mapping.Error->Reason);
+    }
     if (LooksLikeData(fields)) {
         return Fail(line, 1, "line " + std::to_string(line) +
                                  " holds prices, not the names of the columns: give the header line of a file "
@@ -380,7 +383,15 @@ bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t l
                                                                   ", give " + option
                                                             : "give " + option + " to read from it"));
     }
-    if (fields.empty() || fields[0].Text.empty() || fields[0].Text[0] != missLead_) {
+    if (LooksLikeData(parts)) {
+        // Prices below a title, and no header between: both options.
+        const CsvError miss = *headerMiss_;
+        return Fail(miss.Line, miss.Column,
+                    "line " + std::to_string(miss.Line) + " is no header, and line " + std::to_string(line) +
+                        " holds prices: give --skip-lines " + std::to_string(line - 1) + " and the names with --header, "
+                        "such as --header \"" + HeaderExample(parts) + "\"");
+    }
+    if (fields[0].Text.empty() || fields[0].Text[0] != missLead_) {
         missLead_ = 0;
     }
     if (++sought_ >= 20) {

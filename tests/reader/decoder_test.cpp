@@ -140,6 +140,9 @@ const std::vector<DecoderCase>& Cases() {
          "!1:1 line 1 is no header, but line 2 names the columns: give --skip-lines 1 to read from it"},
         {"CommentsAboveTheHeader", "# prices\n# in USD\nDate," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
          "!1:1 line 1 is no header, but line 3 names the columns: the lines above it start with #, give --comment '#'"},
+        {"TitleAbovePricesWithoutAHeader", "Prices of the desk\n2024-01-02,1,3,0.5,2,100\n",
+         "!1:1 line 1 is no header, and line 2 holds prices: give --skip-lines 1 and the names with --header, such as "
+         "--header \"Date,Open,High,Low,Close,Volume\""},
         {"NoHeaderAnywhere", "Prices\nof nothing\n",
          "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Prices'); the first line must name the "
          "columns, or --columns names them"},
