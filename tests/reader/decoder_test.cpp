@@ -253,6 +253,9 @@ const std::vector<DecoderCase>& Cases() {
          "1704153600 1 3 0.5 2; 1704240000000 1 3 0.5 2"},
         {"EpochOfAnOddSize", "Time," + Ohlc + "\n17041536,1,3,0.5,2\n",
          "!2:1 '17041536' is not a time: month out of range"},
+        {"NumberTooLongForATime", "Time," + Ohlc + "\n12345678901234567890,1,3,0.5,2\n",
+         "!2:1 '12345678901234567890' is not a time: a number too long for a time (an epoch time in nanoseconds has "
+         "19 digits)"},
         {"EpochGiven", "Time," + Ohlc + "\n17041536,1,3,0.5,2\n", "17041536 1 3 0.5 2",
          [](CsvReadOptions& o) { o.Times.Epoch = EpochUnit::Seconds; }},
         // Time formats of spreadsheets, other exports and crypto feeds.
