@@ -561,7 +561,8 @@ bool BarDecoder::FailPrice(const CsvTokenField& field, const char* name, PriceFa
                                       BarSink& bars) {
     const std::string_view written = columns_->TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text);
     const bool decides = time.Style.Order == DateOrder::MonthFirst || time.Style.Order == DateOrder::DayFirst;
-    if (!pending_.empty() && decides && !Settle(time.Style.Order, SettledBy::Row, bars)) {
+    const SettledBy by = time.Style.MonthWord == TimeStyle::MonthName::None ? SettledBy::Row : SettledBy::NamedRow;
+    if (!pending_.empty() && decides && !Settle(time.Style.Order, by, bars)) {
         return Row::Failed;
     }
     if (timeRules_.Order == DateOrder::Unknown && decides) {
@@ -718,10 +719,10 @@ bool BarDecoder::Settle(DateOrder order, SettledBy by, BarSink& bars) {
     if (anyAmbiguous) {
         const std::size_t rows = pending_.size();
         std::string how = dayFirst ? "dates read day-first" : "dates read month-first";
-        if (by == SettledBy::Row) {
-            how += ": line " + std::to_string(tokenizer_.RecordLine()) + " has a day above 12, which settles the " +
-                   std::to_string(rows) +
-                   (rows == 1 ? " row" : " rows") + " before it";
+        if (by == SettledBy::Row || by == SettledBy::NamedRow) {
+            how += ": line " + std::to_string(tokenizer_.RecordLine()) +
+                   (by == SettledBy::Row ? " has a day above 12" : " names its month") + ", which settles the " +
+                   std::to_string(rows) + (rows == 1 ? " row" : " rows") + " before it";
         } else {
             how += std::string(": only so do the times ") + (by == SettledBy::RowsSoFar ? "read so far" : "of the column") +
                    " run in one order (no date has a day above 12; --date-format sets it)";

@@ -240,6 +240,9 @@ const std::vector<DecoderCase>& Cases() {
                                                              "13/03/2024,1,3,0.5,2\n",
          "01/02/2024 1 3 0.5 2; 01/03/2024 1 3 0.5 2; 13/03/2024 1 3 0.5 2 | dates read day-first: line 4 has a day "
          "above 12, which settles the 2 rows before it"},
+        {"AmbiguousDatesSettledByAMonthName", "Date," + Ohlc + "\n01/02/2024,1,3,0.5,2\n03-Feb-2024,1,3,0.5,2\n",
+         "01/02/2024 1 3 0.5 2; 03-Feb-2024 1 3 0.5 2 | dates read day-first: line 3 names its month, which settles "
+         "the 1 row before it"},
         {"AmbiguousDatesSettledByTheirOrder", "Date," + Ohlc + "\n11.01.24,1,3,0.5,2\n12.01.24,1,3,0.5,2\n"
                                                               "01.02.24,1,3,0.5,2\n",
          "11.01.24 1 3 0.5 2; 12.01.24 1 3 0.5 2; 01.02.24 1 3 0.5 2 | dates read day-first: only so do the times of "
