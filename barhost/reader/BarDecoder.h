@@ -66,7 +66,9 @@ public:
 private:
     // What became of a row: a bar, no bar (a footer, a row skipped), or an error.
     enum class Row : std::uint8_t { Bar, NoBar, Failed };
-    enum class SettledBy : std::uint8_t { Row, Rows, RowsSoFar };
+    // What settled the order of day and month: a date with a day above 12, one with the month's
+    // name, the one order of the times of the whole column, or of the rows read so far.
+    enum class SettledBy : std::uint8_t { Row, NamedRow, Rows, RowsSoFar };
 
     // The last two bars' times, for the order check and its message.
     struct Stamp {
