@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The executable's path (UTF-8), or nothing when the system cannot say.
@@ -16,6 +17,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // that reads and writes nothing, so that no file or descriptor barhost opens later takes its number
 // (and values meant for standard output go into it). StandardStreamClosed still says it is closed.
 void HoldClosedStandardStreams();
+
+// Writes text to standard error through the system's own handle or descriptor, past the C run-time's
+// stream: for when that stream fails (a run-time that found no usable handle at start keeps failing).
+// Returns whether all of it went out.
+bool WriteStandardErrorDirectly(std::string_view text);
 
 // The processors this program may run on (its affinity, where the system has one), at least 1.
 unsigned UsableProcessors();

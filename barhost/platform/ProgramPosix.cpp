@@ -52,3 +52,17 @@ unsigned UsableProcessors() {
 #endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+bool WriteStandardErrorDirectly(std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t put = ::write(2, text.data(), text.size());
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return true;
+}

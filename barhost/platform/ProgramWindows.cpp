@@ -44,3 +44,17 @@ void HoldClosedStandardStreams() {}
 unsigned UsableProcessors() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+bool WriteStandardErrorDirectly(std::string_view text) {
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    while (!text.empty()) {
+        DWORD put = 0;
+        const auto size = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
+        if (error == nullptr || error == INVALID_HANDLE_VALUE || !::WriteFile(error, text.data(), size, &put, nullptr) ||
+            put == 0) {
+            return false;
+        }
+        text.remove_prefix(put);
+    }
+    return true;
+}

@@ -1,15 +1,28 @@
 #include "Reporter.h"
 
+#include "Program.h"
+
 #include <cstdio>
 #include <utility>
+
+namespace {
+
+// A message must get out: when the C run-time's stream refuses it, the system's handle is tried.
+void WriteToStandardError(const std::string& text) {
+    if (std::fputs(text.c_str(), stderr) < 0 || std::fflush(stderr) != 0) {
+        std::clearerr(stderr);
+        WriteStandardErrorDirectly(text);
+    }
+}
+
+}  // namespace
 
 void Reporter::Write(const std::string& text) {
     if (collect_) {
         kept_ += text;
         return;
     }
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
+    WriteToStandardError(text);
 }
 
 std::string Reporter::Prefixed(const std::string& text) { return "barhost: " + text; }
@@ -56,8 +69,7 @@ void Reporter::ReadWhole(const std::string& name, const CsvBars& input) {
 }
 
 void Reporter::Flush() {
-    std::fputs(kept_.c_str(), stderr);
-    std::fflush(stderr);
+    WriteToStandardError(kept_);
     kept_.clear();
 }
 

@@ -56,5 +56,5 @@ expect_same_file(${WORK_DIR}/msft-follow.csv ${SOURCE_DIR}/tests/golden/msft-asi
 
 run_barhost(no-such-file.csv -o never.csv)
 if(barhost_code EQUAL 0 OR NOT barhost_err MATCHES "no-such-file.csv" OR EXISTS ${WORK_DIR}/never.csv)
-  message(FATAL_ERROR "a missing input gave exit ${barhost_code} and\n${barhost_err}")
+  message(FATAL_ERROR "a missing input gave exit ${barhost_code}, stderr\n${barhost_err}\nstdout\n${barhost_out}")
 endif()

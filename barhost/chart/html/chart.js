@@ -430,7 +430,8 @@
 
   // The lowest and highest price and series value of the bars [first, end), from the blocks inside
   // the range and the bars at its ends.
-  function rangesOf(first, end) {
+  // (summaries = false reads every bar: the page's tests compare the two.)
+  function rangesOf(first, end, summaries = true) {
     let priceLow = Infinity, priceHigh = -Infinity, lineLow = Infinity, lineHigh = -Infinity;
     const bar = (i) => {
       if (hasPrices(i)) {
@@ -448,7 +449,7 @@
     while (i < end && (i % BlockBars !== 0 || i + BlockBars > end)) bar(i++);
     for (; i + BlockBars <= end; i += BlockBars) {
       const j = i / BlockBars;
-      if (!blocks.clean[j]) {
+      if (!summaries || !blocks.clean[j]) {
         for (let e = i; e < i + BlockBars; ++e) bar(e);
         continue;
       }
@@ -503,18 +504,24 @@
       this.broken = true;
       if (this.inRun) this.gapInColumn = true;
     }
-    // The values of a clean block, as value() would take them one by one.
+    // The values of a clean block, as value() would take them one by one: the first starts or
+    // continues the run, and as the block has no gap the rest only moves its extremes and its end.
     block(j, k) {
       const summary = blocks.series[k];
       const a = j * BlockBars;
       const b = a + BlockBars - 1;
       const values = this.s.values;
       this.value(a, values[a]);
-      const lo = summary.minBar[j], hi = summary.maxBar[j];
-      const [p, q] = lo < hi ? [lo, hi] : [hi, lo];
-      if (p !== a && p !== b) this.value(p, values[p]);
-      if (q !== a && q !== b && q !== p) this.value(q, values[q]);
-      this.value(b, values[b]);
+      if (summary.min[j] < this.minV) {
+        this.minV = summary.min[j];
+        this.minBar = summary.minBar[j];
+      }
+      if (summary.max[j] > this.maxV) {
+        this.maxV = summary.max[j];
+        this.maxBar = summary.maxBar[j];
+      }
+      this.lastBar = b;
+      this.lastV = values[b];
     }
     endColumn() {
       this.flush();
@@ -534,7 +541,7 @@
 
   // Per pixel column of the plot (per bar where bars are wider than pixels), the first open,
   // highest high, lowest low and last close of the bars [first, end) in it, and the series lines.
-  function gather(first, end, width) {
+  function gather(first, end, width, summaries = true) {
     const pixelsPerBar = width / (view.end - view.first);
     const dense = pixelsPerBar < 1;
     const columns = { dense, pixelsPerBar, x: [], o: [], h: [], l: [], c: [] };
@@ -601,7 +608,7 @@
         while (i < b && (i % BlockBars !== 0 || i + BlockBars > b)) bar(i++);
         while (i + BlockBars <= b && i % BlockBars === 0) {
           const j = i / BlockBars;
-          if (blocks.clean[j]) block(j); else for (let e = i + BlockBars; i < e;) bar(i++);
+          if (summaries && blocks.clean[j]) block(j); else for (let e = i + BlockBars; i < e;) bar(i++);
           i = j * BlockBars + BlockBars;
         }
         while (i < b) bar(i++);
@@ -1159,5 +1166,9 @@
     },
     frames,
     shortest,
+    // The columns and ranges of bars [first, end) over width pixels at the view on show, read from
+    // the block summaries or bar by bar.
+    gathered: (first, end, width, summaries) => ({ ...gather(first, end, width, summaries),
+      ranges: rangesOf(first, end, summaries) }),
   };
 })();

@@ -2,12 +2,13 @@
 """barhost's HTML chart in a real browser: headless Chromium over its DevTools protocol.
 
 For each chart of a table (1 bar, 2 bars, flat, negative prices, daily with weekends, intraday with
-an overnight gap and a UTC offset, prices and times that need the page's larger forms, a million
-bars): no console error; the legend at given pointer
+an overnight gap and a UTC offset, prices and times that need the page's larger forms, three
+series with gaps and NaN, a million bars): no console error; the legend at given pointer
 positions names the bar under the pointer with the time and the values as the values file writes
 them; the wheel narrows the range and the time labels change; a drag pans, Shift and a drag zooms to
-the range dragged out, a double-click shows everything again. And the legend's number text equals
-the C++ library's for doubles that are hard to write.
+the range dragged out, a double-click shows everything again; the columns the page reads from its
+block summaries equal those read bar by bar. And the legend's number text equals the C++ library's
+for doubles that are hard to write.
 
 Exit status 77 (skipped) where no Chromium is installed.
 """
@@ -69,7 +70,7 @@ def intraday():
     return "Datetime,Open,High,Low,Close\n" + "".join(rows)
 
 
-def cases(work, synthetic):
+def cases(work):
     """(name, csv path) of each chart; the CSVs are written here."""
     table = []
 
@@ -102,13 +103,42 @@ def cases(work, synthetic):
                               "2024-03-07,49500.5,49600,49400,49550\n")
     add("far-apart", header + "1900-01-01,1.123456789,2.5,0.000000001,1.987654321\n"
                               "1990-06-30,2.5,3000000000.5,2.25,2.75\n2100-12-31,0.1,0.3,0.1,0.30000000000000004\n")
+    # For the plug-in that leaves bars unplotted and plots NaN, in three series, over bars
+    # denser than the pixels.
+    gappy, price = [], 20.0
+    for i in range(3000):
+        o = round(price, 2)
+        c = round(min(30.0, max(14.0, o + rng.uniform(-0.3, 0.3))), 2)
+        gappy.append((str(o), str(round(max(o, c) + 0.2, 2)), str(round(min(o, c) - 0.2, 2)), str(c)))
+        price = c
+    add("gappy", "Datetime,Open,High,Low,Close\n" + "".join(
+        "%s,%s,%s,%s,%s\n" % (((datetime.datetime(2024, 3, 4, 9, 30) + datetime.timedelta(minutes=i)).isoformat(),) + p)
+        for i, p in enumerate(gappy)))
     million = os.path.join(work, "million.csv")
     if not os.path.exists(million):  # made once per build tree: the bars are the same on every run
-        with open(million + ".part", "w") as out:
-            subprocess.run([sys.executable, synthetic, "1000000"], stdout=out, check=True)
+        write_million(million + ".part")
         os.replace(million + ".part", million)
     table.append(("million", million))
     return table
+
+
+def write_million(path, count=1_000_000):
+    """A million one-minute bars in cents, with UNIX times: quick to write, as the test runs in every
+    build tree."""
+    rng = random.Random(5)
+    steps = [rng.randrange(-40, 41) for _ in range(4095)]
+    steps.append(-sum(steps))  # a walk that comes back every 4096 bars
+    wicks = [rng.randrange(0, 25) for _ in range(4096)]
+    cents = lambda v: "%d.%02d" % (v // 100, v % 100)
+    price, rows = 100000, ["Timestamp,Open,High,Low,Close\n"]
+    for i in range(count):
+        o = price
+        c = max(100, o + steps[i % 4096] * (1 + i // 4096 % 3))
+        h = max(o, c) + wicks[i * 3 % 4096]
+        l = max(1, min(o, c) - wicks[i * 5 % 4096])
+        price = c
+        rows.append("%d,%s,%s,%s,%s\n" % (946684800 + 60 * i, cents(o), cents(h), cents(l), cents(c)))
+    write(path, "".join(rows))
 
 
 def read_input(path):
@@ -119,6 +149,8 @@ def read_input(path):
 
 def legend_time(text):
     """The legend's time: the date, and the time of day on the input's own clock."""
+    if text.isdigit():  # UNIX seconds
+        text = datetime.datetime.fromtimestamp(int(text), datetime.timezone.utc).strftime("%Y-%m-%d %H:%M")
     if len(text) == 10:
         return text
     return text[:10] + " " + text[11:16]
@@ -162,10 +194,20 @@ def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
     check(s["view"] == {"first": 0, "end": n}, "%s: shows every bar at first: %s" % (name, s["view"]))
     title = browser.evaluate("document.title + '|' + document.getElementById('chart-title').textContent")
     stem = os.path.basename(csv_path)
-    check(title == "ASI \u2014 %s|ASI \u2014 %s" % (stem, stem), "%s: title %r" % (name, title))
+    plugin = "libbarhost_gappy_plugin" if name == "gappy" else "ASI"
+    check(title == "%s \u2014 %s|%s \u2014 %s" % (plugin, stem, plugin, stem), "%s: title %r" % (name, title))
 
     lay = s["layout"]
     mid_y = lay["top"] + 40
+
+    # Columns read from the block summaries are those read bar by bar, over the whole range and
+    # over one whose ends fall inside blocks.
+    for first, end in ((0, n), (n // 7 + 3, n - n // 5 - 5)):
+        if end > first:
+            both = browser.evaluate("[true, false].map(s => JSON.stringify(barhostChart.gathered(%d, %d, %f, s)))"
+                                    % (first, end, lay["width"]))
+            check(both[0] == both[1], "%s: columns of bars %d to %d from the summaries differ from those bar by bar"
+                  % (name, first, end))
 
     def expect_bar(bar, state, where):
         if not check(state["bar"] == bar, "%s: %s: legend names bar %s, not %s" % (name, where, state["bar"], bar)):
@@ -176,16 +218,20 @@ def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
         check(got == want, "%s: %s: bar %d prices %s, want %s" % (name, where, bar, got, want))
         check(state["fields"]["time"] == legend_time(row[0]),
               "%s: %s: bar %d time %r, want %r" % (name, where, bar, state["fields"]["time"], legend_time(row[0])))
-        asi = values[bar + 1][values[0].index("ASI")]
-        check(state["fields"].get("series-0") == asi,
-              "%s: %s: bar %d ASI %r, the values file says %r" % (name, where, bar, state["fields"].get("series-0"), asi))
+        # The plots are the values file's last columns, in its order.
+        plots = [f for f in state["fields"] if f.startswith("series-")]
+        for k, field in enumerate(plots):
+            column = len(values[0]) - len(plots) + k
+            want = values[bar + 1][column] if column < len(values[bar + 1]) else ""
+            check(state["fields"][field] == want, "%s: %s: bar %d %s %r, the values file says %r" % (
+                name, where, bar, values[0][column], state["fields"][field], want))
 
     def x_of(bar, layout, view):
         return layout["left"] + (bar + 0.5 - view["first"]) * layout["pixelsPerBar"]
 
     # The legend at the middles of given bars; where bars are denser than pixels, the bar whose
     # stretch of the axis the pointer is in.
-    for bar in sorted({0, n // 3, n // 2, n - 1}):
+    for bar in sorted({0, min(1, n - 1), n // 3, n // 2, n - 1}):
         x = x_of(bar, lay, s["view"])
         state = chart.point_at(x, mid_y)
         expected = min(n - 1, int(s["view"]["first"] + (x - lay["left"]) / lay["pixelsPerBar"]))
@@ -271,8 +317,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--barhost", required=True)
     parser.add_argument("--plugin", required=True)
+    parser.add_argument("--gappy-plugin", required=True, help="a plug-in that leaves gaps and plots NaN")
     parser.add_argument("--shortest", required=True, help="the ShortestTexts tool")
-    parser.add_argument("--synthetic", required=True, help="barhost/tools/synthetic-bars.py")
     parser.add_argument("--work", required=True)
     parser.add_argument("--only", help="run the case of this name only")
     args = parser.parse_args()
@@ -282,12 +328,13 @@ def main():
         return SKIP
     os.makedirs(args.work, exist_ok=True)
     with cdp.Browser(chromium) as browser:
-        for name, path in cases(args.work, args.synthetic):
+        for name, path in cases(args.work):
             if args.only and name != args.only:
                 continue
             html = os.path.join(args.work, name + ".html")
             values = os.path.join(args.work, name + "-asi.csv")
-            run = subprocess.run([args.barhost, "--plugin", args.plugin, "-q", path, "-o", values, "--chart", html],
+            plugin = args.gappy_plugin if name == "gappy" else args.plugin
+            run = subprocess.run([args.barhost, "--plugin", plugin, "-q", path, "-o", values, "--chart", html],
                                  capture_output=True, text=True)
             if not check(run.returncode == 0, "%s: barhost failed: %s" % (name, run.stderr)):
                 continue
