@@ -356,6 +356,7 @@ bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t l
     }
     // Maybe a title or notes above the header: the next lines may tell.
     headerMiss_ = std::move(mapping.Error);
+    missFields_ = fields.size();
     missLead_ = fields[0].Text.empty() ? 0 : fields[0].Text[0];
     return true;
 }
@@ -382,6 +383,11 @@ bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t l
                         " names the columns: " + (commented ? "the lines above it start with " + std::string(1, missLead_) +
                                                                   ", give " + option
                                                             : "give " + option + " to read from it"));
+    }
+    if (LooksLikeData(parts) && parts.size() == missFields_) {
+        // Prices with as many fields as the first line: that is their header, of names not known.
+        const CsvError miss = *headerMiss_;
+        return Fail(miss.Line, miss.Column, miss.Reason);
     }
     if (LooksLikeData(parts)) {
         // Prices below a title, and no header between: both options.

@@ -143,6 +143,9 @@ const std::vector<DecoderCase>& Cases() {
         {"TitleAbovePricesWithoutAHeader", "Prices of the desk\n2024-01-02,1,3,0.5,2,100\n",
          "!1:1 line 1 is no header, and line 2 holds prices: give --skip-lines 1 and the names with --header, such as "
          "--header \"Date,Open,High,Low,Close,Volume\""},
+        {"HeaderOfNamesNotKnown", "Datum;Erster;Hoch;Tief;Schluss\n02.01.2024;1;3;0,5;2\n",
+         "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Datum', 'Erster', 'Hoch', 'Tief', "
+         "'Schluss'); the first line must name the columns, or --columns names them"},
         {"NoHeaderAnywhere", "Prices\nof nothing\n",
          "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Prices'); the first line must name the "
          "columns, or --columns names them"},
