@@ -346,6 +346,9 @@ bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t l
     if (!mapping.MissingPrices) {
         return Fail(mapping.Error->Line, mapping.Error->Column, mapping.Error->Reason);
     }
+    if (!mapping.NamesNothing) {
+        return Fail(mapping.Error->Line, mapping.Error->Column, mapping.Error->Reason);
+    }
     if (LooksLikeData(fields)) {
         return Fail(line, 1, "line " + std::to_string(line) +
                                  " holds prices, not the names of the columns: give the header line of a file "
@@ -353,6 +356,7 @@ bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t l
     }
     // Maybe a title or notes above the header: the next lines may tell.
     headerMiss_ = std::move(mapping.Error);
+    missFields_ = fields.size();
     missLead_ = fields[0].Text.empty() ? 0 : fields[0].Text[0];
     return true;
 }
@@ -380,7 +384,20 @@ bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t l
                                                                   ", give " + option
                                                             : "give " + option + " to read from it"));
     }
-    if (fields.empty() || fields[0].Text.empty() || fields[0].Text[0] != missLead_) {
+    if (LooksLikeData(parts) && parts.size() == missFields_) {
+        // Prices with as many fields as the first line: that is their header, of names not known.
+        const CsvError miss = *headerMiss_;
+        return Fail(miss.Line, miss.Column, miss.Reason);
+    }
+    if (LooksLikeData(parts)) {
+        // Prices below a title, and no header between: both options.
+        const CsvError miss = *headerMiss_;
+        return Fail(miss.Line, miss.Column,
+                    "line " + std::to_string(miss.Line) + " is no header, and line " + std::to_string(line) +
+                        " holds prices: give --skip-lines " + std::to_string(line - 1) + " and the names with --header, "
+                        "such as --header \"" + HeaderExample(parts) + "\"");
+    }
+    if (fields[0].Text.empty() || fields[0].Text[0] != missLead_) {
         missLead_ = 0;
     }
     if (++sought_ >= 20) {
@@ -550,7 +567,8 @@ bool BarDecoder::FailPrice(const CsvTokenField& field, const char* name, PriceFa
                                       BarSink& bars) {
     const std::string_view written = columns_->TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text);
     const bool decides = time.Style.Order == DateOrder::MonthFirst || time.Style.Order == DateOrder::DayFirst;
-    if (!pending_.empty() && decides && !Settle(time.Style.Order, SettledBy::Row, bars)) {
+    const SettledBy by = time.Style.MonthWord == TimeStyle::MonthName::None ? SettledBy::Row : SettledBy::NamedRow;
+    if (!pending_.empty() && decides && !Settle(time.Style.Order, by, bars)) {
         return Row::Failed;
     }
     if (timeRules_.Order == DateOrder::Unknown && decides) {
@@ -707,10 +725,10 @@ bool BarDecoder::Settle(DateOrder order, SettledBy by, BarSink& bars) {
     if (anyAmbiguous) {
         const std::size_t rows = pending_.size();
         std::string how = dayFirst ? "dates read day-first" : "dates read month-first";
-        if (by == SettledBy::Row) {
-            how += ": line " + std::to_string(tokenizer_.RecordLine()) + " has a day above 12, which settles the " +
-                   std::to_string(rows) +
-                   (rows == 1 ? " row" : " rows") + " before it";
+        if (by == SettledBy::Row || by == SettledBy::NamedRow) {
+            how += ": line " + std::to_string(tokenizer_.RecordLine()) +
+                   (by == SettledBy::Row ? " has a day above 12" : " names its month") + ", which settles the " +
+                   std::to_string(rows) + (rows == 1 ? " row" : " rows") + " before it";
         } else {
             how += std::string(": only so do the times ") + (by == SettledBy::RowsSoFar ? "read so far" : "of the column") +
                    " run in one order (no date has a day above 12; --date-format sets it)";

@@ -243,6 +243,7 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
         ColumnMapping mapping = Fault(line, 1, "missing column" + std::string(missingCount > 1 ? "s " : " ") + missing +
                                                    " in the header (it has: " + has + ")" + recodedNote + hint);
         mapping.MissingPrices = true;
+        mapping.NamesNothing = missingCount == 4 && !time;
         return mapping;
     }
     // One column for two prices (or for a price and the time) would change the values silently.

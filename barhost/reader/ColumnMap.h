@@ -41,6 +41,7 @@ struct ColumnMapping {
     std::optional<CsvColumns> Columns;
     std::optional<CsvError> Error;
     bool MissingPrices = false;        // the error: price columns the header does not name
+    bool NamesNothing = false;         // nor any other column barhost knows: it may be no header at all
     std::vector<std::string> Notes;    // a header without a time column, a column taken over another
 };
 

@@ -351,6 +351,9 @@ std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rul
             return Fail(SpreadsheetDay, 0);
         }
         unit = UnitOfDigits(integer.Length);
+        if (unit == EpochUnit::Detect && integer.Length > 19) {
+            return Fail("a number too long for a time (an epoch time in nanoseconds has 19 digits)", 0);
+        }
         if (unit == EpochUnit::Detect) {
             return Fail("a number that is neither a date YYYYMMDD nor epoch seconds, milliseconds, microseconds or "
                         "nanoseconds of our times (give --epoch s, ms, us or ns)",

@@ -5,6 +5,7 @@
 #include "FileHandle.h"
 #include "FileIo.h"
 #include "FileSystem.h"
+#include "LastResort.h"
 #include "ReplacementFile.h"
 
 #include <common/TestFiles.h>
@@ -218,5 +219,19 @@ TEST(OutputFile, WritableTargetReplacedAndNewOneMade) {
     }
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"n.csv", "v.csv"}));
 }
+
+#ifdef _WIN32
+// A crash of barhost itself, outside a guarded plug-in call, still says so (on POSIX systems the
+// signal's default action does, which needs no test).
+TEST(LastResortDeathTest, CrashOutsideAGuardIsSaidOnWindows) {
+    EXPECT_EXIT(
+        {
+            ReportUnhandledCrashes();
+            volatile int* nowhere = nullptr;
+            *nowhere = 1;
+        },
+        testing::ExitedWithCode(3), "barhost: internal error");
+}
+#endif
 
 }  // namespace

@@ -140,6 +140,12 @@ const std::vector<DecoderCase>& Cases() {
          "!1:1 line 1 is no header, but line 2 names the columns: give --skip-lines 1 to read from it"},
         {"CommentsAboveTheHeader", "# prices\n# in USD\nDate," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
          "!1:1 line 1 is no header, but line 3 names the columns: the lines above it start with #, give --comment '#'"},
+        {"TitleAbovePricesWithoutAHeader", "Prices of the desk\n2024-01-02,1,3,0.5,2,100\n",
+         "!1:1 line 1 is no header, and line 2 holds prices: give --skip-lines 1 and the names with --header, such as "
+         "--header \"Date,Open,High,Low,Close,Volume\""},
+        {"HeaderOfNamesNotKnown", "Datum;Erster;Hoch;Tief;Schluss\n02.01.2024;1;3;0,5;2\n",
+         "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Datum', 'Erster', 'Hoch', 'Tief', "
+         "'Schluss'); the first line must name the columns, or --columns names them"},
         {"NoHeaderAnywhere", "Prices\nof nothing\n",
          "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Prices'); the first line must name the "
          "columns, or --columns names them"},
@@ -237,6 +243,9 @@ const std::vector<DecoderCase>& Cases() {
                                                              "13/03/2024,1,3,0.5,2\n",
          "01/02/2024 1 3 0.5 2; 01/03/2024 1 3 0.5 2; 13/03/2024 1 3 0.5 2 | dates read day-first: line 4 has a day "
          "above 12, which settles the 2 rows before it"},
+        {"AmbiguousDatesSettledByAMonthName", "Date," + Ohlc + "\n01/02/2024,1,3,0.5,2\n03-Feb-2024,1,3,0.5,2\n",
+         "01/02/2024 1 3 0.5 2; 03-Feb-2024 1 3 0.5 2 | dates read day-first: line 3 names its month, which settles "
+         "the 1 row before it"},
         {"AmbiguousDatesSettledByTheirOrder", "Date," + Ohlc + "\n11.01.24,1,3,0.5,2\n12.01.24,1,3,0.5,2\n"
                                                               "01.02.24,1,3,0.5,2\n",
          "11.01.24 1 3 0.5 2; 12.01.24 1 3 0.5 2; 01.02.24 1 3 0.5 2 | dates read day-first: only so do the times of "
@@ -250,6 +259,9 @@ const std::vector<DecoderCase>& Cases() {
          "1704153600 1 3 0.5 2; 1704240000000 1 3 0.5 2"},
         {"EpochOfAnOddSize", "Time," + Ohlc + "\n17041536,1,3,0.5,2\n",
          "!2:1 '17041536' is not a time: month out of range"},
+        {"NumberTooLongForATime", "Time," + Ohlc + "\n12345678901234567890,1,3,0.5,2\n",
+         "!2:1 '12345678901234567890' is not a time: a number too long for a time (an epoch time in nanoseconds has "
+         "19 digits)"},
         {"EpochGiven", "Time," + Ohlc + "\n17041536,1,3,0.5,2\n", "17041536 1 3 0.5 2",
          [](CsvReadOptions& o) { o.Times.Epoch = EpochUnit::Seconds; }},
         // Time formats of spreadsheets, other exports and crypto feeds.

@@ -341,7 +341,7 @@
     return w;
   }
 
-  let colours = {};
+  const colours = {};
   function readColours() {
     const style = getComputedStyle(document.documentElement);
     for (const name of ["page", "ink", "muted", "border", "zero", "grid", "day", "wick", "up", "down", "select", "cross"]) {
@@ -372,9 +372,9 @@
   // ---- Bars per pixel column
 
   // Summaries of blocks of BlockBars bars, so that a column of many bars reads a few blocks and the
-  // bars at its two ends only: per block whether all its bars have prices and values ("clean"), and
-  // for the clean ones the first open, highest high, lowest low, last close, the extremes of the
-  // prices, and per series the lowest and highest value with their bars.
+  // bars at its two ends only: per block whether all its bars have prices and values ("clean"), its
+  // highest high, lowest low and the extremes of all its prices, and per series the lowest and
+  // highest value with their bars (a clean block's first open and last close are its end bars').
   const BlockBars = 16;
   const blockCount = Math.floor(n / BlockBars);
   const blocks = {

@@ -27,17 +27,6 @@ std::optional<std::wstring> WideText(std::string_view utf8) {
     return wide;
 }
 
-std::string Utf8Text(std::wstring_view wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(wide.size());
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-    return utf8;
-}
-
 // The system's text for an error code about the file at path, in UTF-8, without the line break it
 // ends with. Some texts name the file by an insert ("%1 is not a valid Win32 application."): the
 // inserts are not expanded by the system (it would read arguments that were never passed), and %1
@@ -52,7 +41,8 @@ std::string SystemMessage(DWORD code, const std::string& path) {
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
         message.pop_back();
     }
-    std::string reason = Utf8Text(message);
+    const std::u8string utf8 = std::filesystem::path(message).u8string();
+    std::string reason(utf8.begin(), utf8.end());
     for (std::size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at + path.size())) {
         reason.replace(at, 2, path);
     }
