@@ -440,7 +440,8 @@ bool BarDecoder::PassRepeatedHeader(std::span<const CsvTokenField> fields) {
     if (!IsHeaderAgain(fields, headerNames_)) {
         return false;
     }
-    notes_.push_back("line " + std::to_string(tokenizer_.RecordLine()) +
+    repeatedHeaderLine_ = tokenizer_.RecordLine();
+    notes_.push_back("line " + std::to_string(repeatedHeaderLine_) +
                      " repeats the header (two exports pasted together?) and is passed over");
     return true;
 }
@@ -453,6 +454,9 @@ bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
         const CsvTokenField& extra = fields[expected];
         std::string hint = " (a separator too many, or an unquoted ";
         hint += layout_.Delimiter == ',' ? "comma?)" : SeparatorName(layout_.Delimiter) + "?)";
+        if (options_.DecimalComma && layout_.Delimiter == ',') {
+            hint = " (with --decimal-comma in a file of commas, a price is quoted: \"1,5\")";
+        }
         return Fail(extra.Line, extra.Column, counts + hint);
     }
     const CsvTokenField& last = fields.back();
@@ -759,7 +763,12 @@ bool BarDecoder::CheckOrder(const Stamp& now, std::size_t before, std::size_t li
         }
         const bool inOrder = falling_ ? instant < last_.Instant : instant > last_.Instant;
         if (!inOrder) {
-            return Fail(line, column, OrderProblem(now, before));
+            std::string reason = OrderProblem(now, before);
+            if (repeatedHeaderLine_ > last_.Line && repeatedHeaderLine_ < now.Line) {
+                reason += " (after the header repeated on line " + std::to_string(repeatedHeaderLine_) +
+                          ": two exports pasted together that overlap?)";
+            }
+            return Fail(line, column, std::move(reason));
         }
     }
     beforeLast_ = last_;
