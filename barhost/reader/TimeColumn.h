@@ -54,6 +54,10 @@ public:
 
     // The time of bar index, whose instant is instant, as the input wrote it.
     void Append(std::string& out, std::size_t index, std::int64_t instant) const;
+    // The same written at out, which has room for LongestText() bytes; returns the end.
+    char* Write(char* out, std::size_t index, std::int64_t instant) const;
+    // The most bytes Write writes for any bar.
+    std::size_t LongestText() const;
     std::string Text(std::size_t index, std::int64_t instant) const;
 
     // The bars in reverse order (an input read newest first).
@@ -63,6 +67,8 @@ public:
 
 private:
     void AddOther(const TimeParse& parse, std::string_view text);
+    // The text of bar index when it was written in another form; null otherwise.
+    const std::string* Verbatim(std::size_t index) const;
 
     TimeStyle style_;
     bool styleKnown_ = false;

@@ -18,4 +18,4 @@ rm -rf "$source_dir/python/build" "$source_dir/python/asi.egg-info"
 "$work/venv/bin/pip" install --no-index --no-deps --quiet "$work"/dist/asi-*.whl
 cd "$work"
 ASI_SOURCE_DIR="$source_dir" "$work/venv/bin/python" -c 'import asi, sys; print("asi", asi.__version__, "from", asi.__file__)'
-ASI_SOURCE_DIR="$source_dir" "$work/venv/bin/python" -m pytest -q -p no:cacheprovider -rs "$source_dir/python/tests"
+PYTHONDONTWRITEBYTECODE=1 ASI_SOURCE_DIR="$source_dir" "$work/venv/bin/python" -m pytest -q -p no:cacheprovider -rs "$source_dir/python/tests"
