@@ -146,6 +146,8 @@ private:
     bool separatorNamed_ = false;            // a "sep=;" line came first
     std::optional<CsvError> headerMiss_;     // the first line is no header: a later one is sought
     char missLead_ = 0;                      // the first byte of the lines above it, while the same
+    std::size_t missFields_ = 0;             // the fields of the first line
+    std::size_t repeatedHeaderLine_ = 0;     // the last line that repeated the header
     std::size_t sought_ = 0;
     CsvLayout layout_;
     TimeColumn times_;

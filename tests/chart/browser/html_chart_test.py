@@ -194,7 +194,7 @@ def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
     check(s["view"] == {"first": 0, "end": n}, "%s: shows every bar at first: %s" % (name, s["view"]))
     title = browser.evaluate("document.title + '|' + document.getElementById('chart-title').textContent")
     stem = os.path.basename(csv_path)
-    plugin = "libbarhost_gappy_plugin" if name == "gappy" else "ASI"
+    plugin = "libbarhost_gappy_plugin" if name.startswith("gappy") else "ASI"
     check(title == "%s \u2014 %s|%s \u2014 %s" % (plugin, stem, plugin, stem), "%s: title %r" % (name, title))
 
     lay = s["layout"]
@@ -376,6 +376,14 @@ def main():
                         check(after["end"] - after["first"] < before["end"] - before["first"], "ArrowUp zooms in")
                     else:
                         check(after["first"] > before["first"], "ArrowRight pans on: %s" % after)
+        # A browser without Uint8Array.fromBase64 decodes the data through atob, to the same chart.
+        browser.call("Page.addScriptToEvaluateOnNewDocument", {"source": "delete Uint8Array.fromBase64;"})
+        for name, path in cases(args.work):
+            if name in ("far-apart", "gappy") and (not args.only or name == args.only):
+                print("chart", name, "without fromBase64", flush=True)
+                check_chart(browser, name + " (atob)", path, os.path.join(args.work, name + ".html"),
+                            os.path.join(args.work, name + "-asi.csv"), args.shortest)
+                check(browser.evaluate("typeof Uint8Array.fromBase64") == "undefined", "fromBase64 was taken away")
     print("%d failures" % len(failures))
     return 1 if failures else 0
 
