@@ -4,7 +4,6 @@
 #include "HtmlChart.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -56,6 +55,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonNumber(std::string& out, double value) { AppendNumber(out, value, 3); }
 
+
 // The forms the data takes in the page.
 struct DataForms {
     std::optional<int> PriceDecimals;  // prices as 32-bit counts of 10^-decimals, or doubles
@@ -79,7 +79,7 @@ std::string Settings(const ChartData& data, const DataForms& forms, std::int64_t
         json += ",\"colour\":";
         AppendJsonString(json, SeriesColour(i));
         json += ",\"length\":" +
-                std::to_string(std::min({data.Series[i].Values.size(), data.Series[i].Plotted.size(), data.Bars.size()}));
+                std::to_string(KnownBars(data.Series[i], data.Bars.size()));
         json += ",\"masked\":";
         json += forms.Masks[i] ? "true}" : "false}";
     }
@@ -131,7 +131,7 @@ std::string LightColours() {
 // Whether a series needs its own marks of the bars it has: only where some bar in it has none. A
 // bar counts as plotted as the values file counts it.
 bool NeedsMask(const ChartSeries& series, std::size_t bars) {
-    const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), bars});
+    const std::size_t known = KnownBars(series, bars);
     return std::any_of(series.Plotted.begin(), series.Plotted.begin() + static_cast<std::ptrdiff_t>(known),
                        [](std::uint8_t p) { return p == 0; });
 }
@@ -180,7 +180,7 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     addPrices("chart-close", &BarRecord::Close);
     for (std::size_t s = 0; s < data.Series.size(); ++s) {
         const ChartSeries& series = data.Series[s];
-        const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), n});
+        const std::size_t known = KnownBars(series, n);
         const std::string id = "chart-series-" + std::to_string(s);
         blocks.push_back(MakeBlock<double>(id, known, [&series](std::size_t i) { return series.Values[i]; }));
         if (forms.Masks[s]) {

@@ -3,8 +3,9 @@
 // layout and tick rules) as JSON and the data as base64 of little-endian doubles (or 32-bit counts
 // of cents, or of another power of ten, where those give each price back exactly, and the high, low
 // and close as 16-bit differences from the open where they fit) and times.
-// Each frame draws the visible bars gathered per pixel column, so its cost follows the bars on show
-// and no more; the legend names the exact bar under the pointer.
+// Each frame draws the visible bars gathered per pixel column, reading summaries of blocks of bars
+// where a column holds many, so that a million bars draw about as fast as a thousand; the legend
+// names the exact bar under the pointer.
 "use strict";
 (() => {
   performance.mark("chart-script");
