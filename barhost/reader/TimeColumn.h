@@ -41,6 +41,8 @@ public:
     std::size_t Size() const { return count_; }
     // Some bar had a UTC offset other than zero.
     bool HasOffsets() const { return !offsets_.empty(); }
+    // Every bar's time is written in Style() at offset zero: Write is FormatTime(Style(), instant, 0).
+    bool AllInStyle() const { return offsets_.empty() && verbatim_.empty(); }
     // Seconds east of UTC of a bar's clock; past the last bar, that of the last.
     std::int32_t Offset(std::size_t index) const {
         if (index < offsets_.size()) {

@@ -127,6 +127,23 @@ void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::spa
     WriteRowsInOrder(
         bars.size(), RowMaxBytes(times, columns), split,
         [&](char* out, std::size_t first, std::size_t end) {
+            if (layout.HasTime && times.AllInStyle() && columns.Series.size() == 1 &&
+                columns.Series[0]->Values.size() >= end && columns.Series[0]->Plotted.size() >= end) {
+                // The usual table, tested once for the range: every time in its column's style (no
+                // bar's own form or offset to look up) and one plot that holds every row.
+                const TimeStyle& style = times.Style();
+                const double* values = columns.Series[0]->Values.data();
+                const std::uint8_t* plotted = columns.Series[0]->Plotted.data();
+                for (std::size_t i = first; i < end; ++i) {
+                    out = FormatTime(out, style, bars[i].Time, 0);
+                    *out++ = ',';
+                    if (plotted[i] != 0) {
+                        out = WriteShortestDouble(out, values[i]);
+                    }
+                    *out++ = '\n';
+                }
+                return out;
+            }
             for (std::size_t i = first; i < end; ++i) {
                 if (layout.HasTime) {
                     out = times.Write(out, i, bars[i].Time);
