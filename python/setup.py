@@ -19,13 +19,17 @@ SOURCE = pathlib.Path(__file__).resolve().parent.parent
 
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
-        build = pathlib.Path(self.build_temp).resolve() / "cmake"
-        configure = ["cmake", "-S", str(SOURCE), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
-                     "-DASI_BUILD_TESTS=OFF", f"-DPython3_EXECUTABLE={sys.executable}",
-                     f"-DCMAKE_TOOLCHAIN_FILE={SOURCE / 'cmake' / 'PreferClang.cmake'}"]
-        if shutil.which("ninja"):
-            configure += ["-G", "Ninja"]
-        subprocess.run(configure, check=True)
+        # ASI_CMAKE_BUILD_DIR names a build folder configured already (CI's release build), whose
+        # package target is then brought up to date rather than the project compiled once more.
+        given = os.environ.get("ASI_CMAKE_BUILD_DIR")
+        build = pathlib.Path(given).resolve() if given else pathlib.Path(self.build_temp).resolve() / "cmake"
+        if not given:
+            configure = ["cmake", "-S", str(SOURCE), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
+                         "-DASI_BUILD_TESTS=OFF", f"-DPython3_EXECUTABLE={sys.executable}",
+                         f"-DCMAKE_TOOLCHAIN_FILE={SOURCE / 'cmake' / 'PreferClang.cmake'}"]
+            if shutil.which("ninja"):
+                configure += ["-G", "Ninja"]
+            subprocess.run(configure, check=True)
         subprocess.run(["cmake", "--build", str(build), "--target", "asi_python", "--parallel",
                         str(os.cpu_count() or 1)], check=True)
         built = build / "python" / "asi"

@@ -2,6 +2,8 @@
 // SVG and the HTML chart draw the same data.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,6 +19,11 @@ struct ChartSeries {
     std::span<const double> Values;
     std::span<const std::uint8_t> Plotted;
 };
+
+// The bars a series has a value and a mark for, of bars in all: both spans may end before them.
+inline std::size_t KnownBars(const ChartSeries& series, std::size_t bars) {
+    return std::min({series.Values.size(), series.Plotted.size(), bars});
+}
 
 struct ChartData {
     std::string Title;

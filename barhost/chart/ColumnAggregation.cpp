@@ -108,7 +108,7 @@ std::vector<CandleColumn> AggregateCandles(std::span<const BarRecord> bars, cons
 }
 
 std::vector<LinePoint> AggregateSeries(const ChartSeries& series, const ColumnMap& columns) {
-    const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), columns.Bars()});
+    const std::size_t known = KnownBars(series, columns.Bars());
     auto valid = [&](std::size_t i) {
         return i < known && series.Plotted[i] == 1 && std::isfinite(series.Values[i]);
     };

@@ -60,6 +60,16 @@ bool PricesFitOffsets(std::span<const BarRecord> bars, int decimals) {
     return true;
 }
 
+bool OpensFitGaps(std::span<const BarRecord> bars, int decimals) {
+    for (std::size_t i = 1; i < bars.size(); ++i) {
+        const std::int64_t gap = std::int64_t{PriceCount(bars[i].Open, decimals)} - PriceCount(bars[i - 1].Close, decimals);
+        if (gap < std::numeric_limits<std::int16_t>::min() || gap > std::numeric_limits<std::int16_t>::max()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TimesFitSteps(std::span<const BarRecord> bars, std::span<const std::int64_t> clock) {
     const std::size_t n = bars.size();
     const auto time = [&](std::size_t i) { return clock.empty() ? bars[i].Time : clock[i]; };

@@ -1,7 +1,7 @@
 // Smaller forms of the HTML chart's data, used only where they give back every value exactly: prices
 // that all are whole numbers of hundredths (or of another power of ten) as 32-bit counts of them
-// (high, low and close as 16-bit differences from the open where they fit), and times as 32-bit
-// steps from one bar to the next.
+// (high, low and close as 16-bit differences from the open, and the open as one from the close
+// before, where they fit), and times as 32-bit steps from one bar to the next.
 #pragma once
 
 #include <array>
@@ -34,6 +34,10 @@ inline std::int32_t PriceCount(double price, int decimals) {
 // Whether, with prices as counts of 10^-decimals, each bar's high, low and close lie within 16 bits
 // of its open, so that they can go as differences from it.
 bool PricesFitOffsets(std::span<const BarRecord> bars, int decimals);
+
+// Whether, with prices as counts of 10^-decimals, each bar's open lies within 16 bits of the close
+// before it, so that opens can go as gaps from those closes.
+bool OpensFitGaps(std::span<const BarRecord> bars, int decimals);
 
 // Whether the bars' times (clock[i] for bar i, or the bars' own where clock is empty) go from a
 // first one that a double holds exactly by steps that fit 32 bits.

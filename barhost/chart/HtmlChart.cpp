@@ -4,7 +4,6 @@
 #include "HtmlChart.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -56,10 +55,12 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonNumber(std::string& out, double value) { AppendNumber(out, value, 3); }
 
+
 // The forms the data takes in the page.
 struct DataForms {
     std::optional<int> PriceDecimals;  // prices as 32-bit counts of 10^-decimals, or doubles
     bool PriceOffsets = false;         // with counts: high, low and close as 16-bit differences from the open
+    bool OpenGaps = false;             // with offsets: opens as 16-bit gaps from the close before
     bool TimeSteps = false;            // times as 32-bit steps from the first, or 64-bit
     std::vector<bool> Masks;           // per series, whether its plotted bars are marked
 };
@@ -79,13 +80,16 @@ std::string Settings(const ChartData& data, const DataForms& forms, std::int64_t
         json += ",\"colour\":";
         AppendJsonString(json, SeriesColour(i));
         json += ",\"length\":" +
-                std::to_string(std::min({data.Series[i].Values.size(), data.Series[i].Plotted.size(), data.Bars.size()}));
+                std::to_string(KnownBars(data.Series[i], data.Bars.size()));
         json += ",\"masked\":";
         json += forms.Masks[i] ? "true}" : "false}";
     }
     json += "],\"priceDecimals\":" + (forms.PriceDecimals ? std::to_string(*forms.PriceDecimals) : "null");
     json += ",\"priceOffsets\":";
     json += forms.PriceOffsets ? "true" : "false";
+    json += ",\"openStart\":" + (forms.OpenGaps && !data.Bars.empty()
+                                      ? std::to_string(PriceCount(data.Bars.front().Open, *forms.PriceDecimals))
+                                      : std::string("null"));
     json += ",\"timeStart\":" + (forms.TimeSteps ? std::to_string(firstTime) : "null");
     json += ",\"rules\":{\"clockSteps\":[";
     for (std::size_t i = 0; i < ClockSteps.size(); ++i) {
@@ -131,7 +135,7 @@ std::string LightColours() {
 // Whether a series needs its own marks of the bars it has: only where some bar in it has none. A
 // bar counts as plotted as the values file counts it.
 bool NeedsMask(const ChartSeries& series, std::size_t bars) {
-    const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), bars});
+    const std::size_t known = KnownBars(series, bars);
     return std::any_of(series.Plotted.begin(), series.Plotted.begin() + static_cast<std::ptrdiff_t>(known),
                        [](std::uint8_t p) { return p == 0; });
 }
@@ -147,6 +151,7 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     DataForms forms;
     forms.PriceDecimals = PriceDecimals(data.Bars);
     forms.PriceOffsets = forms.PriceDecimals && PricesFitOffsets(data.Bars, *forms.PriceDecimals);
+    forms.OpenGaps = forms.PriceOffsets && OpensFitGaps(data.Bars, *forms.PriceDecimals);
     forms.TimeSteps = TimesFitSteps(data.Bars, data.ClockTimes);
     for (const ChartSeries& series : data.Series) {
         forms.Masks.push_back(NeedsMask(series, n));
@@ -163,6 +168,12 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     const auto addPrices = [&](const char* id, double BarRecord::*price) {
         if (!forms.PriceDecimals) {
             blocks.push_back(MakeBlock<double>(id, n, [&, price](std::size_t i) { return data.Bars[i].*price; }));
+        } else if (forms.OpenGaps && price == &BarRecord::Open) {
+            blocks.push_back(MakeBlock<std::int16_t>(id, n, [&, decimals = *forms.PriceDecimals](std::size_t i) {
+                return static_cast<std::int16_t>(i == 0 ? 0
+                                                        : PriceCount(data.Bars[i].Open, decimals) -
+                                                              PriceCount(data.Bars[i - 1].Close, decimals));
+            }));
         } else if (forms.PriceOffsets && price != &BarRecord::Open) {
             blocks.push_back(MakeBlock<std::int16_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
                 return static_cast<std::int16_t>(PriceCount(data.Bars[i].*price, decimals) -
@@ -180,7 +191,7 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     addPrices("chart-close", &BarRecord::Close);
     for (std::size_t s = 0; s < data.Series.size(); ++s) {
         const ChartSeries& series = data.Series[s];
-        const std::size_t known = std::min({series.Values.size(), series.Plotted.size(), n});
+        const std::size_t known = KnownBars(series, n);
         const std::string id = "chart-series-" + std::to_string(s);
         blocks.push_back(MakeBlock<double>(id, known, [&series](std::size_t i) { return series.Values[i]; }));
         if (forms.Masks[s]) {

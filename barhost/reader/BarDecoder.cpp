@@ -356,6 +356,7 @@ bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t l
     }
     // Maybe a title or notes above the header: the next lines may tell.
     headerMiss_ = std::move(mapping.Error);
+    missFields_ = fields.size();
     missLead_ = fields[0].Text.empty() ? 0 : fields[0].Text[0];
     return true;
 }
@@ -382,6 +383,11 @@ bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t l
                         " names the columns: " + (commented ? "the lines above it start with " + std::string(1, missLead_) +
                                                                   ", give " + option
                                                             : "give " + option + " to read from it"));
+    }
+    if (LooksLikeData(parts) && parts.size() == missFields_) {
+        // Prices with as many fields as the first line: that is their header, of names not known.
+        const CsvError miss = *headerMiss_;
+        return Fail(miss.Line, miss.Column, miss.Reason);
     }
     if (LooksLikeData(parts)) {
         // Prices below a title, and no header between: both options.
@@ -434,7 +440,8 @@ bool BarDecoder::PassRepeatedHeader(std::span<const CsvTokenField> fields) {
     if (!IsHeaderAgain(fields, headerNames_)) {
         return false;
     }
-    notes_.push_back("line " + std::to_string(tokenizer_.RecordLine()) +
+    repeatedHeaderLine_ = tokenizer_.RecordLine();
+    notes_.push_back("line " + std::to_string(repeatedHeaderLine_) +
                      " repeats the header (two exports pasted together?) and is passed over");
     return true;
 }
@@ -447,6 +454,9 @@ bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
         const CsvTokenField& extra = fields[expected];
         std::string hint = " (a separator too many, or an unquoted ";
         hint += layout_.Delimiter == ',' ? "comma?)" : SeparatorName(layout_.Delimiter) + "?)";
+        if (options_.DecimalComma && layout_.Delimiter == ',') {
+            hint = " (with --decimal-comma in a file of commas, a price is quoted: \"1,5\")";
+        }
         return Fail(extra.Line, extra.Column, counts + hint);
     }
     const CsvTokenField& last = fields.back();
@@ -561,7 +571,8 @@ bool BarDecoder::FailPrice(const CsvTokenField& field, const char* name, PriceFa
                                       BarSink& bars) {
     const std::string_view written = columns_->TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text);
     const bool decides = time.Style.Order == DateOrder::MonthFirst || time.Style.Order == DateOrder::DayFirst;
-    if (!pending_.empty() && decides && !Settle(time.Style.Order, SettledBy::Row, bars)) {
+    const SettledBy by = time.Style.MonthWord == TimeStyle::MonthName::None ? SettledBy::Row : SettledBy::NamedRow;
+    if (!pending_.empty() && decides && !Settle(time.Style.Order, by, bars)) {
         return Row::Failed;
     }
     if (timeRules_.Order == DateOrder::Unknown && decides) {
@@ -718,10 +729,10 @@ bool BarDecoder::Settle(DateOrder order, SettledBy by, BarSink& bars) {
     if (anyAmbiguous) {
         const std::size_t rows = pending_.size();
         std::string how = dayFirst ? "dates read day-first" : "dates read month-first";
-        if (by == SettledBy::Row) {
-            how += ": line " + std::to_string(tokenizer_.RecordLine()) + " has a day above 12, which settles the " +
-                   std::to_string(rows) +
-                   (rows == 1 ? " row" : " rows") + " before it";
+        if (by == SettledBy::Row || by == SettledBy::NamedRow) {
+            how += ": line " + std::to_string(tokenizer_.RecordLine()) +
+                   (by == SettledBy::Row ? " has a day above 12" : " names its month") + ", which settles the " +
+                   std::to_string(rows) + (rows == 1 ? " row" : " rows") + " before it";
         } else {
             how += std::string(": only so do the times ") + (by == SettledBy::RowsSoFar ? "read so far" : "of the column") +
                    " run in one order (no date has a day above 12; --date-format sets it)";
@@ -752,7 +763,12 @@ bool BarDecoder::CheckOrder(const Stamp& now, std::size_t before, std::size_t li
         }
         const bool inOrder = falling_ ? instant < last_.Instant : instant > last_.Instant;
         if (!inOrder) {
-            return Fail(line, column, OrderProblem(now, before));
+            std::string reason = OrderProblem(now, before);
+            if (repeatedHeaderLine_ > last_.Line && repeatedHeaderLine_ < now.Line) {
+                reason += " (after the header repeated on line " + std::to_string(repeatedHeaderLine_) +
+                          ": two exports pasted together that overlap?)";
+            }
+            return Fail(line, column, std::move(reason));
         }
     }
     beforeLast_ = last_;

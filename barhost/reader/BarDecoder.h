@@ -66,7 +66,9 @@ public:
 private:
     // What became of a row: a bar, no bar (a footer, a row skipped), or an error.
     enum class Row : std::uint8_t { Bar, NoBar, Failed };
-    enum class SettledBy : std::uint8_t { Row, Rows, RowsSoFar };
+    // What settled the order of day and month: a date with a day above 12, one with the month's
+    // name, the one order of the times of the whole column, or of the rows read so far.
+    enum class SettledBy : std::uint8_t { Row, NamedRow, Rows, RowsSoFar };
 
     // The last two bars' times, for the order check and its message.
     struct Stamp {
@@ -144,6 +146,8 @@ private:
     bool separatorNamed_ = false;            // a "sep=;" line came first
     std::optional<CsvError> headerMiss_;     // the first line is no header: a later one is sought
     char missLead_ = 0;                      // the first byte of the lines above it, while the same
+    std::size_t missFields_ = 0;             // the fields of the first line
+    std::size_t repeatedHeaderLine_ = 0;     // the last line that repeated the header
     std::size_t sought_ = 0;
     CsvLayout layout_;
     TimeColumn times_;

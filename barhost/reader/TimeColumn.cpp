@@ -66,20 +66,40 @@ std::string TimeColumn::OffsetLabel() const {
     return "UTC" + OffsetText(low) + " to " + OffsetText(high);
 }
 
-void TimeColumn::Append(std::string& out, std::size_t index, std::int64_t instant) const {
-    if (!verbatim_.empty()) {
-        const auto found = std::lower_bound(verbatim_.begin(), verbatim_.end(), index,
-                                            [](const auto& entry, std::size_t i) { return entry.first < i; });
-        if (found != verbatim_.end() && found->first == index) {
-            out += found->second;
-            return;
-        }
+const std::string* TimeColumn::Verbatim(std::size_t index) const {
+    if (verbatim_.empty()) {
+        return nullptr;
     }
-    const std::int32_t offset = Offset(index);
+    const auto found = std::lower_bound(verbatim_.begin(), verbatim_.end(), index,
+                                        [](const auto& entry, std::size_t i) { return entry.first < i; });
+    return found != verbatim_.end() && found->first == index ? &found->second : nullptr;
+}
+
+void TimeColumn::Append(std::string& out, std::size_t index, std::int64_t instant) const {
+    if (const std::string* text = Verbatim(index)) {
+        out += *text;
+        return;
+    }
     const std::size_t start = out.size();
     out.resize(start + TimeTextMaxLength);
-    char* const end = FormatTime(out.data() + start, style_, instant + offset, offset);
+    char* const end = Write(out.data() + start, index, instant);
     out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* TimeColumn::Write(char* out, std::size_t index, std::int64_t instant) const {
+    if (const std::string* text = Verbatim(index)) {
+        return std::copy(text->begin(), text->end(), out);
+    }
+    const std::int32_t offset = Offset(index);
+    return FormatTime(out, style_, instant + offset, offset);
+}
+
+std::size_t TimeColumn::LongestText() const {
+    std::size_t longest = TimeTextMaxLength;
+    for (const auto& entry : verbatim_) {
+        longest = std::max(longest, entry.second.size());
+    }
+    return longest;
 }
 
 std::string TimeColumn::Text(std::size_t index, std::int64_t instant) const {

@@ -41,6 +41,8 @@ public:
     std::size_t Size() const { return count_; }
     // Some bar had a UTC offset other than zero.
     bool HasOffsets() const { return !offsets_.empty(); }
+    // Every bar's time is written in Style() at offset zero: Write is FormatTime(Style(), instant, 0).
+    bool AllInStyle() const { return offsets_.empty() && verbatim_.empty(); }
     // Seconds east of UTC of a bar's clock; past the last bar, that of the last.
     std::int32_t Offset(std::size_t index) const {
         if (index < offsets_.size()) {
@@ -54,6 +56,10 @@ public:
 
     // The time of bar index, whose instant is instant, as the input wrote it.
     void Append(std::string& out, std::size_t index, std::int64_t instant) const;
+    // The same written at out, which has room for LongestText() bytes; returns the end.
+    char* Write(char* out, std::size_t index, std::int64_t instant) const;
+    // The most bytes Write writes for any bar.
+    std::size_t LongestText() const;
     std::string Text(std::size_t index, std::int64_t instant) const;
 
     // The bars in reverse order (an input read newest first).
@@ -63,6 +69,8 @@ public:
 
 private:
     void AddOther(const TimeParse& parse, std::string_view text);
+    // The text of bar index when it was written in another form; null otherwise.
+    const std::string* Verbatim(std::size_t index) const;
 
     TimeStyle style_;
     bool styleKnown_ = false;

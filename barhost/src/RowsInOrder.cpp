@@ -22,21 +22,27 @@ std::size_t RowsFitting(std::size_t bytes, std::size_t rowMaxBytes) {
     return std::max<std::size_t>(1, bytes / std::max<std::size_t>(1, rowMaxBytes));
 }
 
-void FormatAlone(std::size_t rows, std::size_t rowMaxBytes, const RowFormat& format,
+// Puts rows [first, end) into text after its first used bytes; returns the bytes used after them.
+// Bytes of text beyond those used are left as they are: a writer that writes in place grows text once
+// and then reuses it, with no zeros written again for every range.
+using SlotFill = std::function<std::size_t(std::string& text, std::size_t used, std::size_t first, std::size_t end)>;
+
+void FormatAlone(std::size_t rows, std::size_t rowMaxBytes, const SlotFill& fill,
                  const std::function<void(std::string_view)>& sink) {
     // A few rows at a time, and a piece handed on once it has reached its size.
     constexpr std::size_t rowsAtOnce = 256;
     std::string out;
     out.reserve(SequentialPiece + rowsAtOnce * rowMaxBytes);
+    std::size_t used = 0;
     for (std::size_t first = 0; first < rows; first += rowsAtOnce) {
-        format(out, first, std::min(rows, first + rowsAtOnce));
-        if (out.size() >= SequentialPiece) {
-            sink(out);
-            out.clear();
+        used = fill(out, used, first, std::min(rows, first + rowsAtOnce));
+        if (used >= SequentialPiece) {
+            sink({out.data(), used});
+            used = 0;
         }
     }
-    if (!out.empty() || rows == 0) {
-        sink(out);
+    if (used != 0 || rows == 0) {
+        sink({out.data(), used});
     }
 }
 
@@ -46,8 +52,8 @@ void FormatAlone(std::size_t rows, std::size_t rowMaxBytes, const RowFormat& for
 class OrderedRanges {
 public:
     OrderedRanges(std::size_t rows, std::size_t rangeRows, std::size_t slots, std::size_t slotBytes,
-                  const RowFormat& format)
-        : rows_(rows), rangeRows_(rangeRows), ranges_((rows + rangeRows - 1) / rangeRows), format_(format),
+                  const SlotFill& fill)
+        : rows_(rows), rangeRows_(rangeRows), ranges_((rows + rangeRows - 1) / rangeRows), fill_(fill),
           slots_(std::make_unique<Slot[]>(slots)), slotCount_(slots) {
         for (std::size_t s = 0; s < slots; ++s) {
             slots_[s].Free = s;
@@ -77,6 +83,7 @@ private:
         std::size_t Free = NoRange;    // the range that may be formatted into it
         std::size_t Ready = NoRange;   // the range it holds, formatted
         std::string Text;
+        std::size_t Used = 0;          // bytes of Text that hold the range
     };
 
     void Work() {
@@ -94,9 +101,8 @@ private:
                 }
             }
             try {
-                slot.Text.clear();
                 const std::size_t first = range * rangeRows_;
-                format_(slot.Text, first, std::min(rows_, first + rangeRows_));
+                slot.Used = fill_(slot.Text, 0, first, std::min(rows_, first + rangeRows_));
             } catch (...) {
                 Stop(std::current_exception());
                 return;
@@ -121,7 +127,7 @@ private:
                     std::rethrow_exception(error_);
                 }
             }
-            sink(slot.Text);
+            sink({slot.Text.data(), slot.Used});
             {
                 const std::lock_guard lock(slot.Mutex);
                 slot.Free = range + slotCount_;
@@ -148,7 +154,7 @@ private:
     const std::size_t rows_;
     const std::size_t rangeRows_;
     const std::size_t ranges_;
-    const RowFormat& format_;
+    const SlotFill& fill_;
     const std::unique_ptr<Slot[]> slots_;
     const std::size_t slotCount_;
     std::atomic<std::size_t> next_{0};   // the next range to format
@@ -159,14 +165,45 @@ private:
 
 }  // namespace
 
-void FormatRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const RowFormat& format,
-                       const std::function<void(std::string_view)>& sink) {
+namespace {
+
+void FillInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const SlotFill& fill,
+                 const std::function<void(std::string_view)>& sink) {
     if (split.Threads <= 1 || rows < split.MinRows) {
-        FormatAlone(rows, rowMaxBytes, format, sink);
+        FormatAlone(rows, rowMaxBytes, fill, sink);
         return;
     }
     const std::size_t rangeRows = split.RangeRows != 0 ? split.RangeRows : RowsFitting(split.RangeBytes, rowMaxBytes);
     OrderedRanges ranges(rows, rangeRows, SlotsPerThread * split.Threads, std::min(rows, rangeRows) * rowMaxBytes,
-                         format);
+                         fill);
     ranges.Run(split.Threads, sink);
+}
+
+}  // namespace
+
+void FormatRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const RowFormat& format,
+                       const std::function<void(std::string_view)>& sink) {
+    FillInOrder(
+        rows, rowMaxBytes, split,
+        [&format](std::string& text, std::size_t used, std::size_t first, std::size_t end) {
+            text.resize(used);
+            format(text, first, end);
+            return text.size();
+        },
+        sink);
+}
+
+void WriteRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const RowWriter& write,
+                      const std::function<void(std::string_view)>& sink) {
+    FillInOrder(
+        rows, rowMaxBytes, split,
+        [&](std::string& text, std::size_t used, std::size_t first, std::size_t end) {
+            const std::size_t room = used + (end - first) * rowMaxBytes;
+            if (text.size() < room) {
+                text.resize(room);
+            }
+            char* const start = text.data() + used;
+            return used + static_cast<std::size_t>(write(start, first, end) - start);
+        },
+        sink);
 }

@@ -24,3 +24,11 @@ using RowFormat = std::function<void(std::string& out, std::size_t first, std::s
 // An exception thrown while formatting or by sink is thrown here, once every thread has stopped.
 void FormatRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const RowFormat& format,
                        const std::function<void(std::string_view)>& sink);
+
+// Writes rows [first, end) at out, which has room for rowMaxBytes per row; returns the end.
+using RowWriter = std::function<char*(char* out, std::size_t first, std::size_t end)>;
+
+// The same for rows written in place: each thread's text is grown once and reused, so that no range
+// pays for filling its room before it is written.
+void WriteRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const RowWriter& write,
+                      const std::function<void(std::string_view)>& sink);

@@ -57,6 +57,15 @@ std::size_t ValueRowMaxBytes(const ValueColumns& columns) {
     return TimeTextMaxLength + 1 + (DoubleMaxLength + 1) * (columns.Series.size() + 1);
 }
 
+namespace {
+
+// The most one row can take with these times, whose rare bars written in another form may be longer.
+std::size_t RowMaxBytes(const TimeColumn& times, const ValueColumns& columns) {
+    return ValueRowMaxBytes(columns) + (times.LongestText() - TimeTextMaxLength);
+}
+
+}  // namespace
+
 void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueColumns& columns) {
     bool first = true;
     if (layout.HasTime) {
@@ -77,28 +86,35 @@ void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueCol
     out += '\n';
 }
 
+namespace {
+
+// The values of a row at out, after its time; returns the end.
+char* WriteValues(char* out, bool first, const ValueColumns& columns, std::size_t index) {
+    for (const CPlotSeries* series : columns.Series) {
+        if (!first) {
+            *out++ = ',';
+        }
+        first = false;
+        if (index < series->Plotted.size() && index < series->Values.size() && series->Plotted[index] != 0) {
+            out = WriteShortestDouble(out, series->Values[index]);
+        }
+    }
+    *out++ = '\n';
+    return out;
+}
+
+}  // namespace
+
 void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times, const ValueColumns& columns,
                     std::size_t index, std::int64_t time) {
-    bool first = true;
     if (layout.HasTime) {
         times.Append(out, index, time);
-        first = false;
     }
     // The values are written in place: room for their longest form first, cut to their length after.
     const std::size_t start = out.size();
     out.resize(start + 1 + (DoubleMaxLength + 1) * columns.Series.size());
-    char* p = out.data() + start;
-    for (const CPlotSeries* series : columns.Series) {
-        if (!first) {
-            *p++ = ',';
-        }
-        first = false;
-        if (index < series->Plotted.size() && index < series->Values.size() && series->Plotted[index] != 0) {
-            p = WriteShortestDouble(p, series->Values[index]);
-        }
-    }
-    *p++ = '\n';
-    out.resize(static_cast<std::size_t>(p - out.data()));
+    char* const end = WriteValues(out.data() + start, !layout.HasTime, columns, index);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::span<const BarRecord> bars,
@@ -108,12 +124,33 @@ void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::spa
     std::string header;
     AppendValueHeader(header, layout, columns);
     sink(header);
-    FormatRowsInOrder(
-        bars.size(), ValueRowMaxBytes(columns), split,
-        [&](std::string& out, std::size_t first, std::size_t end) {
-            for (std::size_t i = first; i < end; ++i) {
-                AppendValueRow(out, layout, times, columns, i, bars[i].Time);
+    WriteRowsInOrder(
+        bars.size(), RowMaxBytes(times, columns), split,
+        [&](char* out, std::size_t first, std::size_t end) {
+            if (layout.HasTime && times.AllInStyle() && columns.Series.size() == 1 &&
+                columns.Series[0]->Values.size() >= end && columns.Series[0]->Plotted.size() >= end) {
+                // The usual table, tested once for the range: every time in its column's style (no
+                // bar's own form or offset to look up) and one plot that holds every row.
+                const TimeStyle& style = times.Style();
+                const double* values = columns.Series[0]->Values.data();
+                const std::uint8_t* plotted = columns.Series[0]->Plotted.data();
+                for (std::size_t i = first; i < end; ++i) {
+                    out = FormatTime(out, style, bars[i].Time, 0);
+                    *out++ = ',';
+                    if (plotted[i] != 0) {
+                        out = WriteShortestDouble(out, values[i]);
+                    }
+                    *out++ = '\n';
+                }
+                return out;
             }
+            for (std::size_t i = first; i < end; ++i) {
+                if (layout.HasTime) {
+                    out = times.Write(out, i, bars[i].Time);
+                }
+                out = WriteValues(out, !layout.HasTime, columns, i);
+            }
+            return out;
         },
         sink);
 }

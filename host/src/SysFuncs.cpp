@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <limits>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -104,45 +103,11 @@ double Price(const CQWBaseData& data, double BarRecord::*field, CHostOp op) {
     return price;
 }
 
-// A plot name as a key of the plot store's heterogeneous lookup. It orders exactly as std::string's
-// operator< does (bytes compared as unsigned char, then the shorter first), but inline: plot names
-// are a few bytes long, shorter than setting up a call of memcmp.
-struct PlotName {
-    std::string_view Text;
-};
-
-bool BytesLess(std::string_view a, std::string_view b) {
-    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const auto y = static_cast<unsigned char>(b[i]);
-        if (x != y) {
-            return x < y;
-        }
-    }
-    return a.size() < b.size();
-}
-
-bool operator<(const std::string& stored, PlotName name) { return BytesLess(stored, name.Text); }
-bool operator<(PlotName name, const std::string& stored) { return BytesLess(name.Text, stored); }
-
-bool SameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The plot under name anywhere in the store, made on first use with room for every bar of the
 // primary stream.
 [[gnu::noinline]] CPlotSeries& FoundPlot(CPlotStore& plots, const std::string& name,
                                          std::size_t bars) {
-    const auto found = plots.find(PlotName{name});
+    const auto found = plots.find(name);
     if (found != plots.end()) {
         return found->second;
     }
@@ -153,9 +118,9 @@ bool SameBytes(std::string_view a, std::string_view b) {
 }
 
 // The plot under name. Most plug-ins plot one name, which is then the store's first entry: that one
-// is tested for the same bytes before anything walks the tree.
+// is tested before anything walks the tree.
 CPlotSeries& PlotOf(CPlotStore& plots, const std::string& name, std::size_t bars) {
-    if (!plots.empty() && SameBytes(plots.begin()->first, name)) {
+    if (!plots.empty() && plots.begin()->first == name) {
         return plots.begin()->second;
     }
     return FoundPlot(plots, name, bars);

@@ -33,8 +33,9 @@ class Indicator:
     versions).
 
     An Indicator pickles (and so moves between processes) into an equal one: its bars travel, and
-    are computed again on arrival. ``plugin`` is the path of another build of the plug-in. Not for
-    use by two threads at once.
+    are computed again on arrival. ``plugin`` is the path of another build of the plug-in. One
+    thread at a time: a call made while another thread's call runs (``extend`` computes without
+    the GIL) raises RuntimeError and changes nothing.
     """
 
     __slots__ = ("_live", "_plugin_path")

@@ -96,6 +96,23 @@ TEST(HtmlChartData, HighLowAndCloseAreOffsetsFromTheOpenOnlyWhereTheyFit) {
     }
 }
 
+TEST(HtmlChartData, OpensAreGapsFromTheCloseBeforeOnlyWhereTheyFit) {
+    struct Case {
+        const char* what;
+        std::vector<BarRecord> bars;
+        bool gaps;
+    };
+    const Case cases[] = {
+        {"one bar", {{5, 5, 5, 5, 0}}, true},
+        {"the largest 16-bit gaps", {{0, 1, 0, 10, 0}, {337.67, 340, 330, 0, 0}, {-327.68, 0, -330, 0, 0}}, true},
+        {"one count beyond", {{0, 1, 0, 10, 0}, {337.68, 340, 330, 0, 0}}, false},
+        {"a gap down too far", {{1000, 1000, 1000, 1000, 0}, {1, 1, 1, 1, 0}}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chart::OpensFitGaps(c.bars, 2), c.gaps) << c.what;
+    }
+}
+
 TEST(HtmlChartData, TimesAreStepsOnlyWhereTheyFit) {
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
@@ -144,7 +161,8 @@ TEST(HtmlChartDocument, HoldsItsScriptStylesAndDataWithTextMadeSafe) {
              "\"name\":\"\\u003c/script\\u003e\\u003cb\\u003e\\ufffd\"",    // no end of the script
              "\"priceDecimals\":2", "\"priceOffsets\":true", "\"timeStart\":86400", "\"masked\":true",
              "id=\"chart-time\">AAAAAIBRAQA=</script>",                      // steps 0 and 86400
-             "id=\"chart-open\">GgQAADMEAAA=</script>",                      // 1050 and 1075 hundredths
+             "\"openStart\":1050",
+             "id=\"chart-open\">AAAAAA==</script>",                          // no gap from the close before
              "id=\"chart-high\">MgAZAA==</script>",                          // 50 and 25 above the opens
              "id=\"chart-series-0-plotted\">AAE=</script>",
          }) {

@@ -119,6 +119,10 @@ const std::vector<DecoderCase>& Cases() {
          "!2:12 Open: '1.063,4375' is not a number (read with --decimal-comma --thousands .)",
          [](CsvReadOptions& o) { o.Thousands = ','; }},
         {"NoOptionReadsIt", "Date;Open;High;Low;Close\n2024-01-02;1.2.3;3;0,25;2\n", "!2:12 Open: '1.2.3' is not a number"},
+        {"UnquotedDecimalCommaInACommaFile", "Date,Open,High,Low,Close\n2024-01-02,1,5,3,0.25,2\n",
+         "!2:23 expected 5 fields as in the header, found 6 (with --decimal-comma in a file of commas, a price is "
+         "quoted: \"1,5\")",
+         [](CsvReadOptions& o) { o.DecimalComma = true; }},
         {"QuotedDecimalCommasInACommaFile", "Date,Open,High,Low,Close\n2024-01-02,\"1,5\",3,\"0,25\",2\n",
          "2024-01-02 1.5 3 0.25 2", [](CsvReadOptions& o) { o.DecimalComma = true; }},
         {"ThousandsMisplaced", "Date,Open,High,Low,Close\n2024-01-02,\"1,00.5\",3,0.25,2\n",
@@ -143,6 +147,9 @@ const std::vector<DecoderCase>& Cases() {
         {"TitleAbovePricesWithoutAHeader", "Prices of the desk\n2024-01-02,1,3,0.5,2,100\n",
          "!1:1 line 1 is no header, and line 2 holds prices: give --skip-lines 1 and the names with --header, such as "
          "--header \"Date,Open,High,Low,Close,Volume\""},
+        {"HeaderOfNamesNotKnown", "Datum;Erster;Hoch;Tief;Schluss\n02.01.2024;1;3;0,5;2\n",
+         "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Datum', 'Erster', 'Hoch', 'Tief', "
+         "'Schluss'); the first line must name the columns, or --columns names them"},
         {"NoHeaderAnywhere", "Prices\nof nothing\n",
          "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Prices'); the first line must name the "
          "columns, or --columns names them"},
@@ -166,6 +173,10 @@ const std::vector<DecoderCase>& Cases() {
         {"HeaderRepeatedBelow", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\ndate,open,high,low,close\n2024-01-03,1,3,0.5,2\n",
          "2024-01-02 1 3 0.5 2; 2024-01-03 1 3 0.5 2 | line 3 repeats the header (two exports pasted together?) and "
          "is passed over"},
+        {"HeaderRepeatedBetweenOverlappingExports",
+         "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n2024-01-03,1,3,0.5,2\nDate," + Ohlc + "\n2024-01-03,1,3,0.5,2\n",
+         "!5:1 time 2024-01-03 repeats the time of line 3: every bar needs a time of its own (after the header "
+         "repeated on line 4: two exports pasted together that overlap?)"},
         {"HeaderRepeatedInATimelessFile", Ohlc + "\n1,3,0.5,2\nOpen,High,Low,Close\n1,3,0.5,2\n",
          "1 3 0.5 2; 1 3 0.5 2 | no time column among 'Open', 'High', 'Low', 'Close' (Date, Time, Datetime, Timestamp "
          "and the like; --columns time=NAME names one): the bars are taken in file order and no order check ran | "
@@ -240,6 +251,9 @@ const std::vector<DecoderCase>& Cases() {
                                                              "13/03/2024,1,3,0.5,2\n",
          "01/02/2024 1 3 0.5 2; 01/03/2024 1 3 0.5 2; 13/03/2024 1 3 0.5 2 | dates read day-first: line 4 has a day "
          "above 12, which settles the 2 rows before it"},
+        {"AmbiguousDatesSettledByAMonthName", "Date," + Ohlc + "\n01/02/2024,1,3,0.5,2\n03-Feb-2024,1,3,0.5,2\n",
+         "01/02/2024 1 3 0.5 2; 03-Feb-2024 1 3 0.5 2 | dates read day-first: line 3 names its month, which settles "
+         "the 1 row before it"},
         {"AmbiguousDatesSettledByTheirOrder", "Date," + Ohlc + "\n11.01.24,1,3,0.5,2\n12.01.24,1,3,0.5,2\n"
                                                               "01.02.24,1,3,0.5,2\n",
          "11.01.24 1 3 0.5 2; 12.01.24 1 3 0.5 2; 01.02.24 1 3 0.5 2 | dates read day-first: only so do the times of "

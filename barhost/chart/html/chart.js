@@ -2,9 +2,11 @@
 // panned in the browser. The page holds everything: the settings (sizes, names, the SVG chart's
 // layout and tick rules) as JSON and the data as base64 of little-endian doubles (or 32-bit counts
 // of cents, or of another power of ten, where those give each price back exactly, and the high, low
-// and close as 16-bit differences from the open where they fit) and times.
-// Each frame draws the visible bars gathered per pixel column, so its cost follows the bars on show
-// and no more; the legend names the exact bar under the pointer.
+// and close as 16-bit differences from the open, the open as one from the close before, where they
+// fit) and times.
+// Each frame draws the visible bars gathered per pixel column, reading summaries of blocks of bars
+// where a column holds many, so that a million bars draw about as fast as a thousand; the legend
+// names the exact bar under the pointer.
 "use strict";
 (() => {
   performance.mark("chart-script");
@@ -81,26 +83,50 @@
   // are found on them (their order is the prices'), and only what is drawn or shown is divided.
   const priceUnit = settings.priceDecimals === null ? 1 : [1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8][settings.priceDecimals];
   const prices = (id) => (settings.priceDecimals === null ? doubles(id) : counts(id));
-  // High, low and close as 16-bit differences from the open, where they fit.
-  function offsets(id, from) {
-    if (!settings.priceOffsets) return prices(id);
+  function shorts(id) {
     const bytes = block(id);
-    const out = new Int32Array(n);
-    if (littleEndian) {
-      const d = new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
-      for (let i = 0; i < n; ++i) out[i] = from[i] + d[i];
-    } else {
-      const view = new DataView(bytes.buffer);
-      for (let i = 0; i < n; ++i) out[i] = from[i] + view.getInt16(2 * i, true);
-    }
+    if (littleEndian) return new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
+    const view = new DataView(bytes.buffer);
+    const out = new Int16Array(bytes.length / 2);
+    for (let i = 0; i < out.length; ++i) out[i] = view.getInt16(2 * i, true);
     return out;
   }
 
+  // High, low and close as 16-bit differences from the open, where they fit.
+  function offsets(id, from) {
+    if (!settings.priceOffsets) return prices(id);
+    const d = shorts(id);
+    const out = new Int32Array(n);
+    for (let i = 0; i < n; ++i) out[i] = from[i] + d[i];
+    return out;
+  }
+
+  // And the opens as 16-bit gaps from the close before, where those fit too: one pass, as each open
+  // needs the close before it.
+  function gappedPrices() {
+    const gaps = shorts("chart-open"), dh = shorts("chart-high"), dl = shorts("chart-low"), dc = shorts("chart-close");
+    const o = new Int32Array(n), h = new Int32Array(n), l = new Int32Array(n), c = new Int32Array(n);
+    let before = settings.openStart;
+    for (let i = 0; i < n; ++i) {
+      const bo = before + gaps[i];
+      o[i] = bo;
+      h[i] = bo + dh[i];
+      l[i] = bo + dl[i];
+      c[i] = before = bo + dc[i];
+    }
+    return [o, h, l, c];
+  }
+
   const time = times("chart-time");
-  const open = prices("chart-open");
-  const high = offsets("chart-high", open);
-  const low = offsets("chart-low", open);
-  const close = offsets("chart-close", open);
+  let open, high, low, close;
+  if (settings.openStart !== null) {
+    [open, high, low, close] = gappedPrices();
+  } else {
+    open = prices("chart-open");
+    high = offsets("chart-high", open);
+    low = offsets("chart-low", open);
+    close = offsets("chart-close", open);
+  }
   const series = settings.series.map((s, index) => ({
     name: s.name,
     colour: s.colour,
@@ -341,7 +367,7 @@
     return w;
   }
 
-  let colours = {};
+  const colours = {};
   function readColours() {
     const style = getComputedStyle(document.documentElement);
     for (const name of ["page", "ink", "muted", "border", "zero", "grid", "day", "wick", "up", "down", "select", "cross"]) {
@@ -372,9 +398,9 @@
   // ---- Bars per pixel column
 
   // Summaries of blocks of BlockBars bars, so that a column of many bars reads a few blocks and the
-  // bars at its two ends only: per block whether all its bars have prices and values ("clean"), and
-  // for the clean ones the first open, highest high, lowest low, last close, the extremes of the
-  // prices, and per series the lowest and highest value with their bars.
+  // bars at its two ends only: per block whether all its bars have prices and values ("clean"), its
+  // highest high, lowest low and the extremes of all its prices, and per series the lowest and
+  // highest value with their bars (a clean block's first open and last close are its end bars').
   const BlockBars = 16;
   const blockCount = Math.floor(n / BlockBars);
   const blocks = {

@@ -1,5 +1,6 @@
 // The values table formatted by several threads in small ranges is the text one thread writes, byte
-// for byte; a failure on the way comes out as the failure, with every thread stopped.
+// for byte, and the rows one by one; a failure on the way comes out as the failure, with every thread
+// stopped.
 #include "ValueTable.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,34 @@ TEST(ValueTableTest, ThreadsInSmallRangesWriteWhatOneThreadWrites) {
             EXPECT_EQ(Table(read.Data, plots, split), alone) << form << ", ranges of " << rangeRows << " rows";
         }
         EXPECT_EQ(Table(read.Data, plots, RowSplit{.Threads = 3, .MinRows = 0, .RangeBytes = 100}), alone) << form;
+    }
+}
+
+// The whole table, written range by range, is row for row what AppendValueRow writes for each bar
+// alone: with one plot, which the common case writes without testing each row against the plot's
+// length (also when the plot is shorter than the bars, or a gap of NaN), and with several.
+TEST(ValueTableTest, TheTableIsTheRowsOneByOne) {
+    for (const std::string form : {"offsets", "pair", "none"}) {
+        const CsvReadResult read = ReadCsvBars(Input(form, 2000));
+        ASSERT_FALSE(read.Error) << form << ": " << read.Error->Reason;
+        const CsvBars& input = read.Data;
+        const CPlotStore all = Plots(input.Bars.size());
+        for (const char* kept : {"ASI", "Mid, avg", "Short", ""}) {
+            CPlotStore plots;
+            for (const auto& [name, plot] : all) {
+                if (*kept == 0 || name == kept) {
+                    plots.emplace(name, plot);
+                }
+            }
+            const ValueColumns columns = ColumnsOf(plots);
+            std::string rows;
+            AppendValueHeader(rows, input.Layout, columns);
+            for (std::size_t i = 0; i < input.Bars.size(); ++i) {
+                AppendValueRow(rows, input.Layout, input.Times, columns, i, input.Bars[i].Time);
+            }
+            EXPECT_EQ(Table(input, plots, RowSplit{}), rows) << form << ", " << (*kept == 0 ? "every plot" : kept);
+            EXPECT_EQ(Table(input, plots, RowSplit{.Threads = 3, .MinRows = 0, .RangeRows = 333}), rows) << form;
+        }
     }
 }
 

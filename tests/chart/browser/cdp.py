@@ -47,14 +47,23 @@ class Browser:
                 "--hide-scrollbars", "--mute-audio", "about:blank"]
         if os.geteuid() == 0:
             args.insert(len(launcher) + 1, "--no-sandbox")  # the sandbox refuses to run as root
+        # Its own messages go to a file, shown if it goes away.
+        self._log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(args, preexec_fn=arrange, pass_fds=(3, 4), stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=self._log, stderr=self._log)
         for fd in keep:
             os.close(fd)
         self._buffer = b""
         self._next_id = 0
         self.events = []
         self.session = None
+        try:
+            self._open_page(width, height, dark)
+        except BaseException:
+            self.close()
+            raise
+
+    def _open_page(self, width, height, dark):
         target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         for domain in ("Page", "Runtime", "Log"):
@@ -65,10 +74,11 @@ class Browser:
                   {"features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
 
     def close(self):
-        try:
-            self.call("Browser.close", session=False)
-        except Exception:
-            pass
+        if self.process.poll() is None:
+            try:
+                self.call("Browser.close", session=False, timeout=10)
+            except Exception:
+                pass
         try:
             self.process.wait(timeout=10)
         except subprocess.TimeoutExpired:
@@ -76,6 +86,7 @@ class Browser:
             self.process.wait()
         os.close(self._read)
         os.close(self._write)
+        self._log.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):
@@ -92,7 +103,8 @@ class Browser:
                 raise TimeoutError("no answer from the browser")
             chunk = os.read(self._read, 1 << 20)
             if not chunk:
-                raise ProtocolError("the browser went away")
+                self._log.seek(0)
+                raise ProtocolError("the browser went away: " + self._log.read()[-2000:].decode(errors="replace"))
             self._buffer += chunk
         message, self._buffer = self._buffer.split(b"\0", 1)
         return json.loads(message)

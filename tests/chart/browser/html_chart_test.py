@@ -101,6 +101,9 @@ def cases(work):
     add("wide-bars", header + "2024-03-01,1000.25,1500.5,900.75,1200\n2024-03-04,1200,1200.01,1199.99,1200\n"
                               "2024-03-05,100,99999.99,0.01,50000\n2024-03-06,50000,50000,49000,49500.5\n"
                               "2024-03-07,49500.5,49600,49400,49550\n")
+    # Bars whose opens are too far from the closes before them for 16-bit gaps.
+    add("gap-up", header + "2024-03-01,10,11,9,10.5\n2024-03-04,1010.5,1011,1010,1010.25\n"
+                           "2024-03-05,1010.25,1012,1010,1011\n2024-03-06,5.5,6,5,5.75\n2024-03-07,5.75,6,5.5,6\n")
     add("far-apart", header + "1900-01-01,1.123456789,2.5,0.000000001,1.987654321\n"
                               "1990-06-30,2.5,3000000000.5,2.25,2.75\n2100-12-31,0.1,0.3,0.1,0.30000000000000004\n")
     # For the plug-in that leaves bars unplotted and plots NaN, in three series, over bars
@@ -194,7 +197,7 @@ def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
     check(s["view"] == {"first": 0, "end": n}, "%s: shows every bar at first: %s" % (name, s["view"]))
     title = browser.evaluate("document.title + '|' + document.getElementById('chart-title').textContent")
     stem = os.path.basename(csv_path)
-    plugin = "libbarhost_gappy_plugin" if name == "gappy" else "ASI"
+    plugin = "libbarhost_gappy_plugin" if name.startswith("gappy") else "ASI"
     check(title == "%s \u2014 %s|%s \u2014 %s" % (plugin, stem, plugin, stem), "%s: title %r" % (name, title))
 
     lay = s["layout"]
@@ -244,7 +247,8 @@ def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
     span = zoomed["view"]["end"] - zoomed["view"]["first"]
     if n > 4:
         check(span < n, "%s: the wheel narrows the range: %s" % (name, zoomed["view"]))
-        check(zoomed["labels"] != before["labels"],
+        # (With a handful of bars the fewest the page shows may still carry every label.)
+        check(n < 8 or zoomed["labels"] != before["labels"],
               "%s: the time labels change with the range: %r" % (name, zoomed["labels"]))
         # The bar under the pointer stays there.
         check(abs(zoomed["view"]["first"] + (centre - lay["left"]) / zoomed["layout"]["pixelsPerBar"] -
@@ -376,6 +380,14 @@ def main():
                         check(after["end"] - after["first"] < before["end"] - before["first"], "ArrowUp zooms in")
                     else:
                         check(after["first"] > before["first"], "ArrowRight pans on: %s" % after)
+        # A browser without Uint8Array.fromBase64 decodes the data through atob, to the same chart.
+        browser.call("Page.addScriptToEvaluateOnNewDocument", {"source": "delete Uint8Array.fromBase64;"})
+        for name, path in cases(args.work):
+            if name in ("far-apart", "gappy") and (not args.only or name == args.only):
+                print("chart", name, "without fromBase64", flush=True)
+                check_chart(browser, name + " (atob)", path, os.path.join(args.work, name + ".html"),
+                            os.path.join(args.work, name + "-asi.csv"), args.shortest)
+                check(browser.evaluate("typeof Uint8Array.fromBase64") == "undefined", "fromBase64 was taken away")
     print("%d failures" % len(failures))
     return 1 if failures else 0
 
