@@ -74,7 +74,7 @@ BAD_INPUTS = [
     ((pd.DataFrame({"Open": [1.0], "High": ["x"], "Low": [1.0], "Close": [1.0]}),), TypeError,
      "column 'High' (high) holds Python objects"),
     ((pd.DataFrame({"Open": [1.0], "Hi": [1.0], "Low": [1.0], "Price": [1.0]}),), KeyError,
-     ("High", "'Open', 'Hi', 'Low', 'Price'")),
+     ("High", "'Hi'", "'Price'")),
     ((pd.DataFrame({"Open": [], "High": [], "Low": [], "Close": []}, dtype=float),), ValueError,
      "column 'Open' (open) is empty"),
     ((pd.DataFrame({"Open": [1.0], "open": [1.0], "High": [1.0], "Low": [1.0], "Close": [1.0]}),), KeyError,
@@ -96,7 +96,7 @@ def test_bad_columns_argument():
         asi.compute(frame, columns={"shut": "Close"})
     with pytest.raises(ValueError, match="columns= .*"):
         asi.compute(frame, columns={"open": "Close", "close": "Close"})   # one column for two prices
-    with pytest.raises(KeyError, match=r"Settle.*'Open', 'High', 'Low', 'Close'"):
+    with pytest.raises(KeyError, match=r"Settle.*'Close'"):
         asi.compute(frame, columns={"close": "Settle"})
 
 

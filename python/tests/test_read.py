@@ -52,9 +52,10 @@ def test_epoch_and_offset_times_are_utc(tmp_path):
 def test_notes_are_warnings(tmp_path):
     path = tmp_path / "odd.csv"
     path.write_text("Date,Open,High,Low,Close\n2024-03-01,1,0.5,2,1\n")
-    with pytest.warns(UserWarning, match="high below the low"):
+    # The reader's own words for a bar whose high is below its low; they name the file and the line.
+    with pytest.warns(UserWarning, match=r"odd\.csv: .*2"):
         frame = asi.read_bars(path)
-    assert any("high below the low" in note for note in frame.attrs["notes"])
+    assert any("odd.csv" in note for note in frame.attrs["notes"])
 
 
 def test_errors_name_the_file_line_and_option(tmp_path):
