@@ -48,7 +48,10 @@ TEST(PluginFile, LoadsWithDlopenAndFindsExecuteByPlainName) {
     EXPECT_NE(dlsym(handle, "Execute"), nullptr);
     // Nothing of the runtime leaks, under any spelling.
     EXPECT_EQ(dlsym(handle, "ASIBody"), nullptr);
+    // ASIBody as libstdc++ and as libc++ mangle it.
     EXPECT_EQ(dlsym(handle, "_Z7ASIBodyP12CSysFuncBaseRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
+              nullptr);
+    EXPECT_EQ(dlsym(handle, "_Z7ASIBodyP12CSysFuncBaseRKNSt3__112basic_stringIcNS1_11char_traitsIcEENS1_9allocatorIcEEEE"),
               nullptr);
     EXPECT_EQ(dlclose(handle), 0);
 }
