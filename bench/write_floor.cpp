@@ -9,11 +9,11 @@
 // (barhost/tools/synthetic-bars.py) and one plot; both outputs are checked to be the same bytes
 // before anything is timed. OUTPUT is left as the last round wrote it; /dev/null times the
 // formatting alone.
-#include "FileIo.h"
+#include "src/FileIo.h"
 #include "PluginModule.h"
-#include "Record.h"
-#include "RowsInOrder.h"
-#include "ValueTable.h"
+#include "src/Record.h"
+#include "src/RowsInOrder.h"
+#include "src/ValueTable.h"
 
 #include <reader/CsvReader.h>
 

@@ -1,4 +1,4 @@
-#include "Base64.h"
+#include "chart/Base64.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "ColumnAggregation.h"
+#include "chart/ColumnAggregation.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BarRecord.h"
-#include "SvgChart.h"
+#include "chart/SvgChart.h"
 
 namespace chart {
 

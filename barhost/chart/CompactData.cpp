@@ -1,4 +1,4 @@
-#include "CompactData.h"
+#include "chart/CompactData.h"
 
 #include <bit>
 #include <cmath>

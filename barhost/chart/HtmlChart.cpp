@@ -1,7 +1,7 @@
 // The HTML document: head with the styles, the title shortened as the SVG's is, the data blocks, the
 // settings the script takes from the C++ side of the chart, and the script last.
 
-#include "HtmlChart.h"
+#include "chart/HtmlChart.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,14 +12,14 @@
 
 #include <text/Utf8.h>
 
-#include "ChartStyle.h"
-#include "CompactData.h"
-#include "HtmlAssets.h"
-#include "HtmlDataBlocks.h"
-#include "PaneDrawing.h"
-#include "SvgText.h"
-#include "TextMetrics.h"
-#include "TimeAxis.h"
+#include "chart/ChartStyle.h"
+#include "chart/CompactData.h"
+#include "chart/HtmlAssets.h"
+#include "chart/HtmlDataBlocks.h"
+#include "chart/PaneDrawing.h"
+#include "chart/SvgText.h"
+#include "chart/TextMetrics.h"
+#include "chart/TimeAxis.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "ChartData.h"
+#include "chart/ChartData.h"
 
 // The whole document, its data encoded on up to `threads` threads at once. Throws
 // std::invalid_argument when ClockTimes is neither empty nor one per bar.

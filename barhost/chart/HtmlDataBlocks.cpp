@@ -1,4 +1,4 @@
-#include "HtmlDataBlocks.h"
+#include "chart/HtmlDataBlocks.h"
 
 #include <array>
 #include <atomic>

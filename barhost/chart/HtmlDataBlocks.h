@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "Base64.h"
+#include "chart/Base64.h"
 
 namespace chart {
 

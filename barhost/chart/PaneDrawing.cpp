@@ -1,12 +1,12 @@
-#include "PaneDrawing.h"
+#include "chart/PaneDrawing.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "ChartStyle.h"
-#include "SvgText.h"
-#include "TextMetrics.h"
+#include "chart/ChartStyle.h"
+#include "chart/SvgText.h"
+#include "chart/TextMetrics.h"
 
 namespace chart {
 

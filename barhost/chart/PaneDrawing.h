@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ColumnAggregation.h"
-#include "SvgChart.h"
-#include "SvgWriter.h"
-#include "TimeAxis.h"
-#include "ValueAxis.h"
+#include "chart/ColumnAggregation.h"
+#include "chart/SvgChart.h"
+#include "chart/SvgWriter.h"
+#include "chart/TimeAxis.h"
+#include "chart/ValueAxis.h"
 
 namespace chart {
 

@@ -1,7 +1,7 @@
 // Layout of the chart: a price pane of candles over a pane of the plotted series, one time axis
 // under both, the title above.
 
-#include "SvgChart.h"
+#include "chart/SvgChart.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,14 +9,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "ChartStyle.h"
-#include "ColumnAggregation.h"
-#include "PaneDrawing.h"
-#include "SvgText.h"
-#include "SvgWriter.h"
-#include "TextMetrics.h"
-#include "TimeAxis.h"
-#include "ValueAxis.h"
+#include "chart/ChartStyle.h"
+#include "chart/ColumnAggregation.h"
+#include "chart/PaneDrawing.h"
+#include "chart/SvgText.h"
+#include "chart/SvgWriter.h"
+#include "chart/TextMetrics.h"
+#include "chart/TimeAxis.h"
+#include "chart/ValueAxis.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "ChartData.h"
+#include "chart/ChartData.h"
 
 // Writes the whole chart to out. Throws std::runtime_error when it cannot be written, and
 // std::invalid_argument when ClockTimes is neither empty nor one per bar.

@@ -1,4 +1,4 @@
-#include "SvgText.h"
+#include "chart/SvgText.h"
 
 #include <algorithm>
 #include <array>

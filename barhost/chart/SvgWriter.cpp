@@ -1,6 +1,6 @@
-#include "SvgWriter.h"
+#include "chart/SvgWriter.h"
 
-#include "SvgText.h"
+#include "chart/SvgText.h"
 
 namespace chart {
 

@@ -1,4 +1,4 @@
-#include "TextMetrics.h"
+#include "chart/TextMetrics.h"
 
 #include <limits>
 

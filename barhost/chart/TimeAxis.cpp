@@ -1,4 +1,4 @@
-#include "TimeAxis.h"
+#include "chart/TimeAxis.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 
 #include <text/Calendar.h>
 
-#include "TextMetrics.h"
-#include "ValueAxis.h"
+#include "chart/TextMetrics.h"
+#include "chart/ValueAxis.h"
 
 namespace chart {
 

@@ -1,4 +1,4 @@
-#include "ValueAxis.h"
+#include "chart/ValueAxis.h"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 // std::system_error with the system's reason; the caller adds which file it was.
 #pragma once
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "FileHandle.h"
-#include "StatPosix.h"
+#include "platform/FileHandle.h"
+#include "platform/StatPosix.h"
 
 #include <cerrno>
 #include <system_error>

@@ -1,8 +1,8 @@
 // Files on Windows: opened by CreateFileW (UTF-8 paths through the wide API, shared for reading,
 // writing and deletion as POSIX files are), used through C run-time descriptors in binary mode, so
 // that every byte is written as it is on POSIX: no line-end translation.
-#include "FileHandle.h"
-#include "Windows.h"
+#include "platform/FileHandle.h"
+#include "platform/Windows.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,5 +1,5 @@
-#include "FileSystem.h"
-#include "StatPosix.h"
+#include "platform/FileSystem.h"
+#include "platform/StatPosix.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,6 +1,6 @@
 // The file system on Windows, through the wide API.
-#include "FileSystem.h"
-#include "Windows.h"
+#include "platform/FileSystem.h"
+#include "platform/Windows.h"
 
 #include <filesystem>
 #include <stdexcept>

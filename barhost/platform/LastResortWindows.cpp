@@ -1,6 +1,6 @@
-#include "LastResort.h"
-#include "TemporaryNames.h"
-#include "Windows.h"
+#include "platform/LastResort.h"
+#include "platform/TemporaryNames.h"
+#include "platform/Windows.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
-#include "Program.h"
-#include "Windows.h"
+#include "platform/Program.h"
+#include "platform/Windows.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,5 +1,5 @@
-#include "RemoveFile.h"
-#include "Windows.h"
+#include "platform/RemoveFile.h"
+#include "platform/Windows.h"
 
 void RemoveFileNow(const char* path) noexcept {
     try {

@@ -4,8 +4,8 @@
 // registered with TemporaryNames, so that a signal that ends the process removes it.
 #pragma once
 
-#include "FileHandle.h"
-#include "TemporaryNames.h"
+#include "platform/FileHandle.h"
+#include "platform/TemporaryNames.h"
 
 #include <optional>
 #include <string>

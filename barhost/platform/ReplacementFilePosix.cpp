@@ -1,4 +1,4 @@
-#include "ReplacementFile.h"
+#include "platform/ReplacementFile.h"
 
 #include <cerrno>
 #include <filesystem>

@@ -2,9 +2,9 @@
 // with TemporaryNames, flushed to the disk and moved over the target by MoveFileExW with
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. Windows has no unnamed files that can later be
 // given a name, so the file is named from the start.
-#include "ReplacementFile.h"
-#include "FileSystem.h"
-#include "Windows.h"
+#include "platform/ReplacementFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Windows.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,7 +1,7 @@
 // How barhost ends when it is told to (SIGINT, SIGTERM, SIGHUP) and when a plug-in crashes.
 #pragma once
 
-#include "CrashText.h"
+#include "platform/CrashText.h"
 
 #include <memory>
 #include <mutex>

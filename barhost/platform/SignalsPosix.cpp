@@ -1,8 +1,8 @@
-#include "Signals.h"
+#include "platform/Signals.h"
 
-#include "CrashText.h"
+#include "platform/CrashText.h"
 
-#include "TemporaryNames.h"
+#include "platform/TemporaryNames.h"
 
 #include <cerrno>
 #include <cstdlib>

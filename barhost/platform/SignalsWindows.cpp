@@ -3,10 +3,10 @@
 // SIGBREAK and SIGTERM, and end barhost with 128 + that number as on POSIX. A crash of the plug-in is
 // a structured exception, taken by a vectored handler before any frame sees it; abort() and raise()
 // of SIGTERM are the C run time's signals, and exit() its exit handlers.
-#include "Signals.h"
-#include "CrashText.h"
-#include "TemporaryNames.h"
-#include "Windows.h"
+#include "platform/Signals.h"
+#include "platform/CrashText.h"
+#include "platform/TemporaryNames.h"
+#include "platform/Windows.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,7 +1,7 @@
 // Shared by the POSIX files of the platform layer.
 #pragma once
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // Standard output led into a file in memory (memfd_create) while a plug-in runs.
-#include "StdoutAway.h"
+#include "platform/StdoutAway.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

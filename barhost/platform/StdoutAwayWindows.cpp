@@ -2,8 +2,8 @@
 // process's standard output handle both lead into a temporary file that goes when closed. A plug-in
 // with a C run time of its own (linked statically) writes through that run time's descriptors, which
 // this does not reach.
-#include "StdoutAway.h"
-#include "Windows.h"
+#include "platform/StdoutAway.h"
+#include "platform/Windows.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
-#include "StdoutTrap.h"
+#include "platform/StdoutTrap.h"
 
-#include "StdoutAway.h"
+#include "platform/StdoutAway.h"
 
 #include <cstdio>
 #include <mutex>

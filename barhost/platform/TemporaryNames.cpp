@@ -1,6 +1,6 @@
-#include "TemporaryNames.h"
+#include "platform/TemporaryNames.h"
 
-#include "RemoveFile.h"
+#include "platform/RemoveFile.h"
 
 #include <array>
 #include <atomic>

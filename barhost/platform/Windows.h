@@ -2,7 +2,7 @@
 // system's error codes as the errno values that the rest of barhost reads (as on POSIX).
 #pragma once
 
-#include "FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
-#include "BarDecoder.h"
+#include "reader/BarDecoder.h"
 
-#include "FieldText.h"
-#include "HeaderHints.h"
-#include "SuspiciousBars.h"
+#include "reader/FieldText.h"
+#include "reader/HeaderHints.h"
+#include "reader/SuspiciousBars.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,12 +3,12 @@
 // (text or gzip).
 #pragma once
 
-#include "BarSink.h"
-#include "CsvReader.h"
-#include "CsvTokenizer.h"
-#include "InputFormat.h"
-#include "PriceText.h"
-#include "SuspiciousBars.h"
+#include "reader/BarSink.h"
+#include "reader/CsvReader.h"
+#include "reader/CsvTokenizer.h"
+#include "reader/InputFormat.h"
+#include "reader/PriceText.h"
+#include "reader/SuspiciousBars.h"
 
 #include <cstddef>
 #include <cstdint>

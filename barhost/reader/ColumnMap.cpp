@@ -1,6 +1,6 @@
-#include "ColumnMap.h"
+#include "reader/ColumnMap.h"
 
-#include "FieldText.h"
+#include "reader/FieldText.h"
 
 #include <text/Ascii.h>
 

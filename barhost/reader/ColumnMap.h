@@ -2,8 +2,8 @@
 // gave (--columns).
 #pragma once
 
-#include "CsvError.h"
-#include "CsvTokenizer.h"
+#include "reader/CsvError.h"
+#include "reader/CsvTokenizer.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "CsvReader.h"
+#include "reader/CsvReader.h"
 
-#include "BarDecoder.h"
-#include "ParallelRead.h"
+#include "reader/BarDecoder.h"
+#include "reader/ParallelRead.h"
 
 #include <algorithm>
 

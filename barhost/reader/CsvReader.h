@@ -16,10 +16,10 @@
 #pragma once
 
 #include "BarRecord.h"
-#include "ColumnMap.h"
-#include "CsvError.h"
-#include "TimeColumn.h"
-#include "TimeText.h"
+#include "reader/ColumnMap.h"
+#include "reader/CsvError.h"
+#include "reader/TimeColumn.h"
+#include "reader/TimeText.h"
 
 #include <cstddef>
 #include <cstdint>

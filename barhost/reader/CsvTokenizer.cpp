@@ -1,4 +1,4 @@
-#include "CsvTokenizer.h"
+#include "reader/CsvTokenizer.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "FieldText.h"
+#include "reader/FieldText.h"
 
 #include <text/Utf8.h>
 

@@ -1,8 +1,8 @@
-#include "HeaderHints.h"
+#include "reader/HeaderHints.h"
 
-#include "FieldText.h"
-#include "PriceText.h"
-#include "TimeText.h"
+#include "reader/FieldText.h"
+#include "reader/PriceText.h"
+#include "reader/TimeText.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 // given that the header does not have (--delimiter).
 #pragma once
 
-#include "CsvTokenizer.h"
+#include "reader/CsvTokenizer.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "InputFormat.h"
+#include "reader/InputFormat.h"
 
 #include <zlib.h>
 

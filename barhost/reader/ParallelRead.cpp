@@ -1,4 +1,4 @@
-#include "ParallelRead.h"
+#include "reader/ParallelRead.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,8 +3,8 @@
 // order into the decoder that read the first lines.
 #pragma once
 
-#include "BarDecoder.h"
-#include "CsvReader.h"
+#include "reader/BarDecoder.h"
+#include "reader/CsvReader.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "PriceText.h"
+#include "reader/PriceText.h"
 
 #include <text/Ascii.h>
 

@@ -1,4 +1,4 @@
-#include "TimeColumn.h"
+#include "reader/TimeColumn.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the input had it.
 #pragma once
 
-#include "TimeText.h"
+#include "reader/TimeText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "TimeText.h"
+#include "reader/TimeText.h"
 
 #include <text/Calendar.h>
 

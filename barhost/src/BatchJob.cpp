@@ -1,13 +1,13 @@
-#include "BatchJob.h"
+#include "src/BatchJob.h"
 
-#include "ChartOutput.h"
-#include "ExitCodes.h"
-#include "FileIo.h"
-#include "PluginCall.h"
-#include "Record.h"
-#include "Stopwatch.h"
-#include "ValueTable.h"
-#include "WholeInput.h"
+#include "src/ChartOutput.h"
+#include "src/ExitCodes.h"
+#include "src/FileIo.h"
+#include "src/PluginCall.h"
+#include "src/Record.h"
+#include "src/Stopwatch.h"
+#include "src/ValueTable.h"
+#include "src/WholeInput.h"
 
 #include <exception>
 #include <memory>

@@ -1,9 +1,9 @@
 // One input computed as a whole: read, run the plug-in over every bar, write values and chart.
 #pragma once
 
-#include "Job.h"
+#include "src/Job.h"
 #include "PluginModule.h"
-#include "Reporter.h"
+#include "src/Reporter.h"
 
 // Returns the exit status; every message goes to reporter. Nothing is written unless the input was
 // read and computed whole, and values and chart are published together or not at all.

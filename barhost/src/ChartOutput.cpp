@@ -1,7 +1,7 @@
-#include "ChartOutput.h"
+#include "src/ChartOutput.h"
 
-#include "HtmlChart.h"
-#include "SvgChart.h"
+#include "chart/HtmlChart.h"
+#include "chart/SvgChart.h"
 
 #include <text/Ascii.h>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "CQWBaseData.h"
-#include "ChartFormat.h"
+#include "src/ChartFormat.h"
 
 #include <reader/TimeColumn.h>
 

@@ -1,7 +1,7 @@
-#include "DefaultPlugin.h"
+#include "src/DefaultPlugin.h"
 
-#include "FileSystem.h"
-#include "Program.h"
+#include "platform/FileSystem.h"
+#include "platform/Program.h"
 
 #include <algorithm>
 #include <filesystem>

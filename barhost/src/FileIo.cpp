@@ -1,7 +1,7 @@
-#include "FileIo.h"
+#include "src/FileIo.h"
 
-#include "FileSystem.h"
-#include "Signals.h"
+#include "platform/FileSystem.h"
+#include "platform/Signals.h"
 
 #include <cerrno>
 #include <filesystem>

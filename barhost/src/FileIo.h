@@ -3,8 +3,8 @@
 // and pipes directly, and says when a write cannot be all-or-nothing.
 #pragma once
 
-#include "FileHandle.h"
-#include "ReplacementFile.h"
+#include "platform/FileHandle.h"
+#include "platform/ReplacementFile.h"
 
 #include <cstddef>
 #include <cstdint>

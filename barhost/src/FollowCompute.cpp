@@ -1,7 +1,7 @@
-#include "FollowCompute.h"
+#include "src/FollowCompute.h"
 
-#include "PluginCall.h"
-#include "Record.h"
+#include "src/PluginCall.h"
+#include "src/Record.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "CQWBaseData.h"
-#include "FollowFeed.h"
-#include "Job.h"
+#include "src/FollowFeed.h"
+#include "src/Job.h"
 #include "PluginModule.h"
-#include "Reporter.h"
+#include "src/Reporter.h"
 
 #include <cstddef>
 #include <memory>

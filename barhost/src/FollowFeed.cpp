@@ -1,8 +1,8 @@
-#include "FollowFeed.h"
+#include "src/FollowFeed.h"
 
-#include "ExitCodes.h"
-#include "ReadAhead.h"
-#include "Stopwatch.h"
+#include "src/ExitCodes.h"
+#include "src/ReadAhead.h"
+#include "src/Stopwatch.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,10 +1,10 @@
 // The input side of --follow: the followed input and the reader's stream over it.
 #pragma once
 
-#include "FollowedInput.h"
-#include "Job.h"
-#include "Reporter.h"
-#include "Signals.h"
+#include "src/FollowedInput.h"
+#include "src/Job.h"
+#include "src/Reporter.h"
+#include "platform/Signals.h"
 #include <reader/CsvReader.h>
 
 #include <cstdint>

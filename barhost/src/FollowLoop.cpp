@@ -1,13 +1,13 @@
-#include "FollowLoop.h"
+#include "src/FollowLoop.h"
 
-#include "ChartOutput.h"
-#include "ExitCodes.h"
-#include "FileIo.h"
-#include "FollowCompute.h"
-#include "FollowFeed.h"
-#include "FollowRows.h"
-#include "Signals.h"
-#include "Stopwatch.h"
+#include "src/ChartOutput.h"
+#include "src/ExitCodes.h"
+#include "src/FileIo.h"
+#include "src/FollowCompute.h"
+#include "src/FollowFeed.h"
+#include "src/FollowRows.h"
+#include "platform/Signals.h"
+#include "src/Stopwatch.h"
 
 #include <exception>
 #include <string>

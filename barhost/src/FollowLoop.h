@@ -1,9 +1,9 @@
 // --follow: bars computed and written as they arrive.
 #pragma once
 
-#include "Job.h"
+#include "src/Job.h"
 #include "PluginModule.h"
-#include "Reporter.h"
+#include "src/Reporter.h"
 
 // The input side (FollowFeed) reads the input as it arrives; the compute step (FollowCompute) places
 // all the bars that arrived since the last Execute call in the record and computes them in one, with

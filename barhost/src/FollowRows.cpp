@@ -1,9 +1,9 @@
-#include "FollowRows.h"
+#include "src/FollowRows.h"
 
-#include "ExitCodes.h"
-#include "PluginCall.h"
+#include "src/ExitCodes.h"
+#include "src/PluginCall.h"
 #include "PrimaryStream.h"
-#include "RowsInOrder.h"
+#include "src/RowsInOrder.h"
 
 #include <algorithm>
 #include <exception>

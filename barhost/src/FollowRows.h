@@ -2,12 +2,12 @@
 #pragma once
 
 #include "CQWBaseData.h"
-#include "FileIo.h"
-#include "FollowFeed.h"
-#include "Job.h"
+#include "src/FileIo.h"
+#include "src/FollowFeed.h"
+#include "src/Job.h"
 #include "PluginModule.h"
-#include "Reporter.h"
-#include "ValueTable.h"
+#include "src/Reporter.h"
+#include "src/ValueTable.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "FollowedInput.h"
+#include "src/FollowedInput.h"
 
 #include <exception>
 

@@ -2,7 +2,7 @@
 // as it grows, that notices (as tail -F does) when the file is truncated or replaced by a new one.
 #pragma once
 
-#include "FileIo.h"
+#include "src/FileIo.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "Job.h"
+#include "src/Job.h"
 
-#include "FileIo.h"
-#include "FileSystem.h"
-#include "Program.h"
+#include "src/FileIo.h"
+#include "platform/FileSystem.h"
+#include "platform/Program.h"
 
 #include <text/Ascii.h>
 

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <reader/CsvReader.h>
-#include "ChartFormat.h"
-#include "Options.h"
+#include "src/ChartFormat.h"
+#include "src/Options.h"
 #include "PluginModule.h"
-#include "Reporter.h"
+#include "src/Reporter.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
-#include "JobRunner.h"
+#include "src/JobRunner.h"
 
-#include "BatchJob.h"
-#include "ExitCodes.h"
-#include "Program.h"
+#include "src/BatchJob.h"
+#include "src/ExitCodes.h"
+#include "platform/Program.h"
 
 #include <algorithm>
 #include <atomic>

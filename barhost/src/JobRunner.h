@@ -1,7 +1,7 @@
 // Several inputs at once, one record per thread.
 #pragma once
 
-#include "Job.h"
+#include "src/Job.h"
 
 #include <vector>
 

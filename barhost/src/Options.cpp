@@ -1,4 +1,4 @@
-#include "Options.h"
+#include "src/Options.h"
 
 #include <text/Utf8.h>
 

@@ -1,9 +1,9 @@
-#include "PluginCall.h"
+#include "src/PluginCall.h"
 
-#include "ExitCodes.h"
-#include "Record.h"
-#include "Signals.h"
-#include "StdoutTrap.h"
+#include "src/ExitCodes.h"
+#include "src/Record.h"
+#include "platform/Signals.h"
+#include "platform/StdoutTrap.h"
 
 #include <reader/FieldText.h>
 

@@ -3,7 +3,7 @@
 
 #include "CQWBaseData.h"
 #include "PluginModule.h"
-#include "Reporter.h"
+#include "src/Reporter.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "ReadAhead.h"
+#include "src/ReadAhead.h"
 
-#include "Stopwatch.h"
+#include "src/Stopwatch.h"
 
 #include <exception>
 #include <string_view>

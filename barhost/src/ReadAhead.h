@@ -3,8 +3,8 @@
 // at once; catching up on a long history, it takes them in large batches, and live, bar by bar.
 #pragma once
 
-#include "FollowedInput.h"
-#include "Signals.h"
+#include "src/FollowedInput.h"
+#include "platform/Signals.h"
 #include <reader/CsvReader.h>
 
 #include <condition_variable>

@@ -1,4 +1,4 @@
-#include "Record.h"
+#include "src/Record.h"
 
 #include "PrimaryStream.h"
 #include "RecordRewind.h"

@@ -1,6 +1,6 @@
-#include "Reporter.h"
+#include "src/Reporter.h"
 
-#include "Program.h"
+#include "platform/Program.h"
 
 #include <cstdio>
 #include <utility>

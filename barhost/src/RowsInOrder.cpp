@@ -1,4 +1,4 @@
-#include "RowsInOrder.h"
+#include "src/RowsInOrder.h"
 
 #include <algorithm>
 #include <atomic>

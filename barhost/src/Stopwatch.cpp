@@ -1,4 +1,4 @@
-#include "Stopwatch.h"
+#include "src/Stopwatch.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "ValueTable.h"
+#include "src/ValueTable.h"
 
 
 #include <charconv>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "CQWBaseData.h"
-#include "RowsInOrder.h"
+#include "src/RowsInOrder.h"
 #include <reader/CsvReader.h>
 
 #include <cstddef>

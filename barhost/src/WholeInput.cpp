@@ -1,6 +1,6 @@
-#include "WholeInput.h"
+#include "src/WholeInput.h"
 
-#include "FileIo.h"
+#include "src/FileIo.h"
 
 #include <cstdint>
 #include <span>

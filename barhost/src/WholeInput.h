@@ -2,7 +2,7 @@
 // package's read_bars).
 #pragma once
 
-#include "Job.h"
+#include "src/Job.h"
 
 #include <reader/CsvReader.h>
 

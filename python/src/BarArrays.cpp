@@ -1,7 +1,7 @@
 #include "BarArrays.h"
 
 #include "PrimaryStream.h"
-#include "Record.h"
+#include "src/Record.h"
 
 #include <cmath>
 #include <exception>

@@ -2,7 +2,7 @@
 #include "BarArrays.h"
 #include "Binding.h"
 
-#include "Record.h"
+#include "src/Record.h"
 
 #include <memory>
 #include <utility>

@@ -6,7 +6,7 @@
 #include "Binding.h"
 
 #include "PrimaryStream.h"
-#include "Record.h"
+#include "src/Record.h"
 #include "RecordRewind.h"
 
 #include <pybind11/stl.h>

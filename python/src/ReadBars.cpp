@@ -3,10 +3,10 @@
 #include "BarArrays.h"
 #include "Binding.h"
 
-#include "Job.h"
-#include "Options.h"
-#include "Reporter.h"
-#include "WholeInput.h"
+#include "src/Job.h"
+#include "src/Options.h"
+#include "src/Reporter.h"
+#include "src/WholeInput.h"
 
 #include <pybind11/stl.h>
 

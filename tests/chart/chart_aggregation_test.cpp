@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ColumnAggregation.h"
+#include "chart/ColumnAggregation.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <text/Calendar.h>
 
-#include "TextMetrics.h"
-#include "TimeAxis.h"
-#include "ValueAxis.h"
+#include "chart/TextMetrics.h"
+#include "chart/TimeAxis.h"
+#include "chart/ValueAxis.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Base64.h"
-#include "CompactData.h"
-#include "HtmlChart.h"
+#include "chart/Base64.h"
+#include "chart/CompactData.h"
+#include "chart/HtmlChart.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "SvgChart.h"
-#include "SvgText.h"
-#include "TextMetrics.h"
+#include "chart/SvgChart.h"
+#include "chart/SvgText.h"
+#include "chart/TextMetrics.h"
 
 namespace {
 

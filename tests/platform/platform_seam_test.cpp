@@ -2,11 +2,11 @@
 // replacement is published whole or leaves its target untouched, with no temporary left behind; file
 // handles move, read, write (byte for byte), truncate and report what they share; a read-only output
 // is refused and left as it is.
-#include "FileHandle.h"
-#include "FileIo.h"
-#include "FileSystem.h"
-#include "LastResort.h"
-#include "ReplacementFile.h"
+#include "platform/FileHandle.h"
+#include "src/FileIo.h"
+#include "platform/FileSystem.h"
+#include "platform/LastResort.h"
+#include "platform/ReplacementFile.h"
 
 #include <common/TestFiles.h>
 

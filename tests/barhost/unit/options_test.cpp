@@ -1,6 +1,6 @@
 // The command line read through the option table: each way of writing a value, the errors of
 // writing one wrongly, and a help text that describes every option the table has.
-#include "Options.h"
+#include "src/Options.h"
 
 #include <gtest/gtest.h>
 

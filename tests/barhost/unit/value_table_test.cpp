@@ -1,7 +1,7 @@
 // The values table formatted by several threads in small ranges is the text one thread writes, byte
 // for byte, and the rows one by one; a failure on the way comes out as the failure, with every thread
 // stopped.
-#include "ValueTable.h"
+#include "src/ValueTable.h"
 
 #include <gtest/gtest.h>
 
