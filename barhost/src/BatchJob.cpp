@@ -3,6 +3,7 @@
 #include "src/ChartOutput.h"
 #include "src/ExitCodes.h"
 #include "src/FileIo.h"
+#include "src/OverlappedJob.h"
 #include "src/PluginCall.h"
 #include "src/Record.h"
 #include "src/Stopwatch.h"
@@ -37,6 +38,9 @@ std::optional<CsvBars> ReadInput(const Job& job, Reporter& reporter) {
 }  // namespace
 
 int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter) {
+    if (const std::unique_ptr<InputFile> input = OverlappedInput(job)) {
+        return RunOverlappedJob(job, *input, plugin, reporter);
+    }
     StageTimes times;
     Stopwatch watch;
     std::optional<CsvBars> input = ReadInput(job, reporter);
