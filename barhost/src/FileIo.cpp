@@ -209,7 +209,7 @@ void OutputFile::Write(std::string_view data) {
 
 void OutputFile::WriteSome(std::string_view data) {
     if (replacement_) {
-        replacement_->Handle().Write(data);
+        replacement_->Write(data);
         return;
     }
     if (inPlace_ && !truncated_) {

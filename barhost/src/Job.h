@@ -18,8 +18,8 @@
 // of them read and waiting for the plug-in.
 struct OverlapSplit {
     std::uint64_t FromBytes = std::uint64_t{32} << 20;
-    std::size_t PieceBytes = std::size_t{4} << 20;
-    std::size_t PiecesAhead = 8;
+    std::size_t PieceBytes = std::size_t{1} << 20;
+    std::size_t PiecesAhead = 2;
 };
 
 struct Job {

@@ -1,6 +1,7 @@
 #include "src/OverlappedJob.h"
 
 #include "src/ExitCodes.h"
+#include "platform/Prefault.h"
 #include "src/PluginCall.h"
 #include "src/Record.h"
 #include "src/Stopwatch.h"
@@ -25,6 +26,14 @@
 
 namespace {
 
+// Of a job's threads, those that read (besides the one that computes): enough to keep ahead of the
+// plug-in, few enough that the computing thread keeps a processor of its own; and those that format
+// the values written behind, enough to keep up with it.
+unsigned ReadingThreads(unsigned threads) { return std::clamp(threads * 3 / 8, 2u, 4u); }
+unsigned WritingThreads(unsigned threads) {
+    return std::clamp(threads - 1 - std::min(threads - 1, ReadingThreads(threads)), 1u, 4u);
+}
+
 // What the reading thread hands to the computing one.
 struct HandOver {
     std::mutex Lock;
@@ -35,6 +44,10 @@ struct HandOver {
     bool ReadOk = false;
     CsvReadResult Result;    // the bars not handed on, the times of all of them, the layout
     double ReadSeconds = 0.0;
+    // The record's room for bars, which the reading backs with memory ahead of the bars it hands on.
+    BarRecord* Room = nullptr;
+    std::size_t RoomBars = 0;
+    std::size_t Handed = 0;
     // A crash of the plug-in waits until the reading has said its part, as if it had come after.
     CrashHold Hold;
 };
@@ -43,7 +56,7 @@ struct HandOver {
 // say (as the job that reads first says it), and lets a crash go on, or end as a bad input.
 void ReadAndHandOn(const Job& job, InputFile& input, HandOver& hand, const Stopwatch& since, Reporter& reporter) {
     CsvReadOptions csv = job.Csv;
-    csv.Threads = job.Threads;
+    csv.Threads = ReadingThreads(job.Threads);
     csv.ParallelFromBytes = 0;
     csv.PieceBytes = job.Overlap.PieceBytes;
     const std::size_t ahead = std::max<std::size_t>(1, job.Overlap.PiecesAhead);
@@ -53,10 +66,17 @@ void ReadAndHandOn(const Job& job, InputFile& input, HandOver& hand, const Stopw
         while (hand.Pieces.size() >= ahead && !hand.Dropping && !hand.Hold.Crashed) {
             hand.Changed.wait_for(lock, std::chrono::milliseconds(10));
         }
-        if (!hand.Dropping && !hand.Hold.Crashed) {
-            hand.Pieces.push_back(std::move(piece));
-            hand.Changed.notify_all();
+        if (hand.Dropping || hand.Hold.Crashed) {
+            return;
         }
+        const std::size_t at = hand.Handed;
+        hand.Handed += piece.Bars.size();
+        if (hand.Handed <= hand.RoomBars) {
+            // On this thread, not on the one that appends the bars there.
+            PrefaultForWriting(hand.Room + at, piece.Bars.size() * sizeof(BarRecord));
+        }
+        hand.Pieces.push_back(std::move(piece));
+        hand.Changed.notify_all();
     };
     CsvReadResult result;
     std::optional<std::string> failure;
@@ -183,6 +203,7 @@ std::unique_ptr<InputFile> OverlappedInput(const Job& job) {
 }
 
 int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plugin, Reporter& reporter) {
+    const unsigned writers = WritingThreads(job.Threads);
     const Stopwatch wall;
     StageTimes times;
     times.Overlapped = true;
@@ -220,8 +241,12 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
             if (estimate == 0) {
                 estimate = EstimatedBars(input.SizeHint(), *piece);
                 TryReserve(*record, estimate);
+                std::vector<BarRecord>& room = PrimaryBars(*record);
+                const std::lock_guard lock(hand.Lock);
+                hand.Room = room.data();
+                hand.RoomBars = room.capacity();
                 if (early) {
-                    behind.emplace(piece->Layout, *early, job.Threads - 1);
+                    behind.emplace(piece->Layout, *early, writers);
                 }
             }
             const std::size_t piecesBefore = PrimaryBars(*record).size();
