@@ -147,6 +147,7 @@ CsvReadResult ReadAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadO
             }
             return inOneGo();
         }
+        std::vector<char>().swap(head);   // read; its memory now
         if (!ReadPieces(decoder, bars, read, from, size, options, handOn, handed)) {
             return inOneGo();
         }

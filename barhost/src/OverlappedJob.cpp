@@ -1,5 +1,6 @@
 #include "src/OverlappedJob.h"
 
+#include "src/BatchJob.h"
 #include "src/ExitCodes.h"
 #include "platform/Prefault.h"
 #include "src/PluginCall.h"
@@ -152,18 +153,20 @@ public:
         std::vector<BarRecord>& all = PrimaryBars(record_);
         first_ = all.size();
         const std::size_t end = first_ + bars.size();
-        if (!HasRoomFor(record_, end)) {
-            if (behind != nullptr) {
-                behind->Drain();
-            }
-            TryReserve(record_, std::max(end, end + end / 4 + 1024));
-        }
-        if (all.empty() && all.capacity() < bars.size()) {
+        if (all.capacity() == 0) {
+            // The bars of an input read whole first: taken as they are, as the job that reads first
+            // takes them (nothing is written behind before they are computed).
             all = std::move(bars);
         } else {
+            if (!HasRoomFor(record_, end)) {
+                if (behind != nullptr) {
+                    behind->Drain();
+                }
+                TryReserve(record_, end + end / 4 + 1024);
+            }
             all.insert(all.end(), bars.begin(), bars.end());
         }
-        bars = {};
+        std::vector<BarRecord>().swap(bars);   // its memory now
         const Stopwatch watch;
         const bool ok = CallPlugin(plugin_, record_, static_cast<std::int32_t>(first_), job_.Name, "; nothing was written",
                                    said_, &hand_.Hold);
@@ -326,14 +329,8 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
         if (!job.Quiet && !values.IsStream()) {
             reporter.Say("wrote the values of " + std::to_string(bars.size()) + " bars to " + values.Path());
         }
-    } catch (const ReaderGone&) {
-        return ExitReaderGone;
-    } catch (const std::bad_alloc&) {
-        reporter.Say(job.Name + ": out of memory while writing the results");
-        return ExitOutput;
-    } catch (const std::exception& error) {
-        reporter.Say(error.what());
-        return ExitOutput;
+    } catch (...) {
+        return WritingFailed(job, reporter);
     }
     times.Write = afterCompute.Seconds();
     times.Wall = wall.Seconds();

@@ -191,6 +191,22 @@ TEST_F(OverlappedJobTest, GivesWhatOneStageAfterTheOtherGives) {
     }
 }
 
+// The sample inputs of the repository, in small pieces.
+TEST_F(OverlappedJobTest, GivesWhatOneStageAfterTheOtherGivesOnTheSamples) {
+    for (const char* sample : {"msft.csv", "ttrc.csv"}) {
+        const fs::path input = fs::path(BARHOST_DATA_DIR) / sample;
+        SCOPED_TRACE(sample);
+        const Run whole = RunJob(MakeJob(input, false), BARHOST_ASI_PLUGIN, std::nullopt);
+        ASSERT_EQ(whole.Exit, ExitOk) << whole.Said;
+        for (const std::size_t piece : {64u, 4096u}) {
+            const Run overlapped = RunJob(MakeJob(input, true, piece), BARHOST_ASI_PLUGIN, std::nullopt);
+            EXPECT_EQ(overlapped.Exit, whole.Exit);
+            EXPECT_EQ(overlapped.Said, whole.Said);
+            EXPECT_EQ(overlapped.Values, whole.Values);
+        }
+    }
+}
+
 // A row that cannot be read near the end, and a plug-in that throws: the same message and status,
 // the old file as it was and no temporary beside it.
 TEST_F(OverlappedJobTest, AFailureLatePublishesNothing) {
