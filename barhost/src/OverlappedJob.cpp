@@ -73,8 +73,12 @@ void ReadAndHandOn(const Job& job, InputFile& input, HandOver& hand, const Stopw
         const std::size_t at = hand.Handed;
         hand.Handed += piece.Bars.size();
         if (hand.Handed <= hand.RoomBars) {
-            // On this thread, not on the one that appends the bars there.
-            PrefaultForWriting(hand.Room + at, piece.Bars.size() * sizeof(BarRecord));
+            // On this thread, not on the one that appends the bars there, and with the lock let go
+            // (the reader hands pieces on one at a time, so they stay in order).
+            BarRecord* const room = hand.Room + at;
+            lock.unlock();
+            PrefaultForWriting(room, piece.Bars.size() * sizeof(BarRecord));
+            lock.lock();
         }
         hand.Pieces.push_back(std::move(piece));
         hand.Changed.notify_all();
@@ -106,6 +110,26 @@ void ReadAndHandOn(const Job& job, InputFile& input, HandOver& hand, const Stopw
     hand.Hold.Verdict = ok ? CrashHold::GoOn : ExitBadInput;
     hand.Changed.notify_all();
 }
+
+// While it lives, the reading may hand pieces on; then it drops them (the reading ends, and is waited
+// for, however the computing ended).
+class StopHandingOn {
+public:
+    explicit StopHandingOn(HandOver& hand) : hand_(hand) {}
+    ~StopHandingOn() {
+        {
+            const std::lock_guard lock(hand_.Lock);
+            hand_.Dropping = true;
+            hand_.Pieces.clear();
+        }
+        hand_.Changed.notify_all();
+    }
+    StopHandingOn(const StopHandingOn&) = delete;
+    StopHandingOn& operator=(const StopHandingOn&) = delete;
+
+private:
+    HandOver& hand_;
+};
 
 // The next piece, or nothing once the reading has ended (or failed) and every piece is taken.
 std::optional<CsvPiece> NextPiece(HandOver& hand) {
@@ -239,6 +263,8 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
     bool computed = true;
     {
         std::jthread reader([&] { ReadAndHandOn(job, input, hand, wall, reporter); });
+        // However the computing ends, the reading takes no more pieces, and ends.
+        const StopHandingOn stop(hand);
         std::size_t estimate = 0;
         while (std::optional<CsvPiece> piece = NextPiece(hand)) {
             if (estimate == 0) {
@@ -266,12 +292,6 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
                                  std::make_shared<const TimeColumn>(std::move(piece->Times)), computation.First());
             }
         }
-        {
-            const std::lock_guard lock(hand.Lock);
-            hand.Dropping = true;
-            hand.Pieces.clear();
-        }
-        hand.Changed.notify_all();
     }
     times.Read = hand.ReadSeconds;
     if (!hand.ReadOk) {
