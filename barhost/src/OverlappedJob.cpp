@@ -187,6 +187,7 @@ public:
                     behind->Drain();
                 }
                 TryReserve(record_, end + end / 4 + 1024);
+                ShowRoom();
             }
             all.insert(all.end(), bars.begin(), bars.end());
         }
@@ -196,6 +197,14 @@ public:
                                    said_, &hand_.Hold);
         seconds_ += watch.Seconds();
         return ok;
+    }
+
+    // Tells the reading where the record's room for bars is now.
+    void ShowRoom() {
+        std::vector<BarRecord>& room = PrimaryBars(record_);
+        const std::lock_guard lock(hand_.Lock);
+        hand_.Room = room.data();
+        hand_.RoomBars = room.capacity();
     }
 
     std::size_t First() const { return first_; }
@@ -270,10 +279,7 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
             if (estimate == 0) {
                 estimate = EstimatedBars(input.SizeHint(), *piece);
                 TryReserve(*record, estimate);
-                std::vector<BarRecord>& room = PrimaryBars(*record);
-                const std::lock_guard lock(hand.Lock);
-                hand.Room = room.data();
-                hand.RoomBars = room.capacity();
+                computation.ShowRoom();
                 if (early) {
                     behind.emplace(piece->Layout, *early, writers);
                 }

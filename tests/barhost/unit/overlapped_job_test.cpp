@@ -156,6 +156,7 @@ TEST_F(OverlappedJobTest, GivesWhatOneStageAfterTheOtherGives) {
         {"plain", Rows{}},
         {"offsets", [] { Rows rows; rows.Offsets = true; return rows; }()},
         {"no time", Rows{}},
+        {"rows that get shorter", [] { Rows rows; rows.Count = 3000; return rows; }()},
         {"a suspicious bar late", WithClose(350, "500")},
         {"newest first", [] { Rows rows; rows.NewestFirst = true; return rows; }()},
         {"one row", [] { Rows rows; rows.Count = 1; return rows; }()},
@@ -163,6 +164,18 @@ TEST_F(OverlappedJobTest, GivesWhatOneStageAfterTheOtherGives) {
     const fs::path input = folder_ / "in.csv";
     for (const auto& test : cases) {
         std::string csv = Csv(test.Input);
+        if (std::string(test.Name) == "rows that get shorter") {
+            // The first rows, long, make the bars of the whole input look fewer than they are: the
+            // record's room runs out several times while rows are written behind.
+            std::string padded = "Datetime,Open,High,Low,Close,Note\n";
+            std::size_t line = 0;
+            for (std::size_t at = csv.find('\n') + 1; at < csv.size(); ++line) {
+                const std::size_t end = csv.find('\n', at);
+                padded += csv.substr(at, end - at) + "," + (line < 40 ? std::string(2000, 'x') : "") + "\n";
+                at = end + 1;
+            }
+            csv = padded;
+        }
         if (std::string(test.Name) == "no time") {
             // Rows of a number in place of a time.
             csv = "Nr,Open,High,Low,Close\n";
