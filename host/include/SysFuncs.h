@@ -2,6 +2,7 @@
 //
 //   BarRecord.h       bars and data streams (host-owned)
 //   CQWBaseData.h     the base-data record handed to Execute
+//   SeriesKeyOrder.h  the order and type of the record's series registry
 //   PrimaryStream.h   the stream whose bars Execute computes
 //   PluginEntry.h     the signature of the exported Execute
 //   SysFuncsExport.h  how the library's classes and a plug-in's entry point are exported

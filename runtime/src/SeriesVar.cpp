@@ -15,8 +15,7 @@
 }
 
 // Once per series and record: kept out of line, so construction on every later bar stays small.
-[[gnu::noinline]] void SeriesVar::CreateSeries(const std::string& key,
-                                               std::map<std::string, std::int16_t>::iterator hint) {
+[[gnu::noinline]] void SeriesVar::CreateSeries(const std::string& key, CSeriesIndex::iterator hint) {
     auto& data = BaseData->SeriesData;
     if (data.size() >= MaxSeriesCount) {
         throw std::length_error("series registry is full: a record holds at most 32768 series");

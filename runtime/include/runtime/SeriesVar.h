@@ -60,7 +60,7 @@ private:
     // The variable's array, or null when it has none (unattached, or a slot past SeriesData).
     std::vector<double>* Array() const;
 
-    void CreateSeries(const std::string& key, std::map<std::string, std::int16_t>::iterator hint);
+    void CreateSeries(const std::string& key, CSeriesIndex::iterator hint);
 
     // Fills the bars up to bar with Value: construction beyond the next bar.
     void Lengthen(std::vector<double>& values, std::size_t bar);
