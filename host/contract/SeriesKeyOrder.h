@@ -1,0 +1,94 @@
+// The order of the record's series registry: its comparator and the registry's type.
+//
+// Keys are ordered as std::less<std::string> orders them: byte by byte as unsigned char, a key before
+// every longer key that starts with it. A host that walks the registry sees the same order as with a
+// plain std::map<std::string, ...>. The comparison is written out inline, a word of up to eight
+// bytes at a time, because a plug-in looks up each of its series on every bar: through the standard
+// comparison every node of the walk costs a call of the C library's memcmp for keys of a few bytes.
+// The comparator is transparent, so a lookup by std::string_view needs no string.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+
+struct CSeriesKeyLess {
+    using is_transparent = void;
+
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        const std::size_t common = std::min(a.size(), b.size());
+        const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+        const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+        if (common >= 8) {
+            // Whole words, then the last eight bytes, which may overlap bytes already found equal.
+            for (std::size_t at = 0; at + 8 < common; at += 8) {
+                const std::uint64_t p = Word8(x + at);
+                const std::uint64_t q = Word8(y + at);
+                if (p != q) {
+                    return p < q;
+                }
+            }
+            const std::uint64_t p = Word8(x + common - 8);
+            const std::uint64_t q = Word8(y + common - 8);
+            if (p != q) {
+                return p < q;
+            }
+        } else if (common >= 4) {
+            // The first four bytes and the last four, overlapping for fewer than eight.
+            const std::uint64_t p = Word4(x) << 32 | Word4(x + common - 4);
+            const std::uint64_t q = Word4(y) << 32 | Word4(y + common - 4);
+            if (p != q) {
+                return p < q;
+            }
+        } else if (common > 0) {
+            // Bytes 0, common / 2 and common - 1: each byte of one to three, in order.
+            const std::uint32_t p = std::uint32_t{x[0]} << 16 | std::uint32_t{x[common / 2]} << 8 | x[common - 1];
+            const std::uint32_t q = std::uint32_t{y[0]} << 16 | std::uint32_t{y[common / 2]} << 8 | y[common - 1];
+            if (p != q) {
+                return p < q;
+            }
+        }
+        return a.size() < b.size();
+    }
+
+private:
+    // Bytes as a big-endian number, so that numbers compare as the bytes do: one load and, on a
+    // little-endian machine, one byte swap.
+    static std::uint64_t Word8(const unsigned char* p) noexcept {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = SwapBytes(word);
+        }
+        return word;
+    }
+
+    static std::uint64_t Word4(const unsigned char* p) noexcept {
+        std::uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = static_cast<std::uint32_t>(SwapBytes(word) >> 32);
+        }
+        return word;
+    }
+
+    static std::uint64_t SwapBytes(std::uint64_t word) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+        return __builtin_bswap64(word);
+#else
+        std::uint64_t swapped = 0;
+        for (int byte = 0; byte < 8; ++byte, word >>= 8) {
+            swapped = swapped << 8 | (word & 0xff);
+        }
+        return swapped;
+#endif
+    }
+};
+
+// The series registry: key to slot (see CQWBaseData::SeriesIndex).
+using CSeriesIndex = std::map<std::string, std::int16_t, CSeriesKeyLess>;
