@@ -9,10 +9,8 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -57,36 +55,17 @@ struct CSeriesKeyLess {
     }
 
 private:
-    // Bytes as a big-endian number, so that numbers compare as the bytes do: one load and, on a
-    // little-endian machine, one byte swap.
+    // Bytes as a big-endian number, so that numbers compare as the bytes do. Written with shifts, which
+    // needs no byte-order test; compilers turn the eight-byte form into one load and a byte swap.
     static std::uint64_t Word8(const unsigned char* p) noexcept {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if constexpr (std::endian::native == std::endian::little) {
-            word = SwapBytes(word);
-        }
-        return word;
+        return std::uint64_t{p[0]} << 56 | std::uint64_t{p[1]} << 48 | std::uint64_t{p[2]} << 40 |
+               std::uint64_t{p[3]} << 32 | std::uint64_t{p[4]} << 24 | std::uint64_t{p[5]} << 16 |
+               std::uint64_t{p[6]} << 8 | std::uint64_t{p[7]};
     }
 
     static std::uint64_t Word4(const unsigned char* p) noexcept {
-        std::uint32_t word;
-        std::memcpy(&word, p, sizeof word);
-        if constexpr (std::endian::native == std::endian::little) {
-            word = static_cast<std::uint32_t>(SwapBytes(word) >> 32);
-        }
-        return word;
-    }
-
-    static std::uint64_t SwapBytes(std::uint64_t word) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-        return __builtin_bswap64(word);
-#else
-        std::uint64_t swapped = 0;
-        for (int byte = 0; byte < 8; ++byte, word >>= 8) {
-            swapped = swapped << 8 | (word & 0xff);
-        }
-        return swapped;
-#endif
+        return std::uint64_t{p[0]} << 24 | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 8 |
+               std::uint64_t{p[3]};
     }
 };
 
