@@ -66,7 +66,7 @@ def group_of(loc):
     base = f.rsplit('/', 1)[-1]
     if base in ('ShiftedBar.h', 'HostCallAdapters.h', 'HostCallAdapters.cpp', 'Lookback.h'): return 'plug-in: adapters (cast, GetBaseData calls, CurBar, DataIndex, deficit)'
     if base in ('InstancePath.h', 'basic_string.tcc'): return 'plug-in: building key strings'
-    if base in ('SeriesVar.h', 'SeriesVar.cpp', 'RegistryEntry.h', 'stl_tree.h', 'stl_function.h', 'char_traits.h', 'basic_string.h', 'stl_map.h', 'string_view', 'compare', 'stl_vector.h', 'stl_iterator.h', 'new_allocator.h', 'alloc_traits.h', 'stl_algobase.h', 'vector.tcc', 'PrimaryBarCount.cpp'): return 'plug-in: series (lookup without memcmp, construction, reads, assigns)'
+    if base in ('SeriesVar.h', 'SeriesVar.cpp', 'RegistryEntry.h', 'HasElement.h', 'KeyCompare.h', 'stl_tree.h', 'stl_function.h', 'char_traits.h', 'basic_string.h', 'stl_map.h', 'string_view', 'compare', 'stl_vector.h', 'stl_iterator.h', 'new_allocator.h', 'alloc_traits.h', 'stl_algobase.h', 'vector.tcc', 'PrimaryBarCount.cpp'): return 'plug-in: series (lookup without memcmp, construction, reads, assigns)'
     if base in ('ASIBody.cpp', 'CumSum.cpp', 'TolerantCompare.h'): return 'plug-in: formula (arithmetic, comparisons, spills)'
     if base in ('Execute.cpp', 'PrimaryStream.h'): return 'plug-in: bar loop'
     return 'plug-in, other (' + base + ')'

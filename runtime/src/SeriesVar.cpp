@@ -2,7 +2,8 @@
 
 #include "runtime/Lookback.h"
 #include "runtime/PrimaryBarCount.h"
-#include "runtime/RegistryEntry.h"
+
+#include "HasElement.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -45,7 +46,7 @@ std::vector<double>* SeriesVar::Array() const {
         return nullptr;
     }
     auto& data = BaseData->SeriesData;
-    return HasArray(data, Slot) ? &data[static_cast<std::size_t>(Slot)] : nullptr;
+    return HasElement(data, Slot) ? &data[static_cast<std::size_t>(Slot)] : nullptr;
 }
 
 double SeriesVar::Read(std::int32_t barsAgo) {

@@ -9,9 +9,9 @@
 // "/s_ASI,2/v1"; they are used byte for byte as given.
 #pragma once
 
-#include "runtime/RegistryEntry.h"
 
 #include "CQWBaseData.h"
+#include "HasElement.h"
 
 #include <cstdint>
 #include <limits>
@@ -86,7 +86,7 @@ private:
     }
 
     const std::int16_t slot = entry->second;
-    if (!HasArray(record->SeriesData, slot)) {
+    if (!HasElement(record->SeriesData, slot)) {
         return;
     }
     std::vector<double>& values = record->SeriesData[static_cast<std::size_t>(slot)];

@@ -1,4 +1,5 @@
-// The order of the record's series registry: its comparator and the registry's type.
+// How the contract's keys are compared: the order of the record's series registry (its comparator and
+// the registry's type), and the equality of two keys or plot names.
 //
 // Keys are ordered as std::less<std::string> orders them: byte by byte as unsigned char, a key before
 // every longer key that starts with it. A host that walks the registry sees the same order as with a
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -68,6 +70,42 @@ private:
                std::uint64_t{p[3]};
     }
 };
+
+// Whether two keys (or plot names) hold the same bytes, as operator== tells, without a call of memcmp
+// for the short keys that formulas use: up to 16 bytes are compared as two overlapping words of the
+// largest width that fits. A registry lookup makes it as its last comparison, after the walk, and
+// the host's plot store to find the plot a plug-in plots on every bar.
+inline bool SameKey(std::string_view a, std::string_view b) {
+    const std::size_t size = a.size();
+    if (size != b.size()) {
+        return false;
+    }
+    const char* x = a.data();
+    const char* y = b.data();
+    const auto same = [&](auto word) {
+        using Word = decltype(word);
+        Word head[2];
+        Word tail[2];
+        std::memcpy(&head[0], x, sizeof(Word));
+        std::memcpy(&head[1], y, sizeof(Word));
+        std::memcpy(&tail[0], x + size - sizeof(Word), sizeof(Word));
+        std::memcpy(&tail[1], y + size - sizeof(Word), sizeof(Word));
+        return head[0] == head[1] && tail[0] == tail[1];
+    };
+    if (size > 16) {
+        return a == b;
+    }
+    if (size >= 8) {
+        return same(std::uint64_t{});
+    }
+    if (size >= 4) {
+        return same(std::uint32_t{});
+    }
+    if (size >= 2) {
+        return same(std::uint16_t{});
+    }
+    return size == 0 || x[0] == y[0];
+}
 
 // The series registry: key to slot (see CQWBaseData::SeriesIndex).
 using CSeriesIndex = std::map<std::string, std::int16_t, CSeriesKeyLess>;
