@@ -1,10 +1,6 @@
 #include "formulas/CumSum.h"
 
-#include "runtime/HostCallAdapters.h"
 #include "runtime/InstancePath.h"
-#include "runtime/TolerantCompare.h"
-
-#include <cstdint>
 
 CumSumKeys::CumSumKeys(const std::string& instancePath) : Total(WithSuffix(instancePath, "/v1")) {}
 

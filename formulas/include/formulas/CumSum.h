@@ -1,12 +1,12 @@
 #pragma once
 
-#include "SysFuncs.h"
 #include "runtime/HostCallAdapters.h"
 #include "runtime/SeriesVar.h"
 #include "runtime/TolerantCompare.h"
 
-#include <cstdint>
+#include "SysFuncs.h"
 
+#include <cstdint>
 #include <string>
 
 // Running total of argument's current-bar values from the first bar of the data up to CurBar. The
