@@ -7,8 +7,10 @@
 #include "platform/FileHandle.h"
 #include "platform/TemporaryNames.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class ReplacementFile {
 public:
@@ -19,7 +21,9 @@ public:
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    FileHandle& Handle() { return handle_; }
+    // Appends data to the new file. Where the system allows, what is written goes to the disk as it
+    // comes, so that Publish has little left to wait for.
+    void Write(std::string_view data);
     // Gives the new file the mode of the one it replaces, and its owner and group as far as the
     // process may set them.
     void KeepAttributes(const FileStatus& old);
@@ -30,4 +34,6 @@ private:
     std::string target_;
     FileHandle handle_;
     std::optional<TemporaryName> name_;   // none while the file is unnamed
+    std::uint64_t written_ = 0;
+    std::uint64_t sent_ = 0;              // bytes handed to the disk before Publish
 };

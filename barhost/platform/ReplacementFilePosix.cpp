@@ -80,6 +80,19 @@ void ReplacementFile::KeepAttributes(const FileStatus& old) {
     ::fchmod(fd, static_cast<mode_t>(old.Mode));
 }
 
+void ReplacementFile::Write(std::string_view data) {
+    handle_.Write(data);
+    written_ += data.size();
+    constexpr std::uint64_t Step = std::uint64_t{8} << 20;
+    if (written_ - sent_ >= Step) {
+        // Starts the writing out of what is written so far, without waiting for it; a failure shows
+        // at the sync of Publish.
+        (void)::sync_file_range(handle_.Native(), static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
+                                SYNC_FILE_RANGE_WRITE);
+        sent_ = written_;
+    }
+}
+
 void ReplacementFile::Publish() {
     handle_.Sync();
     const NamingFile naming;

@@ -62,6 +62,13 @@ void ReplacementFile::KeepAttributes(const FileStatus&) {
     // read-only attribute to carry over.
 }
 
+// The system writes the file out as it chooses; Publish waits for the rest.
+void ReplacementFile::Write(std::string_view data) {
+    handle_.Write(data);
+    written_ += data.size();
+    sent_ = written_;
+}
+
 void ReplacementFile::Publish() {
     handle_.Sync();
     handle_.Close();

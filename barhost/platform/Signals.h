@@ -51,10 +51,10 @@ std::string SignalName(int signal);
 // While it lives on a thread: a crash of that thread (SIGSEGV, SIGBUS, SIGFPE, SIGILL), an abort
 // (abort(), a failed assertion, std::terminate) or a call of exit() or quick_exit() on it writes
 // "before (cause)after" and a line end to stderr, from a handler on a stack of its own, removes every
-// temporary and ends the process with exitStatus.
+// temporary and ends the process with exitStatus; with a hold, once the hold lets it (CrashHold).
 class CrashGuard {
 public:
-    CrashGuard(const std::string& before, const std::string& after, int exitStatus);
+    CrashGuard(const std::string& before, const std::string& after, int exitStatus, CrashHold* hold = nullptr);
     ~CrashGuard();
     CrashGuard(const CrashGuard&) = delete;
     CrashGuard& operator=(const CrashGuard&) = delete;

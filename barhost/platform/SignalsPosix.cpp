@@ -139,9 +139,12 @@ const char* CrashCause(int signal) noexcept {
 
 // The guard's line, every temporary removed, and the guard's status.
 [[noreturn]] void EndInGuard(const CrashText& text, const char* cause) noexcept {
-    WriteCrashLine(text, cause, WriteAll);
+    const int verdict = AwaitCrashHold(text);
+    if (verdict == CrashHold::GoOn) {
+        WriteCrashLine(text, cause, WriteAll);
+    }
     RemoveTemporaries();
-    ::_exit(text.Exit);
+    ::_exit(verdict == CrashHold::GoOn ? text.Exit : verdict);
 }
 
 // exit() and quick_exit() in a guarded call would end the process with the status the code called
@@ -207,8 +210,8 @@ bool GiveThreadACrashStack() {
 
 }  // namespace
 
-CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus)
-    : text_{before, after, exitStatus}, ownStack_(GiveThreadACrashStack()) {
+CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus, CrashHold* hold)
+    : text_{before, after, exitStatus, hold}, ownStack_(GiveThreadACrashStack()) {
     InstallCrashHandlers();
     guarded = &text_;
 }

@@ -161,9 +161,12 @@ void WriteAll(const char* text, std::size_t size) noexcept {
 
 // The guard's line, every temporary removed, and the guard's status.
 void EndInGuard(const CrashText& text, const char* cause) noexcept {
-    WriteCrashLine(text, cause, WriteAll);
+    const int verdict = AwaitCrashHold(text);
+    if (verdict == CrashHold::GoOn) {
+        WriteCrashLine(text, cause, WriteAll);
+    }
     RemoveTemporaries();
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(text.Exit));
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(verdict == CrashHold::GoOn ? text.Exit : verdict));
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
@@ -215,8 +218,8 @@ void InstallCrashHandler() {
 }  // namespace
 
 // A stack overflow leaves little stack for the handler: the thread keeps a reserve for it.
-CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus)
-    : text_{before, after, exitStatus}, ownStack_(false) {
+CrashGuard::CrashGuard(const std::string& before, const std::string& after, int exitStatus, CrashHold* hold)
+    : text_{before, after, exitStatus, hold}, ownStack_(false) {
     InstallCrashHandler();
     ULONG reserve = 64 * 1024;
     ownStack_ = ::SetThreadStackGuarantee(&reserve) != 0;

@@ -4,6 +4,7 @@
 #include "reader/ParallelRead.h"
 
 #include <algorithm>
+#include <cstddef>
 
 std::string FormatCsvError(std::string_view source, const CsvError& error) {
     return std::string(source) + ":" + std::to_string(error.Line) + ":" + std::to_string(error.Column) +
@@ -104,22 +105,34 @@ CsvReadResult ReadCsvBars(const CsvSource& read, std::size_t expectedBytes, cons
     return Complete(decoder, bars);
 }
 
-CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadOptions& options) {
+namespace {
+
+CsvReadResult ReadAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadOptions& options,
+                     const CsvHandOn* handOn) {
+    std::size_t handed = 0;
     const auto inOneGo = [&] {
         std::uint64_t at = 0;
-        return ReadCsvBars(
+        CsvReadResult whole = ReadCsvBars(
             [&](std::span<char> buffer) {
                 const std::size_t got = read(at, buffer);
                 at += got;
                 return got;
             },
             static_cast<std::size_t>(size), options);
+        if (!whole.Error && handed > 0) {
+            // The bars handed on are the first of these.
+            std::vector<BarRecord>& bars = whole.Data.Bars;
+            bars.erase(bars.begin(), bars.begin() + static_cast<std::ptrdiff_t>(std::min(handed, bars.size())));
+            whole.Data.HandedOn = handed;
+        }
+        return whole;
     };
     if (options.Threads <= 1 || size < options.ParallelFromBytes) {
         return inOneGo();
     }
     // The header and the first bars in one go, to the last line end of a first piece (grown until
-    // it holds a bar, which gives the form of the times).
+    // it holds a bar, which gives the form of the times; bars handed on: two, which give their order).
+    const std::size_t headBars = handOn != nullptr ? 2 : 1;
     std::uint64_t headBytes = options.PieceBytes != 0 ? options.PieceBytes : std::uint64_t{1} << 16;
     for (;; headBytes *= 2) {
         std::vector<char> head(static_cast<std::size_t>(std::min(size, headBytes)));
@@ -128,17 +141,31 @@ CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const C
         BarDecoder decoder(options, true);
         std::vector<BarRecord> bars;
         const auto from = static_cast<std::size_t>(head.rend() - end);
-        if (end == head.rend() || !decoder.Feed(std::string_view(head.data(), from), bars) || bars.empty()) {
+        if (end == head.rend() || !decoder.Feed(std::string_view(head.data(), from), bars) || bars.size() < headBars) {
             if (head.size() < size && headBytes < options.MaxRecordBytes) {
                 continue;
             }
             return inOneGo();
         }
-        if (!ReadPieces(decoder, bars, read, from, size, options)) {
+        std::vector<char>().swap(head);   // read; its memory now
+        if (!ReadPieces(decoder, bars, read, from, size, options, handOn, handed)) {
             return inOneGo();
         }
-        return Complete(decoder, bars);
+        CsvReadResult result = Complete(decoder, bars);
+        result.Data.HandedOn = result.Error ? 0 : handed;
+        return result;
     }
+}
+
+}  // namespace
+
+CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadOptions& options) {
+    return ReadAt(read, size, options, nullptr);
+}
+
+CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadOptions& options,
+                            const CsvHandOn& handOn) {
+    return ReadAt(read, size, options, &handOn);
 }
 
 CsvBarStream::CsvBarStream(const CsvReadOptions& options) : decoder_(std::make_unique<BarDecoder>(options, false)) {}

@@ -87,7 +87,8 @@ struct CsvLayout {
 };
 
 struct CsvBars {
-    std::vector<BarRecord> Bars;   // oldest first
+    std::vector<BarRecord> Bars;   // oldest first (after the HandedOn bars given to a CsvHandOn)
+    std::size_t HandedOn = 0;
     CsvLayout Layout;
     TimeColumn Times;              // the bars' times as written, when the layout has a time
     // The rows were in falling time order (newest first) and have been reversed.
@@ -124,6 +125,27 @@ using CsvSourceAt = std::function<std::size_t(std::uint64_t offset, std::span<ch
 // The same reader on an input of size bytes (when opened; it may grow) that can be read at any
 // offset: with options.Threads above 1, in pieces at once (see CsvReadOptions::Threads).
 CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadOptions& options = {});
+
+// Bars of an input handed on while the rest is still read: the next bars of the input in order, with
+// their times (index 0: the piece's first bar) and the bytes of input they came from.
+struct CsvPiece {
+    std::vector<BarRecord> Bars;
+    TimeColumn Times;
+    std::uint64_t Bytes = 0;
+    CsvLayout Layout;   // final from the first piece on
+};
+using CsvHandOn = std::function<void(CsvPiece piece)>;
+
+// The same, handing bars on as soon as they are final, where the input allows it: an input read in
+// pieces at once (as above) whose first rows leave nothing to settle at the end (rows newest first,
+// dates whose order is not yet known). The bars of every piece read and checked, and of every piece
+// before it, go to handOn in order, from the thread that read the piece (one call at a time); the
+// result's Bars are the bars after them (all of them when none was handed on), and its HandedOn the
+// bars handed on. Every bar handed on is one that the reading in one go gives, in the same place: a
+// piece that cannot be read apart ends the handing on, and the rest is read as above. A result with
+// an Error is the reading's in one go, whatever was handed on.
+CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadOptions& options,
+                            const CsvHandOn& handOn);
 
 class BarDecoder;
 

@@ -143,10 +143,9 @@ bool CountLines(Piece& piece, const CsvSourceAt& read, std::uint64_t begin, std:
     return last || reachedEnd;
 }
 
-bool ReadPiece(Piece& piece, std::span<BarRecord> window, const CsvSourceAt& read, std::uint64_t begin,
-               std::uint64_t end, std::span<char> buffer) {
+bool ReadPiece(Piece& piece, BarSink& bars, const CsvSourceAt& read, std::uint64_t begin, std::uint64_t end,
+               std::span<char> buffer) {
     const bool last = end == ToTheEnd;
-    BarSink bars(window);
     bool reachedEnd = false;
     if (!ReadRange(read, begin, end, buffer, reachedEnd,
                    [&](std::string_view text) { return piece.Decoder->FeedPiece(text, bars); })) {
@@ -156,10 +155,66 @@ bool ReadPiece(Piece& piece, std::span<BarRecord> window, const CsvSourceAt& rea
     return (last || reachedEnd) && piece.Decoder->EndPiece(last, bars);
 }
 
+// Takes piece, read apart, into start after what start has taken, whose last bar is lastBar (null
+// when there is none); firstBar is the piece's first bar, if it has one. line: where it begins.
+bool TakeInOrder(BarDecoder& start, Piece& piece, std::size_t& line, const BarRecord* lastBar,
+                 const BarRecord* firstBar) {
+    if (start.Layout().HasTime && lastBar != nullptr && firstBar != nullptr && firstBar->Time <= lastBar->Time) {
+        return false;
+    }
+    if (!start.TakePiece(*piece.Decoder, line)) {
+        return false;
+    }
+    line += piece.Decoder->Line() - 1;
+    return true;
+}
+
+// Pieces read each into a vector of its own and handed on as soon as they can be taken in order.
+bool HandOnPieces(BarDecoder& start, std::vector<Piece>& pieces, const std::vector<std::uint64_t>& cuts,
+                  const CsvSourceAt& read, std::uint64_t size, std::span<char> buffers, double barsPerByte,
+                  const CsvHandOn& handOn, std::size_t& handed, BarRecord lastBar) {
+    // The bytes of piece i (the last: as far as the input was when opened).
+    const auto bytesOf = [&](std::size_t i) { return std::min(cuts[i + 1], std::max(size, cuts[i])) - cuts[i]; };
+    struct Read {
+        std::vector<BarRecord> Bars;
+        bool Done = false;
+    };
+    std::vector<Read> reads(pieces.size());
+    std::mutex takeLock;
+    std::size_t next = 0;   // the first piece not taken
+    std::size_t line = start.Line();
+    bool failed = false;
+    return ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char> buffer) {
+        reads[i].Bars.reserve(static_cast<std::size_t>(static_cast<double>(bytesOf(i)) * barsPerByte * 1.125) + 16);
+        BarSink sink(reads[i].Bars);
+        if (!ReadPiece(pieces[i], sink, read, cuts[i], cuts[i + 1], buffer)) {
+            return false;
+        }
+        const std::lock_guard lock(takeLock);
+        reads[i].Done = true;
+        for (; next < pieces.size() && reads[next].Done && !failed; ++next) {
+            Piece& piece = pieces[next];
+            std::vector<BarRecord>& bars = reads[next].Bars;
+            if (!TakeInOrder(start, piece, line, &lastBar, bars.empty() ? nullptr : &bars.front())) {
+                failed = true;
+                return false;
+            }
+            CsvPiece taken{std::move(bars), std::move(piece.Decoder->Times()), bytesOf(next), start.Layout()};
+            piece.Decoder.reset();
+            if (!taken.Bars.empty()) {
+                lastBar = taken.Bars.back();
+                handed += taken.Bars.size();
+                handOn(std::move(taken));
+            }
+        }
+        return !failed;
+    });
+}
+
 }  // namespace
 
 bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSourceAt& read, std::uint64_t from,
-                std::uint64_t size, const CsvReadOptions& options) {
+                std::uint64_t size, const CsvReadOptions& options, const CsvHandOn* handOn, std::size_t& handed) {
     const unsigned threads = std::max(1u, options.Threads);
     // A few pieces a thread, so that a thread held up by the machine's other work delays the end
     // by a small piece only.
@@ -182,6 +237,15 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
     // The threads' buffers, one allocation for all of them and both passes, which goes back to the
     // system when freed (buffers of each thread would stay in that thread's pool of the allocator).
     std::vector<char> buffers(std::min<std::size_t>(threads, pieces.size()) * BufferBytes);
+    if (handOn != nullptr) {
+        // The first bars go on at once; the last of them is the one the first piece follows.
+        const BarRecord lastBar = bars.back();
+        const double barsPerByte = static_cast<double>(bars.size()) / static_cast<double>(from);
+        handed += bars.size();
+        (*handOn)(CsvPiece{std::move(bars), start.Times(), from, start.Layout()});
+        bars.clear();
+        return HandOnPieces(start, pieces, cuts, read, size, buffers, barsPerByte, *handOn, handed, lastBar);
+    }
     // The bars are read in place: each piece into a window of the final vector as large as its
     // lines, so that no bar is copied from piece to piece and the bars are held once.
     if (!ForEachPiece(pieces.size(), buffers,
@@ -212,8 +276,8 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
     bars.resize(windows);
     if (!ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char> buffer) {
             Piece& piece = pieces[i];
-            return ReadPiece(piece, std::span<BarRecord>(bars).subspan(piece.First, piece.Lines), read, cuts[i],
-                             cuts[i + 1], buffer);
+            BarSink window(std::span<BarRecord>(bars).subspan(piece.First, piece.Lines));
+            return ReadPiece(piece, window, read, cuts[i], cuts[i + 1], buffer);
         })) {
         return false;
     }
@@ -221,18 +285,14 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
     // Each piece began between records if the one before it ended between records, which its
     // decoder checked. The pieces were read apart; what crosses a cut is checked here. Windows that
     // lines without a bar left part empty close up.
-    const bool timed = start.Layout().HasTime;
     std::size_t line = start.Line();
     std::size_t used = pieces.front().First;
     for (Piece& piece : pieces) {
         const std::size_t count = piece.Decoder->PieceBarCount();
-        if (timed && count > 0 && used > 0 && bars[piece.First].Time <= bars[used - 1].Time) {
+        if (!TakeInOrder(start, piece, line, used > 0 ? &bars[used - 1] : nullptr,
+                         count > 0 ? &bars[piece.First] : nullptr)) {
             return false;
         }
-        if (!start.TakePiece(*piece.Decoder, line)) {
-            return false;
-        }
-        line += piece.Decoder->Line() - 1;
         if (piece.First != used) {
             std::copy_n(bars.begin() + static_cast<std::ptrdiff_t>(piece.First), count,
                         bars.begin() + static_cast<std::ptrdiff_t>(used));

@@ -6,6 +6,7 @@
 #include "reader/BarDecoder.h"
 #include "reader/CsvReader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,5 +15,8 @@
 // start and bars; false when the input must be read in one go instead (a piece began inside a
 // quoted field, a piece met an error, a footer, times out of order across pieces, ...): then start
 // and bars are to be dropped. Failures of read are thrown on.
+// With handOn: the bars of start go to it first, then those of every piece once it and every piece
+// before it are taken, each piece read into a vector of its own; handed counts the bars handed on
+// (also when false is returned).
 bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSourceAt& read, std::uint64_t from,
-                std::uint64_t size, const CsvReadOptions& options);
+                std::uint64_t size, const CsvReadOptions& options, const CsvHandOn* handOn, std::size_t& handed);

@@ -3,6 +3,7 @@
 #include "src/ChartOutput.h"
 #include "src/ExitCodes.h"
 #include "src/FileIo.h"
+#include "src/OverlappedJob.h"
 #include "src/PluginCall.h"
 #include "src/Record.h"
 #include "src/Stopwatch.h"
@@ -36,7 +37,25 @@ std::optional<CsvBars> ReadInput(const Job& job, Reporter& reporter) {
 
 }  // namespace
 
+int WritingFailed(const Job& job, Reporter& reporter) {
+    try {
+        throw;
+    } catch (const ReaderGone&) {
+        // As a program killed by SIGPIPE would, but with every temporary removed.
+        return ExitReaderGone;
+    } catch (const std::bad_alloc&) {
+        reporter.Say(job.Name + ": out of memory while writing the results");
+        return ExitOutput;
+    } catch (const std::exception& error) {
+        reporter.Say(error.what());
+        return ExitOutput;
+    }
+}
+
 int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter) {
+    if (const std::unique_ptr<InputFile> input = OverlappedInput(job)) {
+        return RunOverlappedJob(job, *input, plugin, reporter);
+    }
     StageTimes times;
     Stopwatch watch;
     std::optional<CsvBars> input = ReadInput(job, reporter);
@@ -99,15 +118,8 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         if (!job.Quiet && chartFile) {
             reporter.Say("wrote the chart to " + chartFile->Path());
         }
-    } catch (const ReaderGone&) {
-        // As a program killed by SIGPIPE would, but with every temporary removed.
-        return ExitReaderGone;
-    } catch (const std::bad_alloc&) {
-        reporter.Say(job.Name + ": out of memory while writing the results");
-        return ExitOutput;
-    } catch (const std::exception& error) {
-        reporter.Say(error.what());
-        return ExitOutput;
+    } catch (...) {
+        return WritingFailed(job, reporter);
     }
     if (job.Timings) {
         reporter.Write(FormatTimings(job.Name, barCount, times));

@@ -120,7 +120,11 @@ std::optional<FileId> IdentityOf(const std::string& path) {
 
 OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path == "-" ? "standard output" : path) {
     const std::string target = path == "-" ? path : FollowLinks(path, path);
+    const bool replacementOnly = mode == OutputMode::Replacement;
     if (path == "-" || StandardStreamAlias(target)) {
+        if (replacementOnly) {
+            return;
+        }
         const int stream = path == "-" ? 1 : *StandardStreamAlias(target);
         if (StandardStreamClosed(stream)) {
             throw std::runtime_error("cannot write " + given_ + ": it is closed");
@@ -139,6 +143,9 @@ OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path =
         throw std::runtime_error("cannot write " + path + ": the file is read-only; it is left as it is");
     }
     try {
+        if (replacementOnly && (existing.Kind == FileKind::Other || existing.Links > 1)) {
+            return;
+        }
         if (existing.Kind == FileKind::Other) {
             direct_ = FileHandle::OpenForWriting(target, false);
             stream_ = true;
@@ -162,6 +169,9 @@ OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path =
         } catch (const std::system_error& error) {
             if (existing.Kind != FileKind::Regular || !FolderRefused(error)) {
                 throw;
+            }
+            if (replacementOnly) {
+                return;
             }
             direct_ = FileHandle::OpenForWriting(target, false);
             inPlace_ = true;
@@ -199,7 +209,7 @@ void OutputFile::Write(std::string_view data) {
 
 void OutputFile::WriteSome(std::string_view data) {
     if (replacement_) {
-        replacement_->Handle().Write(data);
+        replacement_->Write(data);
         return;
     }
     if (inPlace_ && !truncated_) {

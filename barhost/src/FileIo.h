@@ -58,7 +58,10 @@ std::optional<FileId> IdentityOf(const std::string& path);
 //
 // Live (for --follow): the file is written where it is, as the rows come, from empty: its links,
 // mode and owner stay; a missing file is made.
-enum class OutputMode { Whole, Live };
+// Replacement: as Whole where that makes a new file; for any other path nothing is opened (and
+// AllOrNothing() is false), so that it can be opened early, before it is known that anything will be
+// written, without touching what the path names.
+enum class OutputMode { Whole, Live, Replacement };
 
 class OutputFile {
 public:
@@ -75,6 +78,9 @@ public:
     const std::string& Path() const { return given_; }
     // Standard output or error, or another stream that is not a file of its own.
     bool IsStream() const { return stream_; }
+    // A new file that only Commit moves over the path: until then, whatever was written is seen by
+    // nobody, and it is removed if the run ends otherwise.
+    bool AllOrNothing() const { return replacement_ != nullptr; }
 
 private:
     void WriteSome(std::string_view data);

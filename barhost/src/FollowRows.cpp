@@ -48,8 +48,9 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
             bars.size() - first, ValueRowMaxBytes(columns_), split,
             [&](std::string& out, std::size_t from, std::size_t to) {
                 const auto lock = feed_.Hold();
+                const std::vector<PlotView> plots = ViewsOf(columns_);
                 for (std::size_t i = first + from; i < first + to; ++i) {
-                    AppendRow(out, i, bars[i].Time);
+                    AppendRow(out, plots, i, bars[i].Time);
                 }
             },
             [this](std::string_view piece) { values_->Write(piece); });
@@ -63,10 +64,11 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
 }
 
 // The row of bar index, the feed held.
-void FollowRows::AppendRow(std::string& out, std::size_t index, std::int64_t time) const {
+void FollowRows::AppendRow(std::string& out, std::span<const PlotView> plots, std::size_t index,
+                           std::int64_t time) const {
     const CsvBarStream& stream = feed_.Stream();
     const std::size_t start = out.size();
-    AppendValueRow(out, stream.Layout(), stream.Times(), columns_, index, time);
+    AppendValueRow(out, stream.Layout(), stream.Times(), plots, index, time);
     if (heldTime_ && heldTime_->Index == index) {
         const std::string now = stream.Times().Text(index, time);
         if (now != heldTime_->Text) {

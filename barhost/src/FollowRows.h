@@ -39,7 +39,7 @@ public:
     const std::string& Path() const { return values_->Path(); }
 
 private:
-    void AppendRow(std::string& out, std::size_t index, std::int64_t time) const;
+    void AppendRow(std::string& out, std::span<const PlotView> plots, std::size_t index, std::int64_t time) const;
 
     const Job& job_;
     const CPluginModule& plugin_;

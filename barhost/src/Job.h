@@ -7,9 +7,20 @@
 #include "PluginModule.h"
 #include "src/Reporter.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// A batch job on a large regular file with threads to spare reads, computes and writes at once
+// (OverlappedJob.h): from FromBytes of input on, read in pieces of PieceBytes, at most PiecesAhead
+// of them read and waiting for the plug-in.
+struct OverlapSplit {
+    std::uint64_t FromBytes = std::uint64_t{32} << 20;
+    std::size_t PieceBytes = std::size_t{1} << 20;
+    std::size_t PiecesAhead = 2;
+};
 
 struct Job {
     std::string Input;                       // a file, or "-" for standard input
@@ -21,6 +32,7 @@ struct Job {
     bool Timings = false;
     bool Quiet = false;
     unsigned Threads = 1;                    // that the job may use for its own work, such as formatting
+    OverlapSplit Overlap;
 };
 
 // The jobs of a command line: one, or with --out-dir one per input, as DIR/NAME-asi.csv (and .svg or .html).

@@ -38,12 +38,12 @@ std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& repor
 }
 
 bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar, const std::string& name,
-                const std::string& afterCrash, Reporter& reporter) {
+                const std::string& afterCrash, Reporter& reporter, CrashHold* hold) {
     std::optional<std::string> fault;
     StdoutTrap::Caught printed;
     try {
         const CrashGuard guard(Reporter::Prefixed("plug-in " + plugin.Path() + " crashed on " + name), afterCrash,
-                               ExitPlugin);
+                               ExitPlugin, hold);
         StdoutTrap trap;
         ComputeFrom(plugin.Entry(), record, firstBar);
         printed = trap.Take();

@@ -3,6 +3,7 @@
 
 #include "CQWBaseData.h"
 #include "PluginModule.h"
+#include "platform/CrashText.h"
 #include "src/Reporter.h"
 
 #include <cstdint>
@@ -17,9 +18,10 @@ std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& repor
 // signal the plug-in raised on itself, or text it wrote to standard output (kept away from the values)
 // is reported, naming the plug-in and the input, and gives false. A crash (a bad memory access, an
 // illegal instruction, an abort, a call of exit(), ...) ends the process with ExitPlugin after a line
-// on stderr that names them and ends with afterCrash, with every temporary removed.
+// on stderr that names them and ends with afterCrash, with every temporary removed; with a hold, once
+// the hold lets it (CrashHold).
 bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar, const std::string& name,
-                const std::string& afterCrash, Reporter& reporter);
+                const std::string& afterCrash, Reporter& reporter, CrashHold* hold = nullptr);
 
 // A plug-in that plotted nothing gives values of no use: say so.
 void WarnIfNothingPlotted(const CPluginModule& plugin, const CQWBaseData& record, const std::string& name,

@@ -54,6 +54,16 @@ void ReserveAhead(CQWBaseData& record, std::size_t bars) {
     });
 }
 
+bool HasRoomFor(CQWBaseData& record, std::size_t bars) {
+    bool room = true;
+    ForEachGrowing(record, [&](auto& values) { room = room && values.capacity() >= bars; });
+    return room;
+}
+
+void ReserveFor(CQWBaseData& record, std::size_t bars) {
+    ForEachGrowing(record, [bars](auto& values) { values.reserve(bars); });
+}
+
 void TouchHeadroom(CQWBaseData& record) {
     ForEachGrowing(record, [](auto& values) {
         const std::size_t size = values.size();

@@ -30,6 +30,11 @@ void TouchHeadroom(CQWBaseData& record);
 inline constexpr std::size_t CatchUpGrowth = 4;
 void ReserveAhead(CQWBaseData& record, std::size_t bars);
 
+// Whether every container of the record that grows by a bar has room for bars bars; room for them
+// (exactly, where it is short).
+bool HasRoomFor(CQWBaseData& record, std::size_t bars);
+void ReserveFor(CQWBaseData& record, std::size_t bars);
+
 // One Execute call computing the bars from firstBar to the last; the series and plots of those bars,
 // if computed before, are cut away first (RewindRecord).
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar);

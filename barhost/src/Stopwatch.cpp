@@ -21,5 +21,8 @@ std::string FormatTimings(const std::string& name, std::size_t bars, const Stage
     if (times.HasChart) {
         text += Stage("chart", times.Chart, bars);
     }
+    if (times.Overlapped) {
+        text += Stage("wall", times.Wall, bars);
+    }
     return text;
 }

@@ -16,6 +16,11 @@ public:
         return seconds;
     }
 
+    // Seconds since construction or the last Lap.
+    double Seconds() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
 private:
     std::chrono::steady_clock::time_point start_;
 };
@@ -26,6 +31,11 @@ struct StageTimes {
     double Write = 0.0;
     double Chart = 0.0;
     bool HasChart = false;
+    // Read, computed and written at once: Read is the time until the last bar was read, Compute the
+    // time spent in the plug-in's Execute calls, Write the time after the last of them, Wall the
+    // whole run.
+    bool Overlapped = false;
+    double Wall = 0.0;
 };
 
 // The --timings report of one input: each stage's time and its bars per second.

@@ -1,6 +1,6 @@
 #include "src/ValueTable.h"
 
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -51,20 +51,22 @@ char* WriteShortestDouble(char* out, double value) {
     return std::to_chars(out, out + DoubleMaxLength, value).ptr;
 }
 
-}  // namespace
-
-std::size_t ValueRowMaxBytes(const ValueColumns& columns) {
-    return TimeTextMaxLength + 1 + (DoubleMaxLength + 1) * (columns.Series.size() + 1);
-}
-
-namespace {
-
-// The most one row can take with these times, whose rare bars written in another form may be longer.
-std::size_t RowMaxBytes(const TimeColumn& times, const ValueColumns& columns) {
-    return ValueRowMaxBytes(columns) + (times.LongestText() - TimeTextMaxLength);
-}
+// The most text one row of so many plots can take, line end included.
+std::size_t RowMaxBytes(std::size_t plots) { return TimeTextMaxLength + 1 + (DoubleMaxLength + 1) * (plots + 1); }
 
 }  // namespace
+
+std::size_t ValueRowMaxBytes(const ValueColumns& columns) { return RowMaxBytes(columns.Series.size()); }
+
+std::vector<PlotView> ViewsOf(const ValueColumns& columns) {
+    std::vector<PlotView> views;
+    views.reserve(columns.Series.size());
+    for (const CPlotSeries* series : columns.Series) {
+        views.push_back({series->Values.data(), series->Plotted.data(),
+                         std::min(series->Values.size(), series->Plotted.size())});
+    }
+    return views;
+}
 
 void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueColumns& columns) {
     bool first = true;
@@ -89,14 +91,14 @@ void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueCol
 namespace {
 
 // The values of a row at out, after its time; returns the end.
-char* WriteValues(char* out, bool first, const ValueColumns& columns, std::size_t index) {
-    for (const CPlotSeries* series : columns.Series) {
+char* WriteValues(char* out, bool first, std::span<const PlotView> plots, std::size_t index) {
+    for (const PlotView& plot : plots) {
         if (!first) {
             *out++ = ',';
         }
         first = false;
-        if (index < series->Plotted.size() && index < series->Values.size() && series->Plotted[index] != 0) {
-            out = WriteShortestDouble(out, series->Values[index]);
+        if (index < plot.Size && plot.Plotted[index] != 0) {
+            out = WriteShortestDouble(out, plot.Values[index]);
         }
     }
     *out++ = '\n';
@@ -105,36 +107,35 @@ char* WriteValues(char* out, bool first, const ValueColumns& columns, std::size_
 
 }  // namespace
 
-void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times, const ValueColumns& columns,
-                    std::size_t index, std::int64_t time) {
+void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times,
+                    std::span<const PlotView> plots, std::size_t index, std::int64_t time) {
     if (layout.HasTime) {
         times.Append(out, index, time);
     }
     // The values are written in place: room for their longest form first, cut to their length after.
     const std::size_t start = out.size();
-    out.resize(start + 1 + (DoubleMaxLength + 1) * columns.Series.size());
-    char* const end = WriteValues(out.data() + start, !layout.HasTime, columns, index);
+    out.resize(start + 1 + (DoubleMaxLength + 1) * plots.size());
+    char* const end = WriteValues(out.data() + start, !layout.HasTime, plots, index);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::span<const BarRecord> bars,
-                      const CPlotStore& plots, const RowSplit& split,
-                      const std::function<void(std::string_view)>& sink) {
-    const ValueColumns columns = ColumnsOf(plots);
-    std::string header;
-    AppendValueHeader(header, layout, columns);
-    sink(header);
+void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst, const BarRecord* bars,
+                     std::span<const PlotView> plots, std::size_t first, std::size_t end, const RowSplit& split,
+                     const std::function<void(std::string_view)>& sink) {
+    // The most one row can take with these times, whose rare bars written in another form may be longer.
+    const std::size_t rowMax = RowMaxBytes(plots.size()) + (times.LongestText() - TimeTextMaxLength);
     WriteRowsInOrder(
-        bars.size(), RowMaxBytes(times, columns), split,
-        [&](char* out, std::size_t first, std::size_t end) {
-            if (layout.HasTime && times.AllInStyle() && columns.Series.size() == 1 &&
-                columns.Series[0]->Values.size() >= end && columns.Series[0]->Plotted.size() >= end) {
+        end - first, rowMax, split,
+        [&](char* out, std::size_t from, std::size_t to) {
+            from += first;
+            to += first;
+            if (layout.HasTime && times.AllInStyle() && plots.size() == 1 && plots[0].Size >= to) {
                 // The usual table, tested once for the range: every time in its column's style (no
                 // bar's own form or offset to look up) and one plot that holds every row.
                 const TimeStyle& style = times.Style();
-                const double* values = columns.Series[0]->Values.data();
-                const std::uint8_t* plotted = columns.Series[0]->Plotted.data();
-                for (std::size_t i = first; i < end; ++i) {
+                const double* values = plots[0].Values;
+                const std::uint8_t* plotted = plots[0].Plotted;
+                for (std::size_t i = from; i < to; ++i) {
                     out = FormatTime(out, style, bars[i].Time, 0);
                     *out++ = ',';
                     if (plotted[i] != 0) {
@@ -144,13 +145,24 @@ void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::spa
                 }
                 return out;
             }
-            for (std::size_t i = first; i < end; ++i) {
+            for (std::size_t i = from; i < to; ++i) {
                 if (layout.HasTime) {
-                    out = times.Write(out, i, bars[i].Time);
+                    out = times.Write(out, i - timesFirst, bars[i].Time);
                 }
-                out = WriteValues(out, !layout.HasTime, columns, i);
+                out = WriteValues(out, !layout.HasTime, plots, i);
             }
             return out;
         },
         sink);
+}
+
+void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::span<const BarRecord> bars,
+                      const CPlotStore& plots, const RowSplit& split,
+                      const std::function<void(std::string_view)>& sink) {
+    const ValueColumns columns = ColumnsOf(plots);
+    std::string header;
+    AppendValueHeader(header, layout, columns);
+    sink(header);
+    const std::vector<PlotView> views = ViewsOf(columns);
+    FormatValueRows(layout, times, 0, bars.data(), views, 0, bars.size(), split, sink);
 }

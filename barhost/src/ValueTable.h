@@ -29,9 +29,27 @@ void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueCol
 // The most text one row of these columns can take, line end included.
 std::size_t ValueRowMaxBytes(const ValueColumns& columns);
 
+// One plot's arrays as rows are written from them: pointers and lengths taken at a moment when the
+// arrays do not change, so that rows of bars computed already can be written while the plug-in
+// appends later bars to arrays with room enough (which therefore do not move).
+struct PlotView {
+    const double* Values = nullptr;
+    const std::uint8_t* Plotted = nullptr;
+    std::size_t Size = 0;   // the shorter of the two arrays' lengths when taken
+};
+
+// The columns' arrays as they are now.
+std::vector<PlotView> ViewsOf(const ValueColumns& columns);
+
 // The row of bar index, whose time is time; the time written as the input wrote it.
-void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times, const ValueColumns& columns,
-                    std::size_t index, std::int64_t time);
+void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times,
+                    std::span<const PlotView> plots, std::size_t index, std::int64_t time);
+
+// Rows [first, end) of the table of bars with these plots, in order, as FormatValueTable writes them;
+// times holds the times of the bars from timesFirst on (times' bar 0 is bar timesFirst).
+void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst, const BarRecord* bars,
+                     std::span<const PlotView> plots, std::size_t first, std::size_t end, const RowSplit& split,
+                     const std::function<void(std::string_view)>& sink);
 
 // Header and every row, handed to sink in order in pieces of a few mebibytes; the rows of a large table
 // formatted by split.Threads threads at once, to the same text.

@@ -74,7 +74,7 @@ TEST(ReplacementFile, PublishedWholeOrTheTargetUntouched) {
             }
             {
                 ReplacementFile replacement(folder / "v.csv");
-                replacement.Handle().Write(New);
+                replacement.Write(New);
                 // Until it is published the target is as it was.
                 EXPECT_EQ(StatusOfPath(folder / "v.csv").Kind, existed ? FileKind::Regular : FileKind::Missing);
                 if (existed) {

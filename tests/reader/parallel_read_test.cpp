@@ -162,6 +162,45 @@ TEST(ParallelRead, EqualsTheReadingInOneGo) {
     }
 }
 
+// Bars handed on while the rest is read are the first bars of the reading in one go, each piece with
+// the times of its own bars as written; the result holds the rest, or the same error.
+TEST(ParallelRead, HandsOnTheBarsOfTheReadingInOneGo) {
+    for (const Case& test : Cases()) {
+        const CsvReadResult whole = ReadCsvBars(test.Text, test.Options);
+        for (const std::size_t piece : {7u, 33u, 150u}) {
+            CsvReadOptions options = test.Options;
+            options.Threads = 3;
+            options.PieceBytes = piece;
+            options.ParallelFromBytes = 0;
+            std::vector<CsvPiece> pieces;
+            CsvReadResult read = ReadCsvBarsAt(
+                [&](std::uint64_t offset, std::span<char> buffer) {
+                    return std::string_view(test.Text).substr(std::min<std::size_t>(offset, test.Text.size()))
+                        .copy(buffer.data(), buffer.size());
+                },
+                test.Text.size(), options, [&](CsvPiece taken) { pieces.push_back(std::move(taken)); });
+            SCOPED_TRACE(std::string(test.Name) + ", pieces of " + std::to_string(piece));
+            std::vector<BarRecord> bars;
+            for (const CsvPiece& taken : pieces) {
+                for (std::size_t i = 0; i < taken.Bars.size() && !whole.Error; ++i) {
+                    const std::size_t at = bars.size() + i;
+                    ASSERT_LT(at, whole.Data.Bars.size());
+                    EXPECT_EQ(taken.Times.Text(i, taken.Bars[i].Time), whole.Data.Times.Text(at, taken.Bars[i].Time));
+                    EXPECT_EQ(taken.Times.Offset(i), whole.Data.Times.Offset(at));
+                }
+                bars.insert(bars.end(), taken.Bars.begin(), taken.Bars.end());
+            }
+            EXPECT_EQ(read.Data.HandedOn, read.Error ? 0 : bars.size());
+            bars.insert(bars.end(), read.Data.Bars.begin(), read.Data.Bars.end());
+            if (!read.Error) {
+                read.Data.Bars = bars;
+                EXPECT_TRUE(SameBars(bars, whole.Data.Bars));
+            }
+            EXPECT_EQ(Render(read), Render(whole));
+        }
+    }
+}
+
 // A plain input is read in pieces, from many offsets, without a second reading from the start; one
 // that cannot be (a quote opened in a row of its own, with a line end in it) is read again from
 // the start, and gives the same bars.

@@ -107,7 +107,7 @@ TEST(ValueTableTest, TheTableIsTheRowsOneByOne) {
             std::string rows;
             AppendValueHeader(rows, input.Layout, columns);
             for (std::size_t i = 0; i < input.Bars.size(); ++i) {
-                AppendValueRow(rows, input.Layout, input.Times, columns, i, input.Bars[i].Time);
+                AppendValueRow(rows, input.Layout, input.Times, ViewsOf(columns), i, input.Bars[i].Time);
             }
             EXPECT_EQ(Table(input, plots, RowSplit{}), rows) << form << ", " << (*kept == 0 ? "every plot" : kept);
             EXPECT_EQ(Table(input, plots, RowSplit{.Threads = 3, .MinRows = 0, .RangeRows = 333}), rows) << form;

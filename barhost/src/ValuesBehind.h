@@ -1,0 +1,76 @@
+// The values of an input written while the plug-in computes it: the bars are computed in pieces, one
+// Execute call each, and the rows of every piece computed go to the values file on other threads
+// while the next piece computes. The file is one that only a commit publishes, so that a failure
+// later leaves nothing of these rows anywhere.
+#pragma once
+
+#include "CQWBaseData.h"
+#include "src/FileIo.h"
+#include "src/ValueTable.h"
+
+#include <reader/CsvReader.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ValuesBehind {
+public:
+    // Writes into values with threads threads at most (at least one).
+    ValuesBehind(const CsvLayout& layout, OutputFile& values, unsigned threads);
+    ~ValuesBehind();
+    ValuesBehind(const ValuesBehind&) = delete;
+    ValuesBehind& operator=(const ValuesBehind&) = delete;
+
+    // Between Execute calls, once bars [0, end) are computed: hands on the rows not yet handed on,
+    // whose times are those of times from bar timesFirst on (kept here until they are written). The
+    // record's bars and plots must not move until these rows are written (see Drain). False, and
+    // nothing more is written, once the record's plots are not those whose columns the first rows
+    // were written with (a plug-in that starts a plot late): the table must then be written whole.
+    bool Computed(const CQWBaseData& record, std::size_t end, std::shared_ptr<const TimeColumn> times,
+                  std::size_t timesFirst);
+
+    // Waits until every row handed on is written, so that the arrays they were read from may move.
+    void Drain();
+
+    // Waits until every row handed on is written; throws what writing them threw.
+    void Finish();
+
+    bool Abandoned() const { return abandoned_; }
+
+private:
+    struct Piece {
+        bool Header = false;
+        ValueColumns Columns;   // for the header
+        const BarRecord* Bars = nullptr;
+        std::vector<PlotView> Plots;
+        std::size_t First = 0;
+        std::size_t End = 0;
+        std::shared_ptr<const TimeColumn> Times;
+        std::size_t TimesFirst = 0;
+    };
+    void Write();
+
+    const CsvLayout layout_;
+    OutputFile& values_;
+    const unsigned threads_;
+    std::vector<std::string> names_;   // the columns, from the first piece on
+    bool started_ = false;
+    bool abandoned_ = false;
+    std::size_t handedOn_ = 0;         // rows handed on
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> pieces_;
+    bool writing_ = false;             // a piece is being written
+    bool finished_ = false;            // no more pieces will come
+    std::exception_ptr error_;
+    std::jthread writer_;
+};
