@@ -66,8 +66,9 @@ def group_of(loc):
     base = f.rsplit('/', 1)[-1]
     if base in ('ShiftedBar.h', 'HostCallAdapters.h', 'HostCallAdapters.cpp', 'Lookback.h'): return 'plug-in: adapters (cast, GetBaseData calls, CurBar, DataIndex, deficit)'
     if base in ('InstancePath.h', 'basic_string.tcc'): return 'plug-in: building key strings'
-    if base in ('SeriesVar.h', 'SeriesVar.cpp', 'RegistryEntry.h', 'stl_tree.h', 'stl_function.h', 'char_traits.h', 'basic_string.h', 'stl_map.h', 'string_view', 'compare', 'stl_vector.h', 'stl_iterator.h', 'new_allocator.h', 'alloc_traits.h', 'stl_algobase.h', 'vector.tcc', 'PrimaryBarCount.cpp'): return 'plug-in: series (lookup without memcmp, construction, reads, assigns)'
-    if base in ('ASIBody.cpp', 'CumSum.cpp', 'TolerantCompare.h'): return 'plug-in: formula (arithmetic, comparisons, spills)'
+    if base in ('SeriesVar.h', 'SeriesVar.cpp', 'RegistryEntry.h', 'HasElement.h', 'stl_tree.h', 'stl_function.h', 'char_traits.h', 'basic_string.h', 'stl_map.h', 'string_view', 'compare', 'stl_vector.h', 'stl_iterator.h', 'new_allocator.h', 'alloc_traits.h', 'stl_algobase.h', 'vector.tcc', 'PrimaryBarCount.cpp'): return 'plug-in: series (lookup without memcmp, construction, reads, assigns)'
+    if base == 'KeyCompare.h': return 'registry lookups: key comparisons (the C library\'s memcmp, or the registry\'s inline comparator)'
+    if base in ('ASIBody.cpp', 'CumSum.cpp', 'CumSum.h', 'TolerantCompare.h'): return 'plug-in: formula (arithmetic, comparisons, spills)'
     if base in ('Execute.cpp', 'PrimaryStream.h'): return 'plug-in: bar loop'
     return 'plug-in, other (' + base + ')'
 groups = collections.Counter()
@@ -78,7 +79,7 @@ for (o, f), ir in costs.items():
     elif 'PlotNumeric' in f or 'PlotOf' in f or 'FoundPlot' in f: g = 'stand-in host: PlotNumeric'
     elif 'CSystemFuncs::' in f: g = 'stand-in host: prices, Abs, IIF, CurrentBar, BarCheckout'
     elif 'dynamic_cast' in f or 'dyncast' in f: g = "C++ runtime: the checked down-cast (GCC's __dynamic_cast)"
-    elif 'memcmp' in f: g = "registry lookups: the C library's memcmp"
+    elif 'memcmp' in f or 'bcmp' in f: g = "registry lookups: key comparisons (the C library's memcmp, or the registry's inline comparator)"
     elif 'memcpy' in f or 'memset' in f: g = 'plug-in: building key strings'
     else: g = 'other: ' + f
     groups[g] += ir

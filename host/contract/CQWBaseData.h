@@ -8,6 +8,7 @@
 #pragma once
 
 #include "BarRecord.h"
+#include "KeyCompare.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,7 +29,8 @@ struct CPlotSeries {
 using CPlotStore = std::map<std::string, CPlotSeries, std::less<>>;
 
 // Raised whenever the record's fields change in a way that a plug-in built earlier cannot read.
-inline constexpr std::uint32_t CQWBaseDataVersion = 1;
+// 2: the series registry orders its keys with its own comparator (KeyCompare.h).
+inline constexpr std::uint32_t CQWBaseDataVersion = 2;
 
 struct CQWBaseData {
     CQWBaseData() = default;
@@ -82,7 +84,7 @@ struct CQWBaseData {
     // Series registry, filled by the plug-in and kept by the host for as long as the series are to
     // persist between calls: key to slot, and the values of each slot by bar. The plug-in only adds
     // entries and appends values; a host that clears both together starts the series afresh.
-    std::map<std::string, std::int16_t> SeriesIndex;
+    CSeriesIndex SeriesIndex;
     std::vector<std::vector<double>> SeriesData;
 };
 

@@ -2,6 +2,8 @@
 //
 //   BarRecord.h       bars and data streams (host-owned)
 //   CQWBaseData.h     the base-data record handed to Execute
+//   KeyCompare.h      the order of the series registry, and key equality
+//   HasElement.h      the bounds test of the record's signed indexes
 //   PrimaryStream.h   the stream whose bars Execute computes
 //   PluginEntry.h     the signature of the exported Execute
 //   SysFuncsExport.h  how the library's classes and a plug-in's entry point are exported

@@ -120,7 +120,7 @@ double Price(const CQWBaseData& data, double BarRecord::*field, CHostOp op) {
 // The plot under name. Most plug-ins plot one name, which is then the store's first entry: that one
 // is tested before anything walks the tree.
 CPlotSeries& PlotOf(CPlotStore& plots, const std::string& name, std::size_t bars) {
-    if (!plots.empty() && plots.begin()->first == name) {
+    if (!plots.empty() && SameKey(plots.begin()->first, name)) {
         return plots.begin()->second;
     }
     return FoundPlot(plots, name, bars);

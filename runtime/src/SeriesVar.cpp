@@ -2,7 +2,8 @@
 
 #include "runtime/Lookback.h"
 #include "runtime/PrimaryBarCount.h"
-#include "runtime/RegistryEntry.h"
+
+#include "HasElement.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,34 +11,34 @@
 #include <stdexcept>
 #include <utility>
 
-[[gnu::noinline]] void SeriesVar::Lengthen(std::vector<double>& values, std::size_t bar) {
-    values.resize(bar + 1, Value);
+[[gnu::noinline]] void SeriesVar::Lengthen(std::vector<double>& values, std::size_t bar, double value) {
+    values.resize(bar + 1, value);
 }
 
 // Once per series and record: kept out of line, so construction on every later bar stays small.
-[[gnu::noinline]] void SeriesVar::CreateSeries(const std::string& key,
-                                               std::map<std::string, std::int16_t>::iterator hint) {
-    auto& data = BaseData->SeriesData;
+[[gnu::noinline]] std::int16_t SeriesVar::CreateSeries(CQWBaseData& record, const std::string& key,
+                                                       CSeriesIndex::iterator hint, double value) {
+    auto& data = record.SeriesData;
     if (data.size() >= MaxSeriesCount) {
         throw std::length_error("series registry is full: a record holds at most 32768 series");
     }
     const auto slot = static_cast<std::int16_t>(data.size());
-    const auto bars = static_cast<std::size_t>(BaseData->CurBar) + 1;
-    const auto reserved = std::max(static_cast<std::size_t>(PrimaryBarCount(*BaseData)), bars);
+    const auto bars = static_cast<std::size_t>(record.CurBar) + 1;
+    const auto reserved = std::max(static_cast<std::size_t>(PrimaryBarCount(record)), bars);
 
     std::vector<double> values;
     values.reserve(reserved);
-    values.assign(bars, Value);
+    values.assign(bars, value);
     data.push_back(std::move(values));
     // The key is entered last, and the array withdrawn if that fails, so no key is ever bound to a
     // slot without an array.
     try {
-        BaseData->SeriesIndex.emplace_hint(hint, key, slot);
+        record.SeriesIndex.emplace_hint(hint, key, slot);
     } catch (...) {
         data.pop_back();
         throw;
     }
-    Slot = slot;
+    return slot;
 }
 
 std::vector<double>* SeriesVar::Array() const {
@@ -45,7 +46,7 @@ std::vector<double>* SeriesVar::Array() const {
         return nullptr;
     }
     auto& data = BaseData->SeriesData;
-    return HasArray(data, Slot) ? &data[static_cast<std::size_t>(Slot)] : nullptr;
+    return HasElement(data, Slot) ? &data[static_cast<std::size_t>(Slot)] : nullptr;
 }
 
 double SeriesVar::Read(std::int32_t barsAgo) {

@@ -60,7 +60,7 @@ void ExpectWorkedExample(CQWBaseData& record, const CallRecorder& recorder) {
         EXPECT_EQ(record.Plots.at("ASI").Plotted[bar], 1);
     }
 
-    const std::map<std::string, std::int16_t> registry = {
+    const CSeriesIndex registry = {
         {"/v1", 0}, {"/s_ASI,3", 1}, {"/s_ASI,2/v1", 2}};
     EXPECT_EQ(record.SeriesIndex, registry);
     EXPECT_EQ(record.SeriesData.size(), 3u);

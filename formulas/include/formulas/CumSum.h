@@ -1,8 +1,12 @@
 #pragma once
 
-#include "SysFuncs.h"
+#include "runtime/HostCallAdapters.h"
 #include "runtime/SeriesVar.h"
+#include "runtime/TolerantCompare.h"
 
+#include "SysFuncs.h"
+
+#include <cstdint>
 #include <string>
 
 // Running total of argument's current-bar values from the first bar of the data up to CurBar. The
@@ -16,5 +20,20 @@ struct CumSumKeys {
     std::string Total; // instancePath + "/v1"
 };
 
-// The same sum with its key made beforehand, on the function object already down-cast.
-double CumSum(CSystemFuncs& sys, const CumSumKeys& keys, SeriesVar argument);
+// The same sum with its key made beforehand, on the function object already down-cast. Inline, so
+// that a formula body that sums on every bar inlines it.
+inline double CumSum(CSystemFuncs& sys, const CumSumKeys& keys, SeriesVar argument) {
+    SeriesVar accumulator(0.0, keys.Total, sys.GetBaseData(), true);
+
+    const std::int32_t currentBar = checked::SysCurrentBar(sys, 0, 0);
+    if (IntDblEqual(currentBar, 0.0)) {
+        accumulator.Assign(argument.Read(0));
+    } else {
+        // The previous total is read first and is the left operand, as the sum has always run.
+        const double previousTotal = accumulator.Read(1);
+        const double value = argument.Read(0);
+        accumulator.Assign(previousTotal + value);
+    }
+    return accumulator.Read(0);
+}
+

@@ -14,7 +14,7 @@ constexpr double NoValue = DBL_MAX;
 constexpr std::size_t FullRegistry = 32768;
 
 // The slot a key is bound to in the registry, when it names an array there; -1 otherwise.
-std::int64_t BoundSlot(const std::map<std::string, std::int16_t>& index,
+std::int64_t BoundSlot(const CSeriesIndex& index,
                        const std::vector<std::vector<double>>& data, std::string_view key) {
     const auto found = index.find(std::string(key));
     if (found == index.end() || found->second < 0 ||
@@ -29,7 +29,7 @@ bool IsPluginKey(const std::string& key) {
 }
 
 // Slots 0..n-1, one key each, n the number of arrays.
-bool Consistent(const std::map<std::string, std::int16_t>& index, std::size_t arrays) {
+bool Consistent(const CSeriesIndex& index, std::size_t arrays) {
     if (index.size() != arrays) {
         return false;
     }

@@ -9,9 +9,9 @@
 // "/s_ASI,2/v1"; they are used byte for byte as given.
 #pragma once
 
-#include "runtime/RegistryEntry.h"
 
 #include "CQWBaseData.h"
+#include "HasElement.h"
 
 #include <cstdint>
 #include <limits>
@@ -60,10 +60,14 @@ private:
     // The variable's array, or null when it has none (unattached, or a slot past SeriesData).
     std::vector<double>* Array() const;
 
-    void CreateSeries(const std::string& key, std::map<std::string, std::int16_t>::iterator hint);
+    // Both take what they need as arguments rather than the variable itself, which therefore never
+    // leaves the formula's registers for them.
+    // Makes the series under key with value at every bar up to CurBar; gives its slot.
+    static std::int16_t CreateSeries(CQWBaseData& record, const std::string& key,
+                                     CSeriesIndex::iterator hint, double value);
 
-    // Fills the bars up to bar with Value: construction beyond the next bar.
-    void Lengthen(std::vector<double>& values, std::size_t bar);
+    // Fills the bars up to bar with value: construction beyond the next bar.
+    static void Lengthen(std::vector<double>& values, std::size_t bar, double value);
 };
 
 // Always inline, since formula code constructs its variables on every bar: an existing series is
@@ -77,12 +81,12 @@ private:
     auto& index = record->SeriesIndex;
     auto entry = index.lower_bound(key);
     if (entry == index.end() || !SameKey(entry->first, key)) [[unlikely]] {
-        CreateSeries(key, entry);
+        Slot = CreateSeries(*record, key, entry, Value);
         return;
     }
 
     const std::int16_t slot = entry->second;
-    if (!HasArray(record->SeriesData, slot)) {
+    if (!HasElement(record->SeriesData, slot)) {
         return;
     }
     std::vector<double>& values = record->SeriesData[static_cast<std::size_t>(slot)];
@@ -96,7 +100,7 @@ private:
         // The next bar of a forward pass: within the storage reserved when the series was made.
         values.push_back(Value);
     } else {
-        Lengthen(values, bar);
+        Lengthen(values, bar, Value);
     }
     Slot = slot;
 }

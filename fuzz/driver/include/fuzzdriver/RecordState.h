@@ -44,7 +44,7 @@ struct RecordState {
     std::int32_t CurBar = 0;
     std::int32_t BarsBackDeficit = 0;
     std::int32_t BarsBackExceeded = 0;
-    std::map<std::string, std::int16_t> SeriesIndex;
+    CSeriesIndex SeriesIndex;
     ArraysSnapshot SeriesData;
 };
 

@@ -1,0 +1,111 @@
+// How the contract's keys are compared: the order of the record's series registry (its comparator and
+// the registry's type), and the equality of two keys or plot names.
+//
+// Keys are ordered as std::less<std::string> orders them: byte by byte as unsigned char, a key before
+// every longer key that starts with it. A host that walks the registry sees the same order as with a
+// plain std::map<std::string, ...>. The comparison is written out inline, a word of up to eight
+// bytes at a time, because a plug-in looks up each of its series on every bar: through the standard
+// comparison every node of the walk costs a call of the C library's memcmp for keys of a few bytes.
+// The comparator is transparent, so a lookup by std::string_view needs no string.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+
+struct CSeriesKeyLess {
+    using is_transparent = void;
+
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        const std::size_t common = std::min(a.size(), b.size());
+        const auto* x = reinterpret_cast<const unsigned char*>(a.data());
+        const auto* y = reinterpret_cast<const unsigned char*>(b.data());
+        if (common >= 8) {
+            // Whole words, then the last eight bytes, which may overlap bytes already found equal.
+            for (std::size_t at = 0; at + 8 < common; at += 8) {
+                const std::uint64_t p = Word8(x + at);
+                const std::uint64_t q = Word8(y + at);
+                if (p != q) {
+                    return p < q;
+                }
+            }
+            const std::uint64_t p = Word8(x + common - 8);
+            const std::uint64_t q = Word8(y + common - 8);
+            if (p != q) {
+                return p < q;
+            }
+        } else if (common >= 4) {
+            // The first four bytes and the last four, overlapping for fewer than eight.
+            const std::uint64_t p = Word4(x) << 32 | Word4(x + common - 4);
+            const std::uint64_t q = Word4(y) << 32 | Word4(y + common - 4);
+            if (p != q) {
+                return p < q;
+            }
+        } else if (common > 0) {
+            // Bytes 0, common / 2 and common - 1: each byte of one to three, in order.
+            const std::uint32_t p = std::uint32_t{x[0]} << 16 | std::uint32_t{x[common / 2]} << 8 | x[common - 1];
+            const std::uint32_t q = std::uint32_t{y[0]} << 16 | std::uint32_t{y[common / 2]} << 8 | y[common - 1];
+            if (p != q) {
+                return p < q;
+            }
+        }
+        return a.size() < b.size();
+    }
+
+private:
+    // Bytes as a big-endian number, so that numbers compare as the bytes do. Written with shifts, which
+    // needs no byte-order test; compilers turn the eight-byte form into one load and a byte swap.
+    static std::uint64_t Word8(const unsigned char* p) noexcept {
+        return std::uint64_t{p[0]} << 56 | std::uint64_t{p[1]} << 48 | std::uint64_t{p[2]} << 40 |
+               std::uint64_t{p[3]} << 32 | std::uint64_t{p[4]} << 24 | std::uint64_t{p[5]} << 16 |
+               std::uint64_t{p[6]} << 8 | std::uint64_t{p[7]};
+    }
+
+    static std::uint64_t Word4(const unsigned char* p) noexcept {
+        return std::uint64_t{p[0]} << 24 | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 8 |
+               std::uint64_t{p[3]};
+    }
+};
+
+// Whether two keys (or plot names) hold the same bytes, as operator== tells, without a call of memcmp
+// for the short keys that formulas use: up to 16 bytes are compared as two overlapping words of the
+// largest width that fits. A registry lookup makes it as its last comparison, after the walk, and
+// the host's plot store to find the plot a plug-in plots on every bar.
+inline bool SameKey(std::string_view a, std::string_view b) {
+    const std::size_t size = a.size();
+    if (size != b.size()) {
+        return false;
+    }
+    const char* x = a.data();
+    const char* y = b.data();
+    const auto same = [&](auto word) {
+        using Word = decltype(word);
+        Word head[2];
+        Word tail[2];
+        std::memcpy(&head[0], x, sizeof(Word));
+        std::memcpy(&head[1], y, sizeof(Word));
+        std::memcpy(&tail[0], x + size - sizeof(Word), sizeof(Word));
+        std::memcpy(&tail[1], y + size - sizeof(Word), sizeof(Word));
+        return head[0] == head[1] && tail[0] == tail[1];
+    };
+    if (size > 16) {
+        return a == b;
+    }
+    if (size >= 8) {
+        return same(std::uint64_t{});
+    }
+    if (size >= 4) {
+        return same(std::uint32_t{});
+    }
+    if (size >= 2) {
+        return same(std::uint16_t{});
+    }
+    return size == 0 || x[0] == y[0];
+}
+
+// The series registry: key to slot (see CQWBaseData::SeriesIndex).
+using CSeriesIndex = std::map<std::string, std::int16_t, CSeriesKeyLess>;
