@@ -335,6 +335,10 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
     record->SeriesIndex = {};
     record->SeriesData = {};
     const std::vector<BarRecord>& bars = PrimaryBars(*record);
+    const std::size_t barCount = bars.size();
+    // Once every row is written, the record goes on a thread of its own while the values are
+    // published (freeing its hundreds of megabytes takes as long as a sync or a rename may).
+    std::jthread release;
     try {
         std::optional<OutputFile> opened;
         if (!early) {
@@ -350,18 +354,22 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
             FormatValueTable(data.Layout, data.Times, bars, record->Plots, RowSplit{.Threads = job.Threads},
                              [&values](std::string_view piece) { values.Write(piece); });
         }
+        release = std::jthread([written = std::move(record)]() mutable { written.reset(); });
         std::vector<OutputFile*> outputs{&values};
         CommitTogether(outputs);
         if (!job.Quiet && !values.IsStream()) {
-            reporter.Say("wrote the values of " + std::to_string(bars.size()) + " bars to " + values.Path());
+            reporter.Say("wrote the values of " + std::to_string(barCount) + " bars to " + values.Path());
         }
     } catch (...) {
         return WritingFailed(job, reporter);
     }
+    if (release.joinable()) {
+        release.join();
+    }
     times.Write = afterCompute.Seconds();
     times.Wall = wall.Seconds();
     if (job.Timings) {
-        reporter.Write(FormatTimings(job.Name, bars.size(), times));
+        reporter.Write(FormatTimings(job.Name, barCount, times));
     }
     return ExitOk;
 }
