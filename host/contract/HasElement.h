@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <vector>
 
-// Whether `index` names an element of `items`. The test compares byte lengths, which needs no
-// division by the element size. A negative index (a slot's NoSlot among them) converts to a size_t,
-// and its length to one, within 2^31 elements below 2^64: beyond any vector's, so the one unsigned
-// test rejects it too.
+// Whether `index` names an element of `items`. A negative index (a slot's NoSlot among them) names
+// none. Otherwise the element's address is tested against the end's, as integers: that needs no
+// element count, whose division by the element size costs more than the test, and an index past the
+// end forms no pointer. The addresses are 64-bit numbers on every target: on a 32-bit one an index
+// times the element size can pass 2^32, and wrapped around it would pass the test.
 template <class T>
 bool HasElement(const std::vector<T>& items, std::int32_t index) {
-    return static_cast<std::size_t>(index) * sizeof(T) < items.size() * sizeof(T);
+    const auto first = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(items.data()));
+    const auto end =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(items.data() + items.size()));
+    return index >= 0 && first + static_cast<std::uint64_t>(index) * sizeof(T) < end;
 }

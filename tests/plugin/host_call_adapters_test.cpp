@@ -166,6 +166,10 @@ TEST(StandInHost, ReadsOfMissingBarsAndStreamsGiveNaN) {
         {"a negative bar", [](CQWBaseData& r) { r.CurBar = -1; }},
         {"a stream that does not exist", [](CQWBaseData& r) { r.DataIndex = 1; }},
         {"a negative stream", [](CQWBaseData& r) { r.DataIndex = -1; }},
+        // Offsets just past 2^32 bytes on a 32-bit target (107374183 bars of 40 bytes, 357913942
+        // streams of 12), which wrap around to a few bytes when computed in its size_t.
+        {"a bar whose offset passes 2^32 bytes", [](CQWBaseData& r) { r.CurBar = 107374183; }},
+        {"a stream whose offset passes 2^32 bytes", [](CQWBaseData& r) { r.DataIndex = 357913942; }},
         {"no stream groups", [](CQWBaseData& r) { r.DataStreams = nullptr; }},
         {"an empty group", [](CQWBaseData& r) { r.Streams = {CStreamGroup{}}; }},
     };
