@@ -325,8 +325,9 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
     times.Compute = computation.Seconds();
     const Stopwatch afterCompute;
     WarnIfNothingPlotted(plugin, *record, job.Name, reporter);
-    if (behind && behind->Abandoned()) {
-        // The plots changed after rows were written: the table is written whole, as for a small input.
+    if (behind && (behind->Abandoned() || !behind->StillAsWritten(*record))) {
+        // The plots changed after rows were written (a plot started late, or earlier bars plotted
+        // again): the table is written whole, as for a small input.
         behind.reset();
         early.reset();
     }

@@ -2,6 +2,8 @@
 
 #include "PrimaryStream.h"
 
+#include <algorithm>
+#include <bit>
 #include <span>
 #include <utility>
 
@@ -17,6 +19,27 @@ ValuesBehind::~ValuesBehind() {
     changed_.notify_all();
 }
 
+namespace {
+
+// A digest of rows [first, end) of the plots as views show them: the values' bits and the flags of
+// the rows each view holds, and how many it holds.
+std::uint64_t DigestOf(std::span<const PlotView> views, std::size_t first, std::size_t end) {
+    std::uint64_t digest = 14695981039346656037ull;
+    const auto mix = [&digest](std::uint64_t word) { digest = (digest ^ word) * 1099511628211ull; };
+    for (const PlotView& view : views) {
+        const std::size_t to = std::min(end, view.Size);
+        const std::size_t from = std::min(first, to);
+        mix(to - from);
+        for (std::size_t i = from; i < to; ++i) {
+            mix(std::bit_cast<std::uint64_t>(view.Values[i]) ^ (std::uint64_t{view.Plotted[i]} << 1));
+            mix(view.Plotted[i]);
+        }
+    }
+    return digest;
+}
+
+}  // namespace
+
 bool ValuesBehind::Computed(const CQWBaseData& record, std::size_t end, std::shared_ptr<const TimeColumn> times,
                             std::size_t timesFirst) {
     if (abandoned_) {
@@ -31,14 +54,29 @@ bool ValuesBehind::Computed(const CQWBaseData& record, std::size_t end, std::sha
         Drain();
         return false;
     }
+    // The piece's plot values copied while the plug-in is not running; its rows are written from
+    // the copies, numbered from the piece's first bar.
+    const std::size_t first = handedOn_;
     Piece piece{.Header = !started_,
                 .Columns = columns,
-                .Bars = PrimaryStream(record)->Bars.data(),
-                .Plots = ViewsOf(columns),
-                .First = handedOn_,
-                .End = end,
+                .Bars = PrimaryStream(record)->Bars.data() + first,
+                .Values = {},
+                .Plotted = {},
+                .Plots = {},
+                .First = 0,
+                .End = end - first,
                 .Times = std::move(times),
-                .TimesFirst = timesFirst};
+                // Wraps around when the times begin before the piece: the writer's bar index minus
+                // it is the bar's index in the times all the same, in size_t's modular arithmetic.
+                .TimesFirst = timesFirst - first};
+    for (const PlotView& live : ViewsOf(columns)) {
+        const std::size_t to = std::min(end, live.Size);
+        const std::size_t from = std::min(first, to);
+        piece.Values.emplace_back(live.Values + from, live.Values + to);
+        piece.Plotted.emplace_back(live.Plotted + from, live.Plotted + to);
+        piece.Plots.push_back({piece.Values.back().data(), piece.Plotted.back().data(), to - from});
+    }
+    written_.push_back({first, end, DigestOf(piece.Plots, 0, end - first)});
     started_ = true;
     handedOn_ = end;
     {
@@ -46,6 +84,22 @@ bool ValuesBehind::Computed(const CQWBaseData& record, std::size_t end, std::sha
         pieces_.push_back(std::move(piece));
     }
     changed_.notify_all();
+    return true;
+}
+
+bool ValuesBehind::StillAsWritten(const CQWBaseData& record) const {
+    const std::vector<PlotView> views = ViewsOf(ColumnsOf(record.Plots));
+    for (const Written& rows : written_) {
+        // The live views are numbered from bar 0: the same rows, from their first bar on.
+        std::vector<PlotView> from;
+        for (const PlotView& view : views) {
+            const std::size_t start = std::min(rows.First, view.Size);
+            from.push_back({view.Values + start, view.Plotted + start, view.Size - start});
+        }
+        if (DigestOf(from, 0, rows.End - rows.First) != rows.Digest) {
+            return false;
+        }
+    }
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -34,8 +35,15 @@ public:
     // record's bars and plots must not move until these rows are written (see Drain). False, and
     // nothing more is written, once the record's plots are not those whose columns the first rows
     // were written with (a plug-in that starts a plot late): the table must then be written whole.
+    // The rows are written from a copy of their plot values taken here, so that the plug-in may
+    // change any bar's values in later calls while they are written.
     bool Computed(const CQWBaseData& record, std::size_t end, std::shared_ptr<const TimeColumn> times,
                   std::size_t timesFirst);
+
+    // Once computing has ended: whether the plots still hold, for every row handed on, the values it
+    // was written with. A plug-in that plotted earlier bars again in a later call (as one that plots
+    // with a lookback does) makes it false: the table must then be written whole.
+    bool StillAsWritten(const CQWBaseData& record) const;
 
     // Waits until every row handed on is written, so that the arrays they were read from may move.
     void Drain();
@@ -46,15 +54,25 @@ public:
     bool Abandoned() const { return abandoned_; }
 
 private:
+    // Rows [First, End): the bars, and the copies of their plot values that Plots views, whose
+    // element 0 is bar First.
     struct Piece {
         bool Header = false;
         ValueColumns Columns;   // for the header
         const BarRecord* Bars = nullptr;
+        std::vector<std::vector<double>> Values;
+        std::vector<std::vector<std::uint8_t>> Plotted;
         std::vector<PlotView> Plots;
         std::size_t First = 0;
         std::size_t End = 0;
         std::shared_ptr<const TimeColumn> Times;
         std::size_t TimesFirst = 0;
+    };
+    // What a piece's rows were written with: a digest of its plot values, for StillAsWritten.
+    struct Written {
+        std::size_t First = 0;
+        std::size_t End = 0;
+        std::uint64_t Digest = 0;
     };
     void Write();
 
@@ -65,6 +83,7 @@ private:
     bool started_ = false;
     bool abandoned_ = false;
     std::size_t handedOn_ = 0;         // rows handed on
+    std::vector<Written> written_;     // by the computing thread only
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -220,6 +220,27 @@ TEST_F(OverlappedJobTest, GivesWhatOneStageAfterTheOtherGivesOnTheSamples) {
     }
 }
 
+// Plots that change behind the rows already handed on: a plug-in that plots earlier bars again, and
+// one that starts a plot late. The values written are those of the plots as computing left them.
+TEST_F(OverlappedJobTest, PlotsChangedBehindTheRowsWrittenGiveTheFinalValues) {
+    const fs::path input = folder_ / "in.csv";
+    Rows rows;
+    rows.Count = 600;
+    WriteFile(input, Csv(rows));
+    for (const char* plugin : {BARHOST_REVISES_PLUGIN, BARHOST_LATE_PLOT_PLUGIN}) {
+        SCOPED_TRACE(plugin);
+        const Run whole = RunJob(MakeJob(input, false), plugin, std::nullopt);
+        ASSERT_EQ(whole.Exit, ExitOk) << whole.Said;
+        for (const std::size_t piece : {64u, 1000u}) {
+            SCOPED_TRACE(piece);
+            const Run overlapped = RunJob(MakeJob(input, true, piece), plugin, std::nullopt);
+            EXPECT_EQ(overlapped.Exit, whole.Exit);
+            EXPECT_EQ(overlapped.Said, whole.Said);
+            EXPECT_EQ(overlapped.Values, whole.Values);
+        }
+    }
+}
+
 // A row that cannot be read near the end, and a plug-in that throws: the same message and status,
 // the old file as it was and no temporary beside it.
 TEST_F(OverlappedJobTest, AFailureLatePublishesNothing) {
