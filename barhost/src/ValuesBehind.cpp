@@ -21,21 +21,24 @@ ValuesBehind::~ValuesBehind() {
 
 namespace {
 
-// A digest of rows [first, end) of the plots as views show them: the values' bits and the flags of
-// the rows each view holds, and how many it holds.
+// A digest of rows [first, end) of the plots as views show them: each row's value bits with its
+// flag, in four lanes of a multiply-and-xor chain so that the rows do not wait on each other, and how
+// many rows each view holds.
 std::uint64_t DigestOf(std::span<const PlotView> views, std::size_t first, std::size_t end) {
-    std::uint64_t digest = 14695981039346656037ull;
-    const auto mix = [&digest](std::uint64_t word) { digest = (digest ^ word) * 1099511628211ull; };
+    constexpr std::uint64_t Prime = 1099511628211ull;
+    std::uint64_t lanes[4] = {14695981039346656037ull, 1, 2, 3};
     for (const PlotView& view : views) {
         const std::size_t to = std::min(end, view.Size);
         const std::size_t from = std::min(first, to);
-        mix(to - from);
+        lanes[0] = (lanes[0] ^ (to - from)) * Prime;
         for (std::size_t i = from; i < to; ++i) {
-            mix(std::bit_cast<std::uint64_t>(view.Values[i]) ^ (std::uint64_t{view.Plotted[i]} << 1));
-            mix(view.Plotted[i]);
+            const std::uint64_t row =
+                std::bit_cast<std::uint64_t>(view.Values[i]) ^ (std::uint64_t{view.Plotted[i]} * 0x9E3779B97F4A7C15ull);
+            std::uint64_t& lane = lanes[i & 3];
+            lane = (lane ^ row) * Prime;
         }
     }
-    return digest;
+    return ((lanes[0] * Prime ^ lanes[1]) * Prime ^ lanes[2]) * Prime ^ lanes[3];
 }
 
 }  // namespace
