@@ -29,9 +29,8 @@ void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueCol
 // The most text one row of these columns can take, line end included.
 std::size_t ValueRowMaxBytes(const ValueColumns& columns);
 
-// One plot's arrays as rows are written from them: pointers and lengths taken at a moment when the
-// arrays do not change, so that rows of bars computed already can be written while the plug-in
-// appends later bars to arrays with room enough (which therefore do not move).
+// One plot's arrays as rows are written from them: pointers and lengths of arrays that do not change
+// while the rows are written (a record's plot, or a copy of a piece of one).
 struct PlotView {
     const double* Values = nullptr;
     const std::uint8_t* Plotted = nullptr;

@@ -21,17 +21,16 @@ ValuesBehind::~ValuesBehind() {
 
 namespace {
 
-// A digest of rows [first, end) of the plots as views show them: each row's value bits with its
+// A digest of the first rows rows of the plots as views show them: each row's value bits with its
 // flag, in four lanes of a multiply-and-xor chain so that the rows do not wait on each other, and how
 // many rows each view holds.
-std::uint64_t DigestOf(std::span<const PlotView> views, std::size_t first, std::size_t end) {
+std::uint64_t DigestOf(std::span<const PlotView> views, std::size_t rows) {
     constexpr std::uint64_t Prime = 1099511628211ull;
     std::uint64_t lanes[4] = {14695981039346656037ull, 1, 2, 3};
     for (const PlotView& view : views) {
-        const std::size_t to = std::min(end, view.Size);
-        const std::size_t from = std::min(first, to);
-        lanes[0] = (lanes[0] ^ (to - from)) * Prime;
-        for (std::size_t i = from; i < to; ++i) {
+        const std::size_t to = std::min(rows, view.Size);
+        lanes[0] = (lanes[0] ^ to) * Prime;
+        for (std::size_t i = 0; i < to; ++i) {
             const std::uint64_t row =
                 std::bit_cast<std::uint64_t>(view.Values[i]) ^ (std::uint64_t{view.Plotted[i]} * 0x9E3779B97F4A7C15ull);
             std::uint64_t& lane = lanes[i & 3];
@@ -66,8 +65,8 @@ bool ValuesBehind::Computed(const CQWBaseData& record, std::size_t end, std::sha
                 .Values = {},
                 .Plotted = {},
                 .Plots = {},
-                .First = 0,
-                .End = end - first,
+                .First = first,
+                .Rows = end - first,
                 .Times = std::move(times),
                 // Wraps around when the times begin before the piece: the writer's bar index minus
                 // it is the bar's index in the times all the same, in size_t's modular arithmetic.
@@ -79,7 +78,6 @@ bool ValuesBehind::Computed(const CQWBaseData& record, std::size_t end, std::sha
         piece.Plotted.emplace_back(live.Plotted + from, live.Plotted + to);
         piece.Plots.push_back({piece.Values.back().data(), piece.Plotted.back().data(), to - from});
     }
-    written_.push_back({first, end, DigestOf(piece.Plots, 0, end - first)});
     started_ = true;
     handedOn_ = end;
     {
@@ -90,7 +88,9 @@ bool ValuesBehind::Computed(const CQWBaseData& record, std::size_t end, std::sha
     return true;
 }
 
-bool ValuesBehind::StillAsWritten(const CQWBaseData& record) const {
+bool ValuesBehind::StillAsWritten(const CQWBaseData& record) {
+    Drain();
+    const std::lock_guard lock(mutex_);
     const std::vector<PlotView> views = ViewsOf(ColumnsOf(record.Plots));
     for (const Written& rows : written_) {
         // The live views are numbered from bar 0: the same rows, from their first bar on.
@@ -99,7 +99,7 @@ bool ValuesBehind::StillAsWritten(const CQWBaseData& record) const {
             const std::size_t start = std::min(rows.First, view.Size);
             from.push_back({view.Values + start, view.Plotted + start, view.Size - start});
         }
-        if (DigestOf(from, 0, rows.End - rows.First) != rows.Digest) {
+        if (DigestOf(from, rows.Rows) != rows.Digest) {
             return false;
         }
     }
@@ -129,8 +129,12 @@ void ValuesBehind::Write() {
                 AppendValueHeader(header, layout_, piece.Columns);
                 sink(header);
             }
-            FormatValueRows(layout_, *piece.Times, piece.TimesFirst, piece.Bars, piece.Plots, piece.First, piece.End,
+            FormatValueRows(layout_, *piece.Times, piece.TimesFirst, piece.Bars, piece.Plots, 0, piece.Rows,
                             split, sink);
+            // Digested here rather than where the copies are made, off the computing thread.
+            const Written rows{piece.First, piece.Rows, DigestOf(piece.Plots, piece.Rows)};
+            const std::lock_guard lock(mutex_);
+            written_.push_back(rows);
         } catch (...) {
             const std::lock_guard lock(mutex_);
             error_ = std::current_exception();

@@ -32,20 +32,20 @@ public:
 
     // Between Execute calls, once bars [0, end) are computed: hands on the rows not yet handed on,
     // whose times are those of times from bar timesFirst on (kept here until they are written). The
-    // record's bars and plots must not move until these rows are written (see Drain). False, and
-    // nothing more is written, once the record's plots are not those whose columns the first rows
-    // were written with (a plug-in that starts a plot late): the table must then be written whole.
-    // The rows are written from a copy of their plot values taken here, so that the plug-in may
-    // change any bar's values in later calls while they are written.
+    // rows are written from a copy of their plot values taken here, so that the plug-in may change
+    // any bar's values in later calls; the record's bars must not move until these rows are written
+    // (see Drain). False, and nothing more is written, once the record's plots are not those whose
+    // columns the first rows were written with (a plug-in that starts a plot late): the table must
+    // then be written whole.
     bool Computed(const CQWBaseData& record, std::size_t end, std::shared_ptr<const TimeColumn> times,
                   std::size_t timesFirst);
 
     // Once computing has ended: whether the plots still hold, for every row handed on, the values it
     // was written with. A plug-in that plotted earlier bars again in a later call (as one that plots
     // with a lookback does) makes it false: the table must then be written whole.
-    bool StillAsWritten(const CQWBaseData& record) const;
+    bool StillAsWritten(const CQWBaseData& record);
 
-    // Waits until every row handed on is written, so that the arrays they were read from may move.
+    // Waits until every row handed on is written, so that the bars they were read from may move.
     void Drain();
 
     // Waits until every row handed on is written; throws what writing them threw.
@@ -54,8 +54,8 @@ public:
     bool Abandoned() const { return abandoned_; }
 
 private:
-    // Rows [First, End): the bars, and the copies of their plot values that Plots views, whose
-    // element 0 is bar First.
+    // Rows bar First on, Rows of them: their bars, and the copies of their plot values that Plots
+    // views, both from bar First on.
     struct Piece {
         bool Header = false;
         ValueColumns Columns;   // for the header
@@ -64,14 +64,15 @@ private:
         std::vector<std::vector<std::uint8_t>> Plotted;
         std::vector<PlotView> Plots;
         std::size_t First = 0;
-        std::size_t End = 0;
+        std::size_t Rows = 0;
         std::shared_ptr<const TimeColumn> Times;
-        std::size_t TimesFirst = 0;
+        std::size_t TimesFirst = 0;   // relative to bar First
     };
-    // What a piece's rows were written with: a digest of its plot values, for StillAsWritten.
+    // What a piece's rows were written with: a digest of its plot values, made by the writer, for
+    // StillAsWritten.
     struct Written {
         std::size_t First = 0;
-        std::size_t End = 0;
+        std::size_t Rows = 0;
         std::uint64_t Digest = 0;
     };
     void Write();
@@ -83,11 +84,11 @@ private:
     bool started_ = false;
     bool abandoned_ = false;
     std::size_t handedOn_ = 0;         // rows handed on
-    std::vector<Written> written_;     // by the computing thread only
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Piece> pieces_;
+    std::vector<Written> written_;
     bool writing_ = false;             // a piece is being written
     bool finished_ = false;            // no more pieces will come
     std::exception_ptr error_;
