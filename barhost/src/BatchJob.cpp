@@ -77,10 +77,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         return ExitPlugin;
     }
     WarnIfNothingPlotted(plugin, *record, job.Name, reporter);
-    // The outputs need the bars and the plots alone, and this record is never computed again: its
-    // series go now, so that writing never holds more memory than computing did.
-    record->SeriesIndex = {};
-    record->SeriesData = {};
+    DropSeries(*record);
     times.Compute = watch.Lap();
 
     const std::vector<BarRecord>& bars = PrimaryBars(*record);
@@ -113,7 +110,7 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         times.Write = watch.Lap();
         times.HasChart = chartFile != nullptr;
         if (!job.Quiet && !values.IsStream()) {
-            reporter.Say("wrote the values of " + std::to_string(bars.size()) + " bars to " + values.Path());
+            reporter.WroteValues(bars.size(), values.Path());
         }
         if (!job.Quiet && chartFile) {
             reporter.Say("wrote the chart to " + chartFile->Path());

@@ -108,7 +108,7 @@ int FollowRun::Finish(int exit) {
         }
     }
     if (exit == ExitOk && !job_.Quiet && !rows_.IsStream()) {
-        reporter_.Say("wrote the values of " + std::to_string(bars.size()) + " bars to " + rows_.Path());
+        reporter_.WroteValues(bars.size(), rows_.Path());
     }
     if (job_.Timings) {
         reporter_.Write(FormatTimings(job_.Name, bars.size(), times_));

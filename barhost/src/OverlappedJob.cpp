@@ -331,10 +331,7 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
         behind.reset();
         early.reset();
     }
-    // The outputs need the bars and the plots alone: the series go now, so that writing never holds
-    // more memory than computing did.
-    record->SeriesIndex = {};
-    record->SeriesData = {};
+    DropSeries(*record);
     const std::vector<BarRecord>& bars = PrimaryBars(*record);
     const std::size_t barCount = bars.size();
     // Once every row is written, the record goes on a thread of its own while the values are
@@ -359,7 +356,7 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
         std::vector<OutputFile*> outputs{&values};
         CommitTogether(outputs);
         if (!job.Quiet && !values.IsStream()) {
-            reporter.Say("wrote the values of " + std::to_string(barCount) + " bars to " + values.Path());
+            reporter.WroteValues(barCount, values.Path());
         }
     } catch (...) {
         return WritingFailed(job, reporter);

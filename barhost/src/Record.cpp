@@ -17,6 +17,11 @@ std::unique_ptr<CQWBaseData> MakeRecord(std::vector<BarRecord> bars, const std::
 
 std::vector<BarRecord>& PrimaryBars(CQWBaseData& record) { return PrimaryStream(record)->Bars; }
 
+void DropSeries(CQWBaseData& record) {
+    record.SeriesIndex = {};
+    record.SeriesData = {};
+}
+
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar) {
     // Bars computed before and evaluated again are seen as at their first evaluation.
     RewindRecord(record, firstBar);

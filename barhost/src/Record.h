@@ -35,6 +35,10 @@ void ReserveAhead(CQWBaseData& record, std::size_t bars);
 bool HasRoomFor(CQWBaseData& record, std::size_t bars);
 void ReserveFor(CQWBaseData& record, std::size_t bars);
 
+// For a record that is never computed again and whose outputs need the bars and the plots alone:
+// its series go, so that writing never holds more memory than computing did.
+void DropSeries(CQWBaseData& record);
+
 // One Execute call computing the bars from firstBar to the last; the series and plots of those bars,
 // if computed before, are cut away first (RewindRecord).
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar);

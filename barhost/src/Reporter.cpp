@@ -3,6 +3,7 @@
 #include "platform/Program.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 namespace {
@@ -66,6 +67,10 @@ void Reporter::ReadWhole(const std::string& name, const CsvBars& input) {
     }
     Skipped(name, input.SkippedLines);
     Suspicious(name, input.SuspiciousLines);
+}
+
+void Reporter::WroteValues(std::size_t bars, const std::string& path) {
+    Say("wrote the values of " + std::to_string(bars) + " bars to " + path);
 }
 
 void Reporter::Flush() {

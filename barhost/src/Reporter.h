@@ -31,6 +31,8 @@ public:
     void Reversed(const std::string& name);
     // All of the above that a whole input read gives.
     void ReadWhole(const std::string& name, const CsvBars& input);
+    // The values of bars bars went to the file at path.
+    void WroteValues(std::size_t bars, const std::string& path);
 
     // Writes what was collected.
     void Flush();
