@@ -4,6 +4,8 @@
 //   "Even":  the bar's open, on even bars only
 //   "Mid, avg": (high + low) / 2
 // A bar whose close is 13 makes Execute throw.
+#include "EachBar.h"
+
 #include "SysFuncs.h"
 
 #include <cstdint>
@@ -12,9 +14,7 @@
 
 PLUGIN_ENTRY void Execute(CQWBaseData* data) {
     CSystemFuncs funcs(data);
-    const auto count = static_cast<std::int32_t>(PrimaryStream(*data)->Bars.size());
-    for (std::int32_t bar = data->CurBar < 0 ? 0 : data->CurBar; bar < count; ++bar) {
-        data->CurBar = bar;
+    EachBar(data, funcs, [&](std::int32_t bar) {
         const double close = funcs.Close();
         if (close == 13.0) {
             throw std::runtime_error("a close of 13 on bar " + std::to_string(bar));
@@ -24,6 +24,5 @@ PLUGIN_ENTRY void Execute(CQWBaseData* data) {
             funcs.PlotNumeric("Even", funcs.Open(), 0.0, -1, 0);
         }
         funcs.PlotNumeric("Mid, avg", (funcs.High() + funcs.Low()) / 2, 0.0, -1, 0);
-        funcs.BarCheckout();
-    }
+    });
 }

@@ -1,15 +1,15 @@
 // A plug-in for barhost's tests that changes what it plotted on earlier bars, as a plug-in that plots
 // with a lookback does: on every bar it plots "Close", the bar's close, and from bar 120 on it plots
 // "Close" 120 bars back once more, with this bar's close plus 1000.
+#include "EachBar.h"
+
 #include "SysFuncs.h"
 
 #include <cstdint>
 
 PLUGIN_ENTRY void Execute(CQWBaseData* data) {
     CSystemFuncs funcs(data);
-    const auto count = static_cast<std::int32_t>(PrimaryStream(*data)->Bars.size());
-    for (std::int32_t bar = data->CurBar < 0 ? 0 : data->CurBar; bar < count; ++bar) {
-        data->CurBar = bar;
+    EachBar(data, funcs, [&](std::int32_t bar) {
         const double close = funcs.Close();
         funcs.PlotNumeric("Close", close, 0.0, -1, 0);
         if (bar >= 120) {
@@ -17,6 +17,5 @@ PLUGIN_ENTRY void Execute(CQWBaseData* data) {
             funcs.PlotNumeric("Close", close + 1000.0, 0.0, -1, 0);
             data->CurBar = bar;
         }
-        funcs.BarCheckout();
-    }
+    });
 }

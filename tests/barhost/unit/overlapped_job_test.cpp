@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -142,6 +143,24 @@ protected:
         return run;
     }
 
+    // The job on input overlapped in pieces of each size, against whole, the same job done one stage
+    // after the other: the same status, messages and values, and with names the same files left in
+    // the folder.
+    void ExpectOverlappedAsWhole(const Run& whole, const fs::path& input, const std::string& plugin,
+                                 const std::optional<std::string>& old, std::initializer_list<std::size_t> pieces,
+                                 bool names = false) {
+        for (const std::size_t piece : pieces) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+            const Run overlapped = RunJob(MakeJob(input, true, piece), plugin, old);
+            EXPECT_EQ(overlapped.Exit, whole.Exit);
+            EXPECT_EQ(overlapped.Said, whole.Said);
+            EXPECT_EQ(overlapped.Values, whole.Values);
+            if (names) {
+                EXPECT_EQ(overlapped.Names, whole.Names);
+            }
+        }
+    }
+
     fs::path folder_;
 };
 
@@ -190,13 +209,7 @@ TEST_F(OverlappedJobTest, GivesWhatOneStageAfterTheOtherGives) {
                     SCOPED_TRACE(std::string(test.Name) + (footer ? ", footer" : "") + ", " + plugin +
                                  (old ? ", over an old file" : ""));
                     const Run whole = RunJob(MakeJob(input, false), plugin, old);
-                    for (const std::size_t piece : {64u, 1000u}) {
-                        const Run overlapped = RunJob(MakeJob(input, true, piece), plugin, old);
-                        EXPECT_EQ(overlapped.Exit, whole.Exit);
-                        EXPECT_EQ(overlapped.Said, whole.Said);
-                        EXPECT_EQ(overlapped.Values, whole.Values);
-                        EXPECT_EQ(overlapped.Names, whole.Names);
-                    }
+                    ExpectOverlappedAsWhole(whole, input, plugin, old, {64, 1000}, true);
                     EXPECT_EQ(whole.Exit, ExitOk) << whole.Said;
                 }
             }
@@ -211,12 +224,7 @@ TEST_F(OverlappedJobTest, GivesWhatOneStageAfterTheOtherGivesOnTheSamples) {
         SCOPED_TRACE(sample);
         const Run whole = RunJob(MakeJob(input, false), BARHOST_ASI_PLUGIN, std::nullopt);
         ASSERT_EQ(whole.Exit, ExitOk) << whole.Said;
-        for (const std::size_t piece : {64u, 4096u}) {
-            const Run overlapped = RunJob(MakeJob(input, true, piece), BARHOST_ASI_PLUGIN, std::nullopt);
-            EXPECT_EQ(overlapped.Exit, whole.Exit);
-            EXPECT_EQ(overlapped.Said, whole.Said);
-            EXPECT_EQ(overlapped.Values, whole.Values);
-        }
+        ExpectOverlappedAsWhole(whole, input, BARHOST_ASI_PLUGIN, std::nullopt, {64, 4096});
     }
 }
 
@@ -231,13 +239,7 @@ TEST_F(OverlappedJobTest, PlotsChangedBehindTheRowsWrittenGiveTheFinalValues) {
         SCOPED_TRACE(plugin);
         const Run whole = RunJob(MakeJob(input, false), plugin, std::nullopt);
         ASSERT_EQ(whole.Exit, ExitOk) << whole.Said;
-        for (const std::size_t piece : {64u, 1000u}) {
-            SCOPED_TRACE(piece);
-            const Run overlapped = RunJob(MakeJob(input, true, piece), plugin, std::nullopt);
-            EXPECT_EQ(overlapped.Exit, whole.Exit);
-            EXPECT_EQ(overlapped.Said, whole.Said);
-            EXPECT_EQ(overlapped.Values, whole.Values);
-        }
+        ExpectOverlappedAsWhole(whole, input, plugin, std::nullopt, {64, 1000});
     }
 }
 
