@@ -36,4 +36,3 @@ inline double CumSum(CSystemFuncs& sys, const CumSumKeys& keys, SeriesVar argume
     }
     return accumulator.Read(0);
 }
-

@@ -9,7 +9,6 @@
 // "/s_ASI,2/v1"; they are used byte for byte as given.
 #pragma once
 
-
 #include "CQWBaseData.h"
 #include "HasElement.h"
 
@@ -60,8 +59,9 @@ private:
     // The variable's array, or null when it has none (unattached, or a slot past SeriesData).
     std::vector<double>* Array() const;
 
-    // Both take what they need as arguments rather than the variable itself, which therefore never
-    // leaves the formula's registers for them.
+    // The two steps that construction calls out to take what they need as arguments, not the
+    // variable itself, which therefore never leaves the formula's registers for them.
+
     // Makes the series under key with value at every bar up to CurBar; gives its slot.
     static std::int16_t CreateSeries(CQWBaseData& record, const std::string& key,
                                      CSeriesIndex::iterator hint, double value);
