@@ -1,17 +1,17 @@
 // barhost: the reference host program. See barhost --help.
-#include "src/ExitCodes.h"
+#include "PluginModule.h"
 #include "platform/FileSystem.h"
+#include "platform/LastResort.h"
+#include "platform/Program.h"
+#include "platform/Signals.h"
+#include "src/DefaultPlugin.h"
+#include "src/ExitCodes.h"
 #include "src/FollowLoop.h"
 #include "src/Job.h"
 #include "src/JobRunner.h"
-#include "platform/LastResort.h"
 #include "src/Options.h"
-#include "src/DefaultPlugin.h"
 #include "src/PluginCall.h"
-#include "PluginModule.h"
-#include "platform/Program.h"
 #include "src/Reporter.h"
-#include "platform/Signals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +32,7 @@ int Run(const Options& options, Reporter& reporter) {
     try {
         plugin = LoadPlugin(options.Plugin ? *options.Plugin : FindDefaultPlugin(), reporter);
     } catch (const std::exception& error) {
-        reporter.Say(error.what());   // no default plug-in to be found
+        reporter.Say(error.what());  // no default plug-in to be found
         return ExitPlugin;
     }
     if (!plugin) {
@@ -56,10 +56,11 @@ int Run(const Options& options, Reporter& reporter) {
         }
     }
     const std::vector<int> exits = RunBatchJobs(*jobs, *plugin, options.Jobs);
-    const std::size_t failed = static_cast<std::size_t>(std::count_if(exits.begin(), exits.end(), [](int exit) { return exit != ExitOk; }));
+    const std::size_t failed = static_cast<std::size_t>(
+        std::count_if(exits.begin(), exits.end(), [](int exit) { return exit != ExitOk; }));
     if (exits.size() > 1 && failed > 0) {
-        reporter.Say(std::to_string(failed) + " of " + std::to_string(exits.size()) + " inputs failed; the other " +
-                     std::to_string(exits.size() - failed) + " completed");
+        reporter.Say(std::to_string(failed) + " of " + std::to_string(exits.size()) +
+                     " inputs failed; the other " + std::to_string(exits.size() - failed) + " completed");
     }
     return exits.empty() ? ExitOk : *std::max_element(exits.begin(), exits.end());
 }

@@ -45,7 +45,7 @@ void Headroom(std::vector<T>& items, std::size_t count) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void GiveLiveHeadroom(CQWBaseData& record, std::size_t bars) {
     Headroom(PrimaryStream(record)->Bars, bars);

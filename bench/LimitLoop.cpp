@@ -27,8 +27,8 @@ void LimitPass(const std::vector<BarRecord>& bars, LimitSeries& series) {
         } else {
             divisor = prevBody * 0.25 + range;
         }
-        const double move = ((bar.Close - before.Close) + (before.Close - before.Open) * 0.25) +
-                            (bar.Close - bar.Open) * 0.5;
+        const double move =
+            ((bar.Close - before.Close) + (before.Close - before.Open) * 0.25) + (bar.Close - bar.Open) * 0.5;
 
         double swingIndex = stored > 0 ? swing[stored - 1] : 0.0;
         if (DblNotEqual(divisor, 0.0)) {

@@ -12,7 +12,7 @@ Double2 LanesOf(const BarRecord* b, double BarRecord::*field) {
     return lanes;
 }
 
-} // namespace
+}  // namespace
 
 void LimitVectorPass(const std::vector<BarRecord>& bars, LimitSeries& series) {
     const std::size_t count = bars.size();
@@ -33,12 +33,11 @@ void LimitVectorPass(const std::vector<BarRecord>& bars, LimitSeries& series) {
     for (; i + Lanes <= count; i += Lanes) {
         const BarRecord* b = &bars[i];
         const SwingTerms<Double2> terms =
-            BarSwing(LanesOf(b, &BarRecord::Open), LanesOf(b, &BarRecord::High),
-                     LanesOf(b, &BarRecord::Low), LanesOf(b, &BarRecord::Close),
-                     LanesOf(b - 1, &BarRecord::Open), LanesOf(b - 1, &BarRecord::Close));
+            BarSwing(LanesOf(b, &BarRecord::Open), LanesOf(b, &BarRecord::High), LanesOf(b, &BarRecord::Low),
+                     LanesOf(b, &BarRecord::Close), LanesOf(b - 1, &BarRecord::Open),
+                     LanesOf(b - 1, &BarRecord::Close));
         for (std::size_t lane = 0; lane < Lanes; ++lane) {
-            carry.Bar(i + lane, terms.Candidate[lane],
-                      static_cast<std::uint64_t>(terms.Nonzero[lane]));
+            carry.Bar(i + lane, terms.Candidate[lane], static_cast<std::uint64_t>(terms.Nonzero[lane]));
         }
     }
     for (; i < count; ++i) {

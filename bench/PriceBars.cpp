@@ -29,14 +29,14 @@ private:
 
 double Price(std::int64_t ticks) { return static_cast<double>(ticks) * 0.01; }
 
-} // namespace
+}  // namespace
 
 std::vector<BarRecord> MakePriceBars(std::size_t count) {
     constexpr std::int64_t lowestTicks = 1000;
     SplitMix64 random(20240601);
     std::vector<BarRecord> bars;
     bars.reserve(count);
-    std::int64_t close = 100000; // 1000.00
+    std::int64_t close = 100000;  // 1000.00
     bool previousWasDoji = false;
     for (std::size_t i = 0; i < count; ++i) {
         std::int64_t open = close + random.Between(-3, 3);
@@ -51,14 +51,14 @@ std::vector<BarRecord> MakePriceBars(std::size_t count) {
             high = std::max(open, close) + random.Between(0, 25);
             low = std::max<std::int64_t>(1, std::min(open, close) - random.Between(0, 25));
             if (random.Between(0, 7) == 0) {
-                close = open; // a doji
+                close = open;  // a doji
             }
             high = std::max({high, open, close});
             low = std::min({low, open, close});
         }
         previousWasDoji = open == close;
-        bars.push_back(BarRecord{Price(open), Price(high), Price(low), Price(close),
-                                 static_cast<std::int64_t>(i) * 60});
+        bars.push_back(
+            BarRecord{Price(open), Price(high), Price(low), Price(close), static_cast<std::int64_t>(i) * 60});
     }
     return bars;
 }

@@ -31,7 +31,7 @@ std::string CompareArray(const char* what, const std::vector<double>& actual,
     return {};
 }
 
-} // namespace
+}  // namespace
 
 std::string CompareWithLimit(const CQWBaseData& record, const LimitSeries& limit) {
     if (record.SeriesData.size() != 3) {

@@ -20,7 +20,7 @@ std::string Ratio(double numerator, double denominator) {
     return numerator > 0 && denominator > 0 ? Format("%.2f", numerator / denominator) : "-";
 }
 
-} // namespace
+}  // namespace
 
 double FastestOf(const std::vector<double>& values) {
     return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
@@ -78,8 +78,8 @@ void SummaryReporter::PrintSummary() const {
     out << "| case | bars | ns per bar, fastest | ns per bar, median | x limit |"
            " x branch-free limit | x vectorised limit | x full recompute (filled) |\n";
     out << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
-    for (const std::string_view name : {CaseLimit, CaseLimitBranchFree, CaseLimitVector,
-                                        CaseFullFresh, CaseFullFilled, CaseLastBar, CaseAppend}) {
+    for (const std::string_view name : {CaseLimit, CaseLimitBranchFree, CaseLimitVector, CaseFullFresh,
+                                        CaseFullFilled, CaseLastBar, CaseAppend}) {
         for (const std::int64_t bars : BarCounts) {
             const double ns = Fastest(name, bars);
             if (ns < 0) {
@@ -129,8 +129,9 @@ void SummaryReporter::PrintTargets(std::ostream& out, bool fastest) const {
                 highest = std::max(highest, perBar);
             }
         }
-        out << "  " << name << ", slowest / fastest ns per bar over the bar counts: "
-            << Ratio(highest, lowest) << " (target <= 1.10)\n";
+        out << "  " << name
+            << ", slowest / fastest ns per bar over the bar counts: " << Ratio(highest, lowest)
+            << " (target <= 1.10)\n";
     }
     for (const std::string_view name : {CaseLastBar, CaseAppend}) {
         const double small = ns(name, LastBarCounts.front());
@@ -139,8 +140,7 @@ void SummaryReporter::PrintTargets(std::ostream& out, bool fastest) const {
             << " bars of history: " << Ratio(large, small) << " (target <= 1.1)\n";
         for (const std::int64_t bars : LastBarCounts) {
             out << "  " << name << " / full recompute (filled) per bar, " << bars
-                << " bars: " << Ratio(ns(name, bars), ns(CaseFullFilled, bars))
-                << " (target <= 1.1)\n";
+                << " bars: " << Ratio(ns(name, bars), ns(CaseFullFilled, bars)) << " (target <= 1.1)\n";
         }
     }
 }

@@ -45,21 +45,20 @@ struct LiveSet {
     std::size_t History = 0;
 };
 
-void Check(const CQWBaseData& record, const LimitSeries& limit, std::string_view name,
-           std::int64_t bars, const char* pass) {
+void Check(const CQWBaseData& record, const LimitSeries& limit, std::string_view name, std::int64_t bars,
+           const char* pass) {
     const std::string difference = CompareWithLimit(record, limit);
     if (!difference.empty()) {
-        throw std::runtime_error("plug-in and " + std::string(name) + " differ on " +
-                                 std::to_string(bars) + " bars (" + pass + " record): " + difference);
+        throw std::runtime_error("plug-in and " + std::string(name) + " differ on " + std::to_string(bars) +
+                                 " bars (" + pass + " record): " + difference);
     }
 }
 
 // Builds the bars and the filled record of one bar count, and checks both passes against every
 // limit.
-void Prepare(DataSet& set, const std::vector<BarRecord>& allBars, std::int64_t bars,
-             PluginEntry execute) {
-    set.Streams = {CStreamGroup{CStreamRecord{
-        std::vector<BarRecord>(allBars.begin(), allBars.begin() + bars)}}};
+void Prepare(DataSet& set, const std::vector<BarRecord>& allBars, std::int64_t bars, PluginEntry execute) {
+    set.Streams = {
+        CStreamGroup{CStreamRecord{std::vector<BarRecord>(allBars.begin(), allBars.begin() + bars)}}};
     const std::vector<BarRecord>& own = PrimaryStream(&set.Streams)->Bars;
     std::vector<LimitSeries> limits(LimitVersions.size(), LimitSeries(own.size()));
     set.Filled = FreshRecord(set.Streams);
@@ -75,15 +74,14 @@ void Prepare(DataSet& set, const std::vector<BarRecord>& allBars, std::int64_t b
 
 void SetBarCounters(benchmark::State& state, std::int64_t bars) {
     state.counters["bars"] = benchmark::Counter(static_cast<double>(bars));
-    state.counters["per_bar"] = benchmark::Counter(
-        static_cast<double>(bars), benchmark::Counter::kIsIterationInvariantRate |
-                                       benchmark::Counter::kInvert);
+    state.counters["per_bar"] =
+        benchmark::Counter(static_cast<double>(bars),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Every case: its bar count as the argument, real time (the plug-in runs on the calling thread
 // alone), and the fastest repetition as a statistic of its own.
-void Configure(benchmark::internal::Benchmark* benchmark, std::int64_t bars,
-               benchmark::TimeUnit unit) {
+void Configure(benchmark::internal::Benchmark* benchmark, std::int64_t bars, benchmark::TimeUnit unit) {
     benchmark->Arg(bars)->Unit(unit)->UseRealTime()->ComputeStatistics("min", FastestOf);
 }
 
@@ -191,7 +189,7 @@ void KeepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -204,8 +202,7 @@ int main(int argc, char** argv) {
         const PluginEntry execute = plugin.Entry();
 
         const std::int64_t largest = *std::max_element(BarCounts.begin(), BarCounts.end());
-        const std::vector<BarRecord> allBars =
-            MakePriceBars(static_cast<std::size_t>(largest) + AppendBatch);
+        const std::vector<BarRecord> allBars = MakePriceBars(static_cast<std::size_t>(largest) + AppendBatch);
         std::map<std::int64_t, DataSet> sets;
         for (const std::int64_t bars : BarCounts) {
             Prepare(sets[bars], allBars, bars, execute);

@@ -15,8 +15,7 @@
 #include <string_view>
 
 // Kept out of line and unmangled, so callgrind can switch collection on and off around it.
-extern "C" __attribute__((noinline)) void MeasuredExecute(PluginEntry execute,
-                                                          CQWBaseData* record) {
+extern "C" __attribute__((noinline)) void MeasuredExecute(PluginEntry execute, CQWBaseData* record) {
     execute(record);
     asm volatile("" ::: "memory");
 }
@@ -30,7 +29,7 @@ int Usage() {
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
@@ -46,8 +45,8 @@ int main(int argc, char** argv) {
         const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
         const PluginEntry execute = plugin.Entry();
         std::vector<BarRecord> allBars = MakePriceBars(static_cast<std::size_t>(bars + Updates));
-        CStreamGroups streams{CStreamGroup{CStreamRecord{
-            std::vector<BarRecord>(allBars.begin(), allBars.begin() + bars)}}};
+        CStreamGroups streams{
+            CStreamGroup{CStreamRecord{std::vector<BarRecord>(allBars.begin(), allBars.begin() + bars)}}};
         std::int64_t computed = 0;
         if (scenario == "full-fresh" || scenario == "full-filled") {
             auto record = FreshRecord(streams);

@@ -33,16 +33,16 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
 
 struct Latencies {
-    double History = 0.0;         // seconds of the one call that computed the history
-    double GoingLive = 0.0;       // seconds of the last history bar recomputed after the headroom
-    std::vector<double> Live;     // seconds of each live bar, in arrival order
+    double History = 0.0;      // seconds of the one call that computed the history
+    double GoingLive = 0.0;    // seconds of the last history bar recomputed after the headroom
+    std::vector<double> Live;  // seconds of each live bar, in arrival order
 };
 
 Latencies Run(PluginEntry execute, const std::vector<BarRecord>& allBars, std::size_t history,
               bool headroom) {
     CQWBaseData record;
-    record.Streams = {CStreamGroup{
-        CStreamRecord{std::vector<BarRecord>(allBars.begin(), allBars.begin() + history)}}};
+    record.Streams = {
+        CStreamGroup{CStreamRecord{std::vector<BarRecord>(allBars.begin(), allBars.begin() + history)}}};
     Latencies result;
     const Clock::time_point start = Clock::now();
     record.CurBar = 0;
@@ -90,7 +90,7 @@ void PrintRow(const char* what, const Latencies& run) {
               << Format("%.2f", p99 / median) << " |\n";
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const long long history = argc > 1 ? std::atoll(argv[1]) : 10'000'000;
@@ -103,8 +103,7 @@ int main(int argc, char** argv) {
     try {
         const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
         const PluginEntry execute = plugin.Entry();
-        const std::vector<BarRecord> allBars =
-            MakePriceBars(static_cast<std::size_t>(history + live));
+        const std::vector<BarRecord> allBars = MakePriceBars(static_cast<std::size_t>(history + live));
         const auto bars = static_cast<std::size_t>(history);
         std::cout << live << " live bars after " << history
                   << " bars of history computed in one call; latency of each live bar (append "

@@ -9,8 +9,8 @@
 // (barhost/tools/synthetic-bars.py) and one plot; both outputs are checked to be the same bytes
 // before anything is timed. OUTPUT is left as the last round wrote it; /dev/null times the
 // formatting alone.
-#include "src/FileIo.h"
 #include "PluginModule.h"
+#include "src/FileIo.h"
 #include "src/Record.h"
 #include "src/RowsInOrder.h"
 #include "src/ValueTable.h"
@@ -18,8 +18,8 @@
 #include <reader/CsvReader.h>
 
 #include <algorithm>
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -92,7 +92,7 @@ void FloorWriter(const std::string& header, const std::vector<BarRecord>& bars, 
         *p++ = ',';
         if (plot.Plotted[i] != 0) {
             p = std::isnan(plot.Values[i]) ? std::copy_n("nan", 3, p)
-                                          : std::to_chars(p, p + 32, plot.Values[i]).ptr;
+                                           : std::to_chars(p, p + 32, plot.Values[i]).ptr;
         }
         *p++ = '\n';
         if (static_cast<std::size_t>(p - buffer.data()) >= piece) {
@@ -119,7 +119,7 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
         barhostWriter([&](std::string_view piece) { barhostText += piece; });
         floorWriter([&](std::string_view piece) { floorText += piece; });
         if (barhostText != floorText) {
-            const auto at = std::mismatch(barhostText.begin(), barhostText.end(), floorText.begin(),
-                                          floorText.end());
+            const auto at =
+                std::mismatch(barhostText.begin(), barhostText.end(), floorText.begin(), floorText.end());
             std::cerr << "asi_write_floor: the two writers differ at byte "
                       << (at.first - barhostText.begin()) << "; the floor serves ISO UTC times only\n";
             return 1;
@@ -178,7 +178,8 @@ int main(int argc, char** argv) {
         std::printf("rows %zu, %d rounds, ms (fastest / median)\n", bars.size(), rounds);
         std::printf("barhost writer, one thread: %.1f / %.1f\n", fastestBarhost * 1e3,
                     Median(barhostTimes) * 1e3);
-        std::printf("floor writer (to_chars):     %.1f / %.1f\n", fastestFloor * 1e3, Median(floorTimes) * 1e3);
+        std::printf("floor writer (to_chars):     %.1f / %.1f\n", fastestFloor * 1e3,
+                    Median(floorTimes) * 1e3);
         std::printf("barhost / floor: %.3f (fastest), %.3f (median)\n", fastestBarhost / fastestFloor,
                     Median(barhostTimes) / Median(floorTimes));
     } catch (const std::exception& error) {

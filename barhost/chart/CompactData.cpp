@@ -62,8 +62,10 @@ bool PricesFitOffsets(std::span<const BarRecord> bars, int decimals) {
 
 bool OpensFitGaps(std::span<const BarRecord> bars, int decimals) {
     for (std::size_t i = 1; i < bars.size(); ++i) {
-        const std::int64_t gap = std::int64_t{PriceCount(bars[i].Open, decimals)} - PriceCount(bars[i - 1].Close, decimals);
-        if (gap < std::numeric_limits<std::int16_t>::min() || gap > std::numeric_limits<std::int16_t>::max()) {
+        const std::int64_t gap =
+            std::int64_t{PriceCount(bars[i].Open, decimals)} - PriceCount(bars[i - 1].Close, decimals);
+        if (gap < std::numeric_limits<std::int16_t>::min() ||
+            gap > std::numeric_limits<std::int16_t>::max()) {
             return false;
         }
     }
@@ -88,7 +90,8 @@ bool TimesFitSteps(std::span<const BarRecord> bars, std::span<const std::int64_t
             return false;
         }
         const std::int64_t step = b - a;
-        if (step > std::numeric_limits<std::int32_t>::max() || step < std::numeric_limits<std::int32_t>::min()) {
+        if (step > std::numeric_limits<std::int32_t>::max() ||
+            step < std::numeric_limits<std::int32_t>::min()) {
             return false;
         }
     }

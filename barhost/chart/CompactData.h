@@ -18,7 +18,8 @@ namespace chart {
 inline constexpr int MaxPriceDecimals = 8;
 
 // 10^decimals, exactly, for 0 <= decimals <= MaxPriceDecimals.
-inline constexpr std::array<double, MaxPriceDecimals + 1> PowersOfTen{1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+inline constexpr std::array<double, MaxPriceDecimals + 1> PowersOfTen{1,   10,  100, 1e3, 1e4,
+                                                                      1e5, 1e6, 1e7, 1e8};
 
 // The least number of decimals d such that every price p of the bars is Count / 10^d for a 32-bit
 // Count, with the division by 10^d (as both C++ and the browser do it, rounded once) giving back

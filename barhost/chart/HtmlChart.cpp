@@ -55,7 +55,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 void AppendJsonNumber(std::string& out, double value) { AppendNumber(out, value, 3); }
 
-
 // The forms the data takes in the page.
 struct DataForms {
     std::optional<int> PriceDecimals;  // prices as 32-bit counts of 10^-decimals, or doubles
@@ -79,17 +78,17 @@ std::string Settings(const ChartData& data, const DataForms& forms, std::int64_t
         AppendJsonString(json, data.Series[i].Name);
         json += ",\"colour\":";
         AppendJsonString(json, SeriesColour(i));
-        json += ",\"length\":" +
-                std::to_string(KnownBars(data.Series[i], data.Bars.size()));
+        json += ",\"length\":" + std::to_string(KnownBars(data.Series[i], data.Bars.size()));
         json += ",\"masked\":";
         json += forms.Masks[i] ? "true}" : "false}";
     }
     json += "],\"priceDecimals\":" + (forms.PriceDecimals ? std::to_string(*forms.PriceDecimals) : "null");
     json += ",\"priceOffsets\":";
     json += forms.PriceOffsets ? "true" : "false";
-    json += ",\"openStart\":" + (forms.OpenGaps && !data.Bars.empty()
-                                      ? std::to_string(PriceCount(data.Bars.front().Open, *forms.PriceDecimals))
-                                      : std::string("null"));
+    json +=
+        ",\"openStart\":" + (forms.OpenGaps && !data.Bars.empty()
+                                 ? std::to_string(PriceCount(data.Bars.front().Open, *forms.PriceDecimals))
+                                 : std::string("null"));
     json += ",\"timeStart\":" + (forms.TimeSteps ? std::to_string(firstTime) : "null");
     json += ",\"rules\":{\"clockSteps\":[";
     for (std::size_t i = 0; i < ClockSteps.size(); ++i) {
@@ -97,13 +96,20 @@ std::string Settings(const ChartData& data, const DataForms& forms, std::int64_t
     }
     json += "]";
     const std::pair<const char*, double> numbers[] = {
-        {"minTimeLabelSpacing", MinTimeLabelSpacing}, {"timeLabelGap", TimeLabelGap},
-        {"minDaySpacing", MinDaySpacing},             {"pixelsPerValueTick", PixelsPerValueTick},
-        {"paneGap", PaneGap},                         {"seriesPaneHeight", SeriesPaneHeight},
-        {"markerRadius", MarkerRadius},               {"labelFontSize", LabelFontSize},
-        {"axisNameFontSize", AxisNameFontSize},       {"axisNameBaseline", AxisNameBaseline},
-        {"labelGap", LabelGap},                       {"timeLabelDrop", TimeLabelDrop},
-        {"timeSubLabelDrop", TimeSubLabelDrop},       {"timeTitleDrop", TimeTitleDrop},
+        {"minTimeLabelSpacing", MinTimeLabelSpacing},
+        {"timeLabelGap", TimeLabelGap},
+        {"minDaySpacing", MinDaySpacing},
+        {"pixelsPerValueTick", PixelsPerValueTick},
+        {"paneGap", PaneGap},
+        {"seriesPaneHeight", SeriesPaneHeight},
+        {"markerRadius", MarkerRadius},
+        {"labelFontSize", LabelFontSize},
+        {"axisNameFontSize", AxisNameFontSize},
+        {"axisNameBaseline", AxisNameBaseline},
+        {"labelGap", LabelGap},
+        {"timeLabelDrop", TimeLabelDrop},
+        {"timeSubLabelDrop", TimeSubLabelDrop},
+        {"timeTitleDrop", TimeTitleDrop},
         {"descent", Descent},
     };
     for (const auto& [name, value] : numbers) {
@@ -147,7 +153,9 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
         throw std::invalid_argument("the chart needs one clock time per bar");
     }
     const std::size_t n = data.Bars.size();
-    const auto time = [&](std::size_t i) { return data.ClockTimes.empty() ? data.Bars[i].Time : data.ClockTimes[i]; };
+    const auto time = [&](std::size_t i) {
+        return data.ClockTimes.empty() ? data.Bars[i].Time : data.ClockTimes[i];
+    };
     DataForms forms;
     forms.PriceDecimals = PriceDecimals(data.Bars);
     forms.PriceOffsets = forms.PriceDecimals && PricesFitOffsets(data.Bars, *forms.PriceDecimals);
@@ -167,22 +175,27 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     }
     const auto addPrices = [&](const char* id, double BarRecord::*price) {
         if (!forms.PriceDecimals) {
-            blocks.push_back(MakeBlock<double>(id, n, [&, price](std::size_t i) { return data.Bars[i].*price; }));
+            blocks.push_back(
+                MakeBlock<double>(id, n, [&, price](std::size_t i) { return data.Bars[i].*price; }));
         } else if (forms.OpenGaps && price == &BarRecord::Open) {
-            blocks.push_back(MakeBlock<std::int16_t>(id, n, [&, decimals = *forms.PriceDecimals](std::size_t i) {
-                return static_cast<std::int16_t>(i == 0 ? 0
-                                                        : PriceCount(data.Bars[i].Open, decimals) -
-                                                              PriceCount(data.Bars[i - 1].Close, decimals));
-            }));
+            blocks.push_back(
+                MakeBlock<std::int16_t>(id, n, [&, decimals = *forms.PriceDecimals](std::size_t i) {
+                    return static_cast<std::int16_t>(i == 0
+                                                         ? 0
+                                                         : PriceCount(data.Bars[i].Open, decimals) -
+                                                               PriceCount(data.Bars[i - 1].Close, decimals));
+                }));
         } else if (forms.PriceOffsets && price != &BarRecord::Open) {
-            blocks.push_back(MakeBlock<std::int16_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
-                return static_cast<std::int16_t>(PriceCount(data.Bars[i].*price, decimals) -
-                                                  PriceCount(data.Bars[i].Open, decimals));
-            }));
+            blocks.push_back(
+                MakeBlock<std::int16_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
+                    return static_cast<std::int16_t>(PriceCount(data.Bars[i].*price, decimals) -
+                                                     PriceCount(data.Bars[i].Open, decimals));
+                }));
         } else {
-            blocks.push_back(MakeBlock<std::int32_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
-                return PriceCount(data.Bars[i].*price, decimals);
-            }));
+            blocks.push_back(
+                MakeBlock<std::int32_t>(id, n, [&, price, decimals = *forms.PriceDecimals](std::size_t i) {
+                    return PriceCount(data.Bars[i].*price, decimals);
+                }));
         }
     };
     addPrices("chart-open", &BarRecord::Open);
@@ -219,10 +232,13 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     out += "\">";
     // As the SVG shows it; a window narrower than the SVG cuts it further, with an ellipsis too.
     AppendEscaped(out, FitText(data.Title, CanvasWidth - 2 * TitleSideRoom, TitleFontSize, true));
-    out += "</h1>\n<div id=\"chart-legend\" aria-live=\"polite\"></div>\n"
-           "<div id=\"chart-plot\"><canvas id=\"chart-canvas\"></canvas><canvas id=\"chart-overlay\"></canvas></div>\n"
-           "<p id=\"chart-hint\">Wheel or pinch: zoom \u00b7 drag: pan \u00b7 Shift+drag or drag along the time axis: "
-           "zoom to a range \u00b7 arrows: pan and zoom \u00b7 double-click or Home: everything</p>\n</div>\n";
+    out +=
+        "</h1>\n<div id=\"chart-legend\" aria-live=\"polite\"></div>\n"
+        "<div id=\"chart-plot\"><canvas id=\"chart-canvas\"></canvas><canvas "
+        "id=\"chart-overlay\"></canvas></div>\n"
+        "<p id=\"chart-hint\">Wheel or pinch: zoom \u00b7 drag: pan \u00b7 Shift+drag or drag along the time "
+        "axis: "
+        "zoom to a range \u00b7 arrows: pan and zoom \u00b7 double-click or Home: everything</p>\n</div>\n";
     out += "<script type=\"application/json\" id=\"chart-settings\">";
     out += Settings(data, forms, n == 0 ? 0 : time(0));
     out += "</script>\n";

@@ -29,7 +29,8 @@ struct Block {
 template <typename Value, typename Of>
 Block MakeBlock(std::string id, std::size_t count, Of of) {
     static_assert(sizeof(Value) <= 8, "values are gathered in pieces of 8-byte room each");
-    return Block{std::move(id), sizeof(Value), count, [of](std::size_t first, std::size_t n, unsigned char* bytes) {
+    return Block{std::move(id), sizeof(Value), count,
+                 [of](std::size_t first, std::size_t n, unsigned char* bytes) {
                      for (std::size_t i = 0; i < n; ++i, bytes += sizeof(Value)) {
                          const Value value = of(first + i);
                          std::memcpy(bytes, &value, sizeof(Value));

@@ -77,7 +77,8 @@ void DrawValueAxis(SvgWriter& svg, const Frame& frame, const ValueScale& scale, 
     }
     svg << "<g fill=\"#333\">\n";
     for (double tick : ticks) {
-        svg.Label(frame.Left - LabelGap, YOf(frame, scale, tick) + 4, "end", FormatTickValue(tick, scale.Step));
+        svg.Label(frame.Left - LabelGap, YOf(frame, scale, tick) + 4, "end",
+                  FormatTickValue(tick, scale.Step));
     }
     svg << "</g>\n";
 

@@ -67,7 +67,9 @@ struct Aggregated {
 Aggregated Aggregate(const ChartData& data, double plotWidth) {
     // One column per pixel at most; with fewer bars each bar gets a wider column of its own.
     ColumnMap columns(data.Bars.size(), static_cast<std::size_t>(plotWidth));
-    Aggregated a{columns, plotWidth / static_cast<double>(columns.Columns()), AggregateCandles(data.Bars, columns),
+    Aggregated a{columns,
+                 plotWidth / static_cast<double>(columns.Columns()),
+                 AggregateCandles(data.Bars, columns),
                  {}};
     for (const ChartSeries& series : data.Series) {
         a.Lines.push_back(AggregateSeries(series, columns));
@@ -78,7 +80,8 @@ Aggregated Aggregate(const ChartData& data, double plotWidth) {
 void DrawChart(SvgWriter& svg, const ChartData& data) {
     const double plotHeight = CanvasHeight - MarginTop - MarginBottom;
     if (data.Bars.empty()) {
-        DrawMessage(svg, Frame{MinMarginLeft, MarginTop, CanvasWidth - MinMarginLeft - MarginRight, plotHeight},
+        DrawMessage(svg,
+                    Frame{MinMarginLeft, MarginTop, CanvasWidth - MinMarginLeft - MarginRight, plotHeight},
                     "No data: the input has no bars");
         return;
     }
@@ -107,8 +110,8 @@ void DrawChart(SvgWriter& svg, const ChartData& data) {
                                               std::max(2, static_cast<int>(height / PixelsPerValueTick)));
     };
     const std::optional<ValueScale> priceScale = scaleFor(priceRange, pricesHeight);
-    const std::optional<ValueScale> valueScale = hasSeriesPane ? scaleFor(valueRange, SeriesPaneHeight)
-                                                               : std::nullopt;
+    const std::optional<ValueScale> valueScale =
+        hasSeriesPane ? scaleFor(valueRange, SeriesPaneHeight) : std::nullopt;
     double widest = 0;
     for (const std::optional<ValueScale>& scale : {priceScale, valueScale}) {
         widest = std::max(widest, scale ? WidestValueLabel(*scale) : 0.0);
@@ -139,7 +142,8 @@ void DrawChart(SvgWriter& svg, const ChartData& data) {
         if (!valueScale) {
             DrawMessage(svg, values, "No plotted values");
         } else {
-            DrawValueAxis(svg, values, *valueScale, data.Series.size() == 1 ? data.Series.front().Name : "value");
+            DrawValueAxis(svg, values, *valueScale,
+                          data.Series.size() == 1 ? data.Series.front().Name : "value");
             for (std::size_t i = 0; i < a.Lines.size(); ++i) {
                 DrawSeriesLine(svg, values, *valueScale, a.Lines[i], a.ColumnWidth, SeriesColour(i));
             }

@@ -34,20 +34,20 @@ void AppendEscaped(std::string& out, std::string_view text) {
         }
         if (length == 1) {
             switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                case '"': out += "&quot;"; break;
-                case '\'': out += "&apos;"; break;
-                case '\t':
-                case '\n':
-                case '\r': out += ' '; break;  // one-line labels
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                        out += Replacement;
-                    } else {
-                        out += c;
-                    }
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            case '\t':
+            case '\n':
+            case '\r': out += ' '; break;  // one-line labels
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    out += Replacement;
+                } else {
+                    out += c;
+                }
             }
         } else {
             out += text.substr(0, length);

@@ -16,7 +16,7 @@ namespace {
 constexpr std::int64_t Day = text::SecondsPerDay;
 
 constexpr std::array<const char*, 12> MonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Bar counts from one tick to the next: ClockSteps on a time axis, then 1, 2 and 5 times powers of
 // ten.
@@ -122,7 +122,9 @@ bool LabelsApart(const std::vector<TimeTick>& ticks, double spacing) {
             if (previous != ticks.size()) {
                 const double room = static_cast<double>(i - previous) * spacing;
                 const double needed = (TextWidth(text(ticks[previous]), LabelFontSize) +
-                                       TextWidth(text(ticks[i]), LabelFontSize)) / 2 + TimeLabelGap;
+                                       TextWidth(text(ticks[i]), LabelFontSize)) /
+                                          2 +
+                                      TimeLabelGap;
                 if (room < needed) {
                     return false;
                 }

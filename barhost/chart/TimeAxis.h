@@ -39,7 +39,7 @@ struct TimeTick {
 };
 
 struct TimeAxis {
-    std::string Title;  // "date", "time (UTC-05:00)", "time" or "bar"
+    std::string Title;     // "date", "time (UTC-05:00)", "time" or "bar"
     std::size_t Step = 1;  // bars from one tick to the next
     std::vector<TimeTick> Ticks;
     // On an axis of times of day, the first bar of each new day, where a separator shows the day

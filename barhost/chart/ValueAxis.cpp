@@ -101,8 +101,8 @@ std::string FormatTickValue(double value, double step) {
         result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                std::chars_format::scientific, digits);
     } else {
-        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                               std::chars_format::fixed, decimals);
+        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
+                               decimals);
     }
     return std::string(buffer.data(), result.ptr);
 }

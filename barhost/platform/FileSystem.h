@@ -19,10 +19,10 @@ enum class FileKind { Missing, Regular, Directory, Other };
 struct FileStatus {
     FileKind Kind = FileKind::Missing;
     FileId Id;
-    std::uint32_t Mode = 0;     // permission bits
+    std::uint32_t Mode = 0;  // permission bits
     std::uint32_t Owner = 0;
     std::uint32_t Group = 0;
-    std::uint64_t Links = 0;    // hard links to the file
+    std::uint64_t Links = 0;  // hard links to the file
     std::uint64_t Size = 0;
 };
 

@@ -14,7 +14,9 @@
 
 FileStatus StatusFromStat(const struct stat& info) {
     FileStatus status;
-    status.Kind = S_ISREG(info.st_mode) ? FileKind::Regular : S_ISDIR(info.st_mode) ? FileKind::Directory : FileKind::Other;
+    status.Kind = S_ISREG(info.st_mode)   ? FileKind::Regular
+                  : S_ISDIR(info.st_mode) ? FileKind::Directory
+                                          : FileKind::Other;
     status.Id = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     status.Mode = static_cast<std::uint32_t>(info.st_mode & 07777);
     status.Owner = info.st_uid;

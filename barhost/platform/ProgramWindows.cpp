@@ -25,8 +25,8 @@ std::optional<std::string> ExecutablePath() {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     int count = 0;
-    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> wide(::CommandLineToArgvW(::GetCommandLineW(), &count),
-                                                               &::LocalFree);
+    const std::unique_ptr<LPWSTR, decltype(&::LocalFree)> wide(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count), &::LocalFree);
     if (!wide) {
         return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
     }
@@ -41,17 +41,15 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 // refused by StandardStreamClosed before its number is used: nothing to hold.
 void HoldClosedStandardStreams() {}
 
-unsigned UsableProcessors() {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
+unsigned UsableProcessors() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 bool WriteStandardErrorDirectly(std::string_view text) {
     const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
     while (!text.empty()) {
         DWORD put = 0;
         const auto size = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1u << 30));
-        if (error == nullptr || error == INVALID_HANDLE_VALUE || !::WriteFile(error, text.data(), size, &put, nullptr) ||
-            put == 0) {
+        if (error == nullptr || error == INVALID_HANDLE_VALUE ||
+            !::WriteFile(error, text.data(), size, &put, nullptr) || put == 0) {
             return false;
         }
         text.remove_prefix(put);

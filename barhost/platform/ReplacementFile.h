@@ -33,7 +33,7 @@ public:
 private:
     std::string target_;
     FileHandle handle_;
-    std::optional<TemporaryName> name_;   // none while the file is unnamed
+    std::optional<TemporaryName> name_;  // none while the file is unnamed
     std::uint64_t written_ = 0;
-    std::uint64_t sent_ = 0;              // bytes handed to the disk before Publish
+    std::uint64_t sent_ = 0;  // bytes handed to the disk before Publish
 };

@@ -20,8 +20,8 @@ std::string FolderOf(const std::string& target) {
 // A hidden name beside the target, of this process, not yet taken.
 std::string HiddenName(const std::string& target, int attempt) {
     const std::filesystem::path path(target);
-    return (path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                  std::to_string(attempt)))
+    return (path.parent_path() / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                                  "-" + std::to_string(attempt)))
         .string();
 }
 
@@ -56,7 +56,7 @@ ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
             return;
         }
         const int why = errno;
-        name_->Keep();   // not ours: leave it alone
+        name_->Keep();  // not ours: leave it alone
         name_.reset();
         if (why != EEXIST || attempt > 1000) {
             throw std::system_error(why, std::generic_category());
@@ -87,8 +87,8 @@ void ReplacementFile::Write(std::string_view data) {
     if (written_ - sent_ >= Step) {
         // Starts the writing out of what is written so far, without waiting for it; a failure shows
         // at the sync of Publish.
-        (void)::sync_file_range(handle_.Native(), static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_),
-                                SYNC_FILE_RANGE_WRITE);
+        (void)::sync_file_range(handle_.Native(), static_cast<off_t>(sent_),
+                                static_cast<off_t>(written_ - sent_), SYNC_FILE_RANGE_WRITE);
         sent_ = written_;
     }
 }

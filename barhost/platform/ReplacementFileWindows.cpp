@@ -2,8 +2,8 @@
 // with TemporaryNames, flushed to the disk and moved over the target by MoveFileExW with
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH. Windows has no unnamed files that can later be
 // given a name, so the file is named from the start.
-#include "platform/ReplacementFile.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacementFile.h"
 #include "platform/Windows.h"
 
 #include <filesystem>
@@ -30,8 +30,9 @@ ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
         // Registered before it exists, so that no stop can leave it behind.
         name_.emplace(name);
         const NamingFile naming;
-        const HANDLE file = ::CreateFileW(WidePath(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file =
+            ::CreateFileW(WidePath(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
             if (fd < 0) {
@@ -42,7 +43,7 @@ ReplacementFile::ReplacementFile(const std::string& target) : target_(target) {
             return;
         }
         const DWORD why = ::GetLastError();
-        name_->Keep();   // not ours: leave it alone
+        name_->Keep();  // not ours: leave it alone
         name_.reset();
         if ((why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS) || attempt > 1000) {
             ::SetLastError(why);

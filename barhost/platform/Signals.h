@@ -54,7 +54,8 @@ std::string SignalName(int signal);
 // temporary and ends the process with exitStatus; with a hold, once the hold lets it (CrashHold).
 class CrashGuard {
 public:
-    CrashGuard(const std::string& before, const std::string& after, int exitStatus, CrashHold* hold = nullptr);
+    CrashGuard(const std::string& before, const std::string& after, int exitStatus,
+               CrashHold* hold = nullptr);
     ~CrashGuard();
     CrashGuard(const CrashGuard&) = delete;
     CrashGuard& operator=(const CrashGuard&) = delete;

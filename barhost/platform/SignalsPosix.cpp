@@ -64,7 +64,7 @@ StopOnSignal::StopOnSignal() {
         int signal = 0;
         while (sigwait(&set, &signal) != 0) {
         }
-        PublishMutex().lock();   // never unlocked: nothing is published after this
+        PublishMutex().lock();  // never unlocked: nothing is published after this
         RemoveTemporaries();
         ::_exit(128 + signal);
     }).detach();

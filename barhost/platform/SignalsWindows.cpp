@@ -3,8 +3,8 @@
 // SIGBREAK and SIGTERM, and end barhost with 128 + that number as on POSIX. A crash of the plug-in is
 // a structured exception, taken by a vectored handler before any frame sees it; abort() and raise()
 // of SIGTERM are the C run time's signals, and exit() its exit handlers.
-#include "platform/Signals.h"
 #include "platform/CrashText.h"
+#include "platform/Signals.h"
 #include "platform/TemporaryNames.h"
 #include "platform/Windows.h"
 
@@ -29,12 +29,12 @@ int SignalOf(DWORD event) {
     switch (event) {
     case CTRL_C_EVENT: return SIGINT;
     case CTRL_BREAK_EVENT: return SIGBREAK;
-    default: return SIGTERM;   // the console closes, the user logs off, the system shuts down
+    default: return SIGTERM;  // the console closes, the user logs off, the system shuts down
     }
 }
 
 BOOL WINAPI StopProcess(DWORD event) {
-    PublishMutex().lock();   // never unlocked: nothing is published after this
+    PublishMutex().lock();  // never unlocked: nothing is published after this
     RemoveTemporaries();
     std::_Exit(128 + SignalOf(event));
 }
@@ -103,7 +103,8 @@ int StopSignals::Wait(int fd, int timeoutMs) const {
         DWORD wait = step;
         if (timeoutMs >= 0) {
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - start).count();
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
             if (waited >= timeoutMs) {
                 return 0;
             }
@@ -143,7 +144,7 @@ const char* CrashCause(DWORD code) noexcept {
     case EXCEPTION_INT_OVERFLOW: return "arithmetic fault, such as an integer division by zero";
     case EXCEPTION_ILLEGAL_INSTRUCTION:
     case EXCEPTION_PRIV_INSTRUCTION: return "illegal instruction";
-    default: return nullptr;   // not a crash: C++ exceptions, debugger events, guard pages
+    default: return nullptr;  // not a crash: C++ exceptions, debugger events, guard pages
     }
 }
 
@@ -166,7 +167,8 @@ void EndInGuard(const CrashText& text, const char* cause) noexcept {
         WriteCrashLine(text, cause, WriteAll);
     }
     RemoveTemporaries();
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(verdict == CrashHold::GoOn ? text.Exit : verdict));
+    ::TerminateProcess(::GetCurrentProcess(),
+                       static_cast<UINT>(verdict == CrashHold::GoOn ? text.Exit : verdict));
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {

@@ -10,7 +10,7 @@ namespace {
 // Both made at the first call and kept, so that a live bar's call costs two dup2 calls and a look at
 // the file's position.
 struct Away {
-    int Saved = -1;   // where standard output leads
+    int Saved = -1;  // where standard output leads
     int Sink = -1;
 };
 

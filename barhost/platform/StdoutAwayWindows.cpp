@@ -15,10 +15,10 @@ namespace {
 
 // Made at the first call and kept.
 struct Away {
-    int Saved = -1;                          // where descriptor 1 leads
+    int Saved = -1;  // where descriptor 1 leads
     HANDLE SavedHandle = nullptr;
     int Sink = -1;
-    HANDLE Reader = INVALID_HANDLE_VALUE;    // the same file, with a position of its own
+    HANDLE Reader = INVALID_HANDLE_VALUE;  // the same file, with a position of its own
 };
 
 Away& TheAway() {
@@ -34,9 +34,9 @@ void OpenSink(Away& away) {
     }
     const std::wstring path =
         std::wstring(folder) + L"barhost-stdout-" + std::to_wstring(::GetCurrentProcessId()) + L".tmp";
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }

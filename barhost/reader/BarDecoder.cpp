@@ -183,8 +183,7 @@ bool BarDecoder::Drain(BarSink& bars) {
             return Fail(error.Line, error.Column, error.Reason);
         }
         case CsvTokenizer::Status::NeedInput:
-        case CsvTokenizer::Status::End:
-            return true;
+        case CsvTokenizer::Status::End: return true;
         }
     }
 }
@@ -195,7 +194,7 @@ bool BarDecoder::Finish(std::vector<BarRecord>& vector) {
         return false;
     }
     if (kind_ == InputKind::Undecided) {
-        kind_ = InputKind::Text;   // too short to be gzip
+        kind_ = InputKind::Text;  // too short to be gzip
         const std::string head = std::move(head_);
         head_.clear();
         if (!Route(head, bars)) {
@@ -216,20 +215,23 @@ bool BarDecoder::Finish(std::vector<BarRecord>& vector) {
         return Fail(headerMiss_->Line, headerMiss_->Column, headerMiss_->Reason);
     }
     if (!columns_ && tokenizer_.SkipLinesLeft() > 0) {
-        return Fail(1, 1, "--skip-lines " + std::to_string(options_.SkipLines) +
-                              " skips more lines than the input has: no header is left");
+        return Fail(1, 1,
+                    "--skip-lines " + std::to_string(options_.SkipLines) +
+                        " skips more lines than the input has: no header is left");
     }
     if (barCount_ > 0) {
         return true;
     }
     const std::size_t line = tokenizer_.Line();
     if (!columns_) {
-        return Fail(1, 1, "empty input: expected a header row naming the columns, such as "
-                          "Date,Open,High,Low,Close, and a row per bar");
+        return Fail(1, 1,
+                    "empty input: expected a header row naming the columns, such as "
+                    "Date,Open,High,Low,Close, and a row per bar");
     }
     if (!skipped_.empty()) {
-        return Fail(line, 1, std::string("no bars: every row was skipped for missing prices (line") +
-                                 (CountLines(skipped_) == 1 ? " " : "s ") + FormatLineRanges(skipped_) + ")");
+        return Fail(line, 1,
+                    std::string("no bars: every row was skipped for missing prices (line") +
+                        (CountLines(skipped_) == 1 ? " " : "s ") + FormatLineRanges(skipped_) + ")");
     }
     return Fail(line, 1, "no bars: the input has a header but no rows");
 }
@@ -291,7 +293,8 @@ bool BarDecoder::IsFooter(std::span<const CsvTokenField> fields) const {
            ParseTime(first, timeRules_).Problem != nullptr;
 }
 
-bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from) {
+bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t line,
+                            const CsvTokenizer& from) {
     if (line > 0 && !headerMiss_ && !separatorNamed_) {
         if (const std::optional<char> named = SeparatorLine(fields, from.Delimiter())) {
             return ReadSeparatorLine(*named, line, from);
@@ -302,8 +305,8 @@ bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t l
     }
     ColumnMapping mapping = MapColumns(fields, line, options_.Columns);
     if (mapping.Error) {
-        return line > 0 ? MissHeader(fields, line, std::move(mapping)) : Fail(mapping.Error->Line, mapping.Error->Column,
-                                                                                  mapping.Error->Reason);
+        return line > 0 ? MissHeader(fields, line, std::move(mapping))
+                        : Fail(mapping.Error->Line, mapping.Error->Column, mapping.Error->Reason);
     }
     columns_ = std::move(mapping.Columns);
     headerNames_ = HeaderNames(fields);
@@ -326,11 +329,14 @@ bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t l
 bool BarDecoder::ReadSeparatorLine(char named, std::size_t line, const CsvTokenizer& from) {
     const std::string said = "line " + std::to_string(line) + " ('sep=" + std::string(1, named) + "')";
     if (named != from.Delimiter()) {
-        return Fail(line, 1, said + " names the " + SeparatorName(named) + " as the separator, but --delimiter gives the " +
-                                 SeparatorName(from.Delimiter()) + ": leave out --delimiter");
+        return Fail(line, 1,
+                    said + " names the " + SeparatorName(named) +
+                        " as the separator, but --delimiter gives the " + SeparatorName(from.Delimiter()) +
+                        ": leave out --delimiter");
     }
     separatorNamed_ = true;
-    notes_.push_back(said + ", a spreadsheet's line that names the separator, is passed over: fields separated by " +
+    notes_.push_back(said +
+                     ", a spreadsheet's line that names the separator, is passed over: fields separated by " +
                      SeparatorName(named) + "s");
     return true;
 }
@@ -338,9 +344,10 @@ bool BarDecoder::ReadSeparatorLine(char named, std::size_t line, const CsvTokeni
 bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t line, ColumnMapping mapping) {
     if (options_.Delimiter != 0) {
         if (const std::optional<char> other = OtherSeparator(fields, options_.Delimiter)) {
-            return Fail(line, 1, "the header line has no " + SeparatorName(options_.Delimiter) +
-                                     " (--delimiter): its fields look separated by " + SeparatorName(*other) +
-                                     "s; leave out --delimiter, or give the one it has");
+            return Fail(line, 1,
+                        "the header line has no " + SeparatorName(options_.Delimiter) +
+                            " (--delimiter): its fields look separated by " + SeparatorName(*other) +
+                            "s; leave out --delimiter, or give the one it has");
         }
     }
     if (!mapping.MissingPrices) {
@@ -350,9 +357,11 @@ bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t l
         return Fail(mapping.Error->Line, mapping.Error->Column, mapping.Error->Reason);
     }
     if (LooksLikeData(fields)) {
-        return Fail(line, 1, "line " + std::to_string(line) +
-                                 " holds prices, not the names of the columns: give the header line of a file "
-                                 "without one with --header, such as --header \"" + HeaderExample(fields) + "\"");
+        return Fail(line, 1,
+                    "line " + std::to_string(line) +
+                        " holds prices, not the names of the columns: give the header line of a file "
+                        "without one with --header, such as --header \"" +
+                        HeaderExample(fields) + "\"");
     }
     // Maybe a title or notes above the header: the next lines may tell.
     headerMiss_ = std::move(mapping.Error);
@@ -361,7 +370,8 @@ bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t l
     return true;
 }
 
-bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t line, const CsvTokenizer& from) {
+bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t line,
+                            const CsvTokenizer& from) {
     // A header of another separator than the one picked from the line above it is cut apart here.
     std::vector<CsvTokenField> parts(fields.begin(), fields.end());
     if (fields.size() == 1 && options_.Delimiter == 0) {
@@ -378,11 +388,12 @@ bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t l
         const bool commented = missLead_ != 0 && !IsAlphaNumeric(missLead_) && missLead_ != '"';
         const std::string option = commented ? "--comment '" + std::string(1, missLead_) + "'"
                                              : "--skip-lines " + std::to_string(above);
-        return Fail(miss.Line, miss.Column,
-                    "line " + std::to_string(miss.Line) + " is no header, but line " + std::to_string(line) +
-                        " names the columns: " + (commented ? "the lines above it start with " + std::string(1, missLead_) +
-                                                                  ", give " + option
-                                                            : "give " + option + " to read from it"));
+        return Fail(
+            miss.Line, miss.Column,
+            "line " + std::to_string(miss.Line) + " is no header, but line " + std::to_string(line) +
+                " names the columns: " +
+                (commented ? "the lines above it start with " + std::string(1, missLead_) + ", give " + option
+                           : "give " + option + " to read from it"));
     }
     if (LooksLikeData(parts) && parts.size() == missFields_) {
         // Prices with as many fields as the first line: that is their header, of names not known.
@@ -394,8 +405,10 @@ bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t l
         const CsvError miss = *headerMiss_;
         return Fail(miss.Line, miss.Column,
                     "line " + std::to_string(miss.Line) + " is no header, and line " + std::to_string(line) +
-                        " holds prices: give --skip-lines " + std::to_string(line - 1) + " and the names with --header, "
-                        "such as --header \"" + HeaderExample(parts) + "\"");
+                        " holds prices: give --skip-lines " + std::to_string(line - 1) +
+                        " and the names with --header, "
+                        "such as --header \"" +
+                        HeaderExample(parts) + "\"");
     }
     if (fields[0].Text.empty() || fields[0].Text[0] != missLead_) {
         missLead_ = 0;
@@ -467,13 +480,15 @@ bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
     return Fail(last.Line, end, counts);
 }
 
-[[gnu::always_inline]] inline BarDecoder::Row BarDecoder::ReadTime(std::span<const CsvTokenField> fields, TimeParse& time) {
+[[gnu::always_inline]] inline BarDecoder::Row BarDecoder::ReadTime(std::span<const CsvTokenField> fields,
+                                                                   TimeParse& time) {
     const CsvColumns& columns = *columns_;
     const CsvTokenField& field = fields[*columns.Time];
     const std::string_view text = TrimBlanks(field.Text);
     const char* const name = columns.TimeOfDay ? "date" : "time";
     if (text.empty()) {
-        Fail(field.Line, field.Column, std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader));
+        Fail(field.Line, field.Column,
+             std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader));
         return Row::Failed;
     }
     time = ParseTime(text, timeRules_);
@@ -497,15 +512,16 @@ bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
         return Row::Bar;
     }
     if (time.Style.HasTimeOfDay() || time.Style.HasOffset()) {
-        Fail(field.Line, field.Column, Quoted(text) + " is not a bare date, but a Time column gives the time of day");
+        Fail(field.Line, field.Column,
+             Quoted(text) + " is not a bare date, but a Time column gives the time of day");
         return Row::Failed;
     }
     const CsvTokenField& clockField = fields[*columns.TimeOfDay];
     const std::string_view clockText = TrimBlanks(clockField.Text);
     const TimeParse clock = ParseTimeOfDay(clockText);
     if (clock.Problem != nullptr) {
-        FailField(clockField,
-                  Quoted(clockText) + " is not a time of day: " + clock.Problem + NameOddCharacters(clockText));
+        FailField(clockField, Quoted(clockText) + " is not a time of day: " + clock.Problem +
+                                  NameOddCharacters(clockText));
         return Row::Failed;
     }
     time.Local += clock.Local;
@@ -518,11 +534,12 @@ bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
     return Row::Bar;
 }
 
-[[gnu::always_inline]] inline BarDecoder::Row BarDecoder::ReadPrices(std::span<const CsvTokenField> fields, BarRecord& bar) {
+[[gnu::always_inline]] inline BarDecoder::Row BarDecoder::ReadPrices(std::span<const CsvTokenField> fields,
+                                                                     BarRecord& bar) {
     const CsvColumns& columns = *columns_;
     const std::size_t priceColumns[] = {columns.Open, columns.High, columns.Low, columns.Close};
     double* const prices[] = {&bar.Open, &bar.High, &bar.Low, &bar.Close};
-    std::size_t missing = 4;   // the first missing price, if any
+    std::size_t missing = 4;  // the first missing price, if any
     for (std::size_t i = 0; i < 4; ++i) {
         const CsvTokenField& field = fields[priceColumns[i]];
         const std::string_view text = TrimBlanks(field.Text);
@@ -558,20 +575,24 @@ bool BarDecoder::FailPrice(const CsvTokenField& field, const char* name, PriceFa
     const std::string_view text = TrimBlanks(field.Text);
     switch (fault) {
     case PriceFault::OutOfRange:
-        return Fail(field.Line, field.Column, std::string(name) + ": " + Quoted(text) + " is out of the range of a double");
+        return Fail(field.Line, field.Column,
+                    std::string(name) + ": " + Quoted(text) + " is out of the range of a double");
     case PriceFault::Infinite:
-        return Fail(field.Line, field.Column, std::string(name) + ": " + Quoted(text) + " is not a finite number");
+        return Fail(field.Line, field.Column,
+                    std::string(name) + ": " + Quoted(text) + " is not a finite number");
     default:
-        return FailField(field, std::string(name) + ": " + Quoted(text) + " is not a number" + NameOddCharacters(text) +
-                                    PriceHint(text, prices_));
+        return FailField(field, std::string(name) + ": " + Quoted(text) + " is not a number" +
+                                    NameOddCharacters(text) + PriceHint(text, prices_));
     }
 }
 
-[[gnu::always_inline]] inline BarDecoder::Row BarDecoder::PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField& field,
-                                      BarSink& bars) {
-    const std::string_view written = columns_->TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text);
+[[gnu::always_inline]] inline BarDecoder::Row
+BarDecoder::PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField& field, BarSink& bars) {
+    const std::string_view written =
+        columns_->TimeOfDay ? std::string_view(timeText_) : TrimBlanks(field.Text);
     const bool decides = time.Style.Order == DateOrder::MonthFirst || time.Style.Order == DateOrder::DayFirst;
-    const SettledBy by = time.Style.MonthWord == TimeStyle::MonthName::None ? SettledBy::Row : SettledBy::NamedRow;
+    const SettledBy by =
+        time.Style.MonthWord == TimeStyle::MonthName::None ? SettledBy::Row : SettledBy::NamedRow;
     if (!pending_.empty() && decides && !Settle(time.Style.Order, by, bars)) {
         return Row::Failed;
     }
@@ -631,7 +652,7 @@ void BarDecoder::PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink&
 }
 
 [[gnu::always_inline]] inline void BarDecoder::NoteNeighbours(const Seen& next, bool replacesLast) {
-    const std::size_t read = barCount_ - pieceStart_;   // bars before next, in this decoder
+    const std::size_t read = barCount_ - pieceStart_;  // bars before next, in this decoder
     if (replacesLast && read > 0) {
         lastBar_ = next;
         if (read == 1) {
@@ -669,9 +690,9 @@ void BarDecoder::Defer(const BarRecord& bar, const TimeParse& time, const CsvTok
         ambiguousLine_ = field.Line;
         ambiguousColumn_ = field.Column;
     }
-    pending_.push_back(PendingTime{bars.Size(), Stamp{bar.Time, time.Local, time.Offset, tokenizer_.RecordLine(),
-                                                      time.Style},
-                                   time.Ambiguous ? time.DayFirstShift : 0, field.Line, field.Column, false});
+    pending_.push_back(PendingTime{
+        bars.Size(), Stamp{bar.Time, time.Local, time.Offset, tokenizer_.RecordLine(), time.Style},
+        time.Ambiguous ? time.DayFirstShift : 0, field.Line, field.Column, false});
     times_.Add(time, written);
 }
 
@@ -697,7 +718,9 @@ DateOrder BarDecoder::OrderThatFits() const {
         return true;
     };
     const bool noneBefore = barCount_ == pending_.size();
-    const auto either = [&](bool dayFirst) { return fits(dayFirst, true) || (allowFalling_ && noneBefore && fits(dayFirst, false)); };
+    const auto either = [&](bool dayFirst) {
+        return fits(dayFirst, true) || (allowFalling_ && noneBefore && fits(dayFirst, false));
+    };
     const bool monthFirst = either(false);
     const bool dayFirst = either(true);
     if (monthFirst == dayFirst) {
@@ -712,7 +735,8 @@ bool BarDecoder::SettleDates(BarSink& bars, bool soFar) {
     }
     const DateOrder order = OrderThatFits();
     if (order == DateOrder::Unknown) {
-        std::string reason = "ambiguous date " + Quoted(ambiguousText_) + ": day-first or month-first? no date " +
+        std::string reason = "ambiguous date " + Quoted(ambiguousText_) +
+                             ": day-first or month-first? no date " +
                              (soFar ? "read so far" : "in the column") +
                              " has a day above 12, and the times rise either way; give " +
                              DateFormatChoices(pending_.front().When.Style);
@@ -731,10 +755,12 @@ bool BarDecoder::Settle(DateOrder order, SettledBy by, BarSink& bars) {
         std::string how = dayFirst ? "dates read day-first" : "dates read month-first";
         if (by == SettledBy::Row || by == SettledBy::NamedRow) {
             how += ": line " + std::to_string(tokenizer_.RecordLine()) +
-                   (by == SettledBy::Row ? " has a day above 12" : " names its month") + ", which settles the " +
-                   std::to_string(rows) + (rows == 1 ? " row" : " rows") + " before it";
+                   (by == SettledBy::Row ? " has a day above 12" : " names its month") +
+                   ", which settles the " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+                   " before it";
         } else {
-            how += std::string(": only so do the times ") + (by == SettledBy::RowsSoFar ? "read so far" : "of the column") +
+            how += std::string(": only so do the times ") +
+                   (by == SettledBy::RowsSoFar ? "read so far" : "of the column") +
                    " run in one order (no date has a day above 12; --date-format sets it)";
         }
         notes_.push_back(std::move(how));
@@ -777,19 +803,22 @@ bool BarDecoder::CheckOrder(const Stamp& now, std::size_t before, std::size_t li
 }
 
 std::string BarDecoder::OrderProblem(const Stamp& now, std::size_t before) const {
-    const auto text = [](const Stamp& stamp) { return FormatTimeText(stamp.Style, stamp.Local, stamp.Offset); };
+    const auto text = [](const Stamp& stamp) {
+        return FormatTimeText(stamp.Style, stamp.Local, stamp.Offset);
+    };
     const std::string nowText = text(now);
     const std::string lastLine = std::to_string(last_.Line);
     const std::string beforeLine = std::to_string(beforeLast_.Line);
     if (now.Instant == last_.Instant) {
-        return "time " + nowText + " repeats the time of line " + lastLine + ": every bar needs a time of its own";
+        return "time " + nowText + " repeats the time of line " + lastLine +
+               ": every bar needs a time of its own";
     }
     if (falling_ && before == 2 && now.Instant > beforeLast_.Instant) {
         // Three rows: two that fall, and a third later than both. One of the first two is out of
         // place, not a whole file newest first.
         return "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
-               " and than " + text(beforeLast_) + " on line " + beforeLine + ": line " + lastLine + " or line " +
-               beforeLine + " is out of place; times must rise from row to row";
+               " and than " + text(beforeLast_) + " on line " + beforeLine + ": line " + lastLine +
+               " or line " + beforeLine + " is out of place; times must rise from row to row";
     }
     if (falling_ && before == 2) {
         return "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
@@ -803,8 +832,8 @@ std::string BarDecoder::OrderProblem(const Stamp& now, std::size_t before) const
     std::string reason = "time out of order: " + nowText + " is earlier than " + text(last_) + " on line " +
                          lastLine + "; times must rise from row to row";
     if (before >= 2 && now.Instant > beforeLast_.Instant) {
-        reason += " (line " + beforeLine + " has " + text(beforeLast_) + ", earlier than both: line " + lastLine +
-                  " is out of place)";
+        reason += " (line " + beforeLine + " has " + text(beforeLast_) + ", earlier than both: line " +
+                  lastLine + " is out of place)";
     }
     return reason;
 }
@@ -848,7 +877,8 @@ bool BarDecoder::EndPiece(bool last, BarSink& bars) {
 
 namespace {
 
-void TakeLines(std::vector<CsvLineRange>& lines, const std::vector<CsvLineRange>& piece, std::size_t firstLine) {
+void TakeLines(std::vector<CsvLineRange>& lines, const std::vector<CsvLineRange>& piece,
+               std::size_t firstLine) {
     for (const CsvLineRange& range : piece) {
         const CsvLineRange moved{range.First + firstLine - 1, range.Last + firstLine - 1};
         if (!lines.empty() && lines.back().Last + 1 >= moved.First) {

@@ -80,12 +80,12 @@ private:
     };
     // A bar whose date waits for the column to say whether it is day-first (read month-first till then).
     struct PendingTime {
-        std::size_t Index = 0;            // in the bars
+        std::size_t Index = 0;  // in the bars
         Stamp When;
-        std::int64_t DayFirstShift = 0;   // added to the instant if it is day-first
-        std::size_t Line = 0;             // of the field, for a message
+        std::int64_t DayFirstShift = 0;  // added to the instant if it is day-first
+        std::size_t Line = 0;            // of the field, for a message
         std::size_t Column = 0;
-        bool Replaced = false;            // a new version of the bar followed (a stream's repeat)
+        bool Replaced = false;  // a new version of the bar followed (a stream's repeat)
     };
 
     bool Route(std::string_view bytes, BarSink& bars);
@@ -113,8 +113,8 @@ private:
     };
     bool AddBar(const BarRecord& bar, BarSink& bars);
     void NoteNeighbours(const Seen& next, bool replacesLast);
-    void Defer(const BarRecord& bar, const TimeParse& time, const CsvTokenField& field, std::string_view written,
-               BarSink& bars);
+    void Defer(const BarRecord& bar, const TimeParse& time, const CsvTokenField& field,
+               std::string_view written, BarSink& bars);
     DateOrder OrderThatFits() const;
     bool SettleDates(BarSink& bars, bool soFar);
     bool Settle(DateOrder order, SettledBy by, BarSink& bars);
@@ -134,43 +134,43 @@ private:
     std::optional<CsvError> error_;
 
     InputKind kind_ = InputKind::Undecided;
-    std::string head_;                       // the first bytes, until they say whether they are gzip
+    std::string head_;  // the first bytes, until they say whether they are gzip
     InputKind textKind_ = InputKind::Undecided;
-    std::string textHead_;                   // the first bytes of the text, until they say it is text
+    std::string textHead_;  // the first bytes of the text, until they say it is text
     std::unique_ptr<GzipInflater> gzip_;
     CsvTokenizer tokenizer_;
 
     std::optional<CsvColumns> columns_;
-    std::vector<std::string> headerNames_;   // as compared, for a header repeated further down
-    bool checkFirstRow_ = false;             // a header was given: the text's first row must be none
-    bool separatorNamed_ = false;            // a "sep=;" line came first
-    std::optional<CsvError> headerMiss_;     // the first line is no header: a later one is sought
-    char missLead_ = 0;                      // the first byte of the lines above it, while the same
-    std::size_t missFields_ = 0;             // the fields of the first line
-    std::size_t repeatedHeaderLine_ = 0;     // the last line that repeated the header
+    std::vector<std::string> headerNames_;  // as compared, for a header repeated further down
+    bool checkFirstRow_ = false;            // a header was given: the text's first row must be none
+    bool separatorNamed_ = false;           // a "sep=;" line came first
+    std::optional<CsvError> headerMiss_;    // the first line is no header: a later one is sought
+    char missLead_ = 0;                     // the first byte of the lines above it, while the same
+    std::size_t missFields_ = 0;            // the fields of the first line
+    std::size_t repeatedHeaderLine_ = 0;    // the last line that repeated the header
     std::size_t sought_ = 0;
     CsvLayout layout_;
     TimeColumn times_;
     std::vector<std::string> notes_;
-    std::size_t footerLine_ = 0;             // line of the footer that ended the data; 0 before one
+    std::size_t footerLine_ = 0;  // line of the footer that ended the data; 0 before one
 
     Stamp last_;
     Stamp beforeLast_;
     bool falling_ = false;
     std::size_t barCount_ = 0;
-    std::size_t pieceStart_ = 0;             // a piece's decoder: the bars read before the piece
-    bool piece_ = false;                     // the decoder of a piece
+    std::size_t pieceStart_ = 0;  // a piece's decoder: the bars read before the piece
+    bool piece_ = false;          // the decoder of a piece
     // The first two and the last two bars read (of a piece: in it).
     Seen firstBar_;
     Seen secondBar_;
     Seen beforeLastBar_;
     Seen lastBar_;
-    bool replacing_ = false;                 // the bar being read is a new version of the last
-    std::vector<PendingTime> pending_;       // rows whose date waits for the column to settle its order
-    std::string ambiguousText_;              // the first of them that could be read either way
+    bool replacing_ = false;            // the bar being read is a new version of the last
+    std::vector<PendingTime> pending_;  // rows whose date waits for the column to settle its order
+    std::string ambiguousText_;         // the first of them that could be read either way
     std::size_t ambiguousLine_ = 0;
     std::size_t ambiguousColumn_ = 0;
     std::vector<CsvLineRange> skipped_;
     std::vector<CsvLineRange> suspicious_;
-    std::string timeText_;                   // a Date + Time pair as one text
+    std::string timeText_;  // a Date + Time pair as one text
 };

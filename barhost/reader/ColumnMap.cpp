@@ -43,7 +43,8 @@ std::optional<std::string> ColumnValue(std::string_view text, std::size_t& at, s
         const std::size_t open = at++;
         while (true) {
             if (at >= text.size()) {
-                return "--columns: the quote at " + std::to_string(open + 1) + " is never closed (a name with a comma "
+                return "--columns: the quote at " + std::to_string(open + 1) +
+                       " is never closed (a name with a comma "
                        "is written in double quotes, a quote inside doubled: close=\"Close, USD\")";
             }
             if (text[at] == '"' && at + 1 < text.size() && text[at + 1] == '"') {
@@ -147,11 +148,13 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     }
     std::optional<CsvError> twice;
     // The column of the first of names found; an error when that name is there twice.
-    const auto find = [&](std::initializer_list<std::string_view> wanted, bool orRecoded = false) -> std::optional<std::size_t> {
+    const auto find = [&](std::initializer_list<std::string_view> wanted,
+                          bool orRecoded = false) -> std::optional<std::size_t> {
         for (const std::string_view name : wanted) {
             std::optional<std::size_t> found;
             for (std::size_t i = 0; i < names.size(); ++i) {
-                if (names[i] != name && !(orRecoded && !recoded[i].empty() && NormalName(recoded[i]) == name)) {
+                if (names[i] != name &&
+                    !(orRecoded && !recoded[i].empty() && NormalName(recoded[i]) == name)) {
                     continue;
                 }
                 if (found && !twice) {
@@ -181,7 +184,8 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     const std::optional<std::size_t> high = findGiven(given.High, {"high"});
     const std::optional<std::size_t> low = findGiven(given.Low, {"low"});
     // A settlement file's Settle is its price of the day, before its Last.
-    std::optional<std::size_t> close = findGiven(given.Close, {"close", "close/last", "settle", "settlement", "last"});
+    std::optional<std::size_t> close =
+        findGiven(given.Close, {"close", "close/last", "settle", "settlement", "last"});
     if (!close && given.Close.empty()) {
         close = find({"price"});
     }
@@ -189,8 +193,8 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     std::optional<std::size_t> timeOfDay;
     if (!given.Time.empty()) {
         time = findGiven(given.Time, {});
-    } else if ((time = find({"datetime", "date time", "date/time", "timestamp", "gmt time", "utc time", "local time",
-                             "time (utc)", "datetime (utc)", "timestamp (utc)"}))) {
+    } else if ((time = find({"datetime", "date time", "date/time", "timestamp", "gmt time", "utc time",
+                             "local time", "time (utc)", "datetime (utc)", "timestamp (utc)"}))) {
     } else {
         const auto date = find({"date"});
         const auto clock = find({"time"});
@@ -214,14 +218,18 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
         notUtf8.empty() ? "" : "; the header is not UTF-8 (" + notUtf8 + " in " + codePage + ")";
 
     // A name the user gave that the header lacks is said as such, first.
-    const std::pair<const char*, const std::string*> givenNames[] = {
-        {"time", &given.Time}, {"open", &given.Open}, {"high", &given.High}, {"low", &given.Low}, {"close", &given.Close}};
+    const std::pair<const char*, const std::string*> givenNames[] = {{"time", &given.Time},
+                                                                     {"open", &given.Open},
+                                                                     {"high", &given.High},
+                                                                     {"low", &given.Low},
+                                                                     {"close", &given.Close}};
     const std::optional<std::size_t>* const foundFor[] = {&time, &open, &high, &low, &close};
     for (std::size_t k = 0; k < 5; ++k) {
         const std::string& name = *givenNames[k].second;
         if (!name.empty() && !*foundFor[k]) {
-            return Fault(line, 1, "no column " + Quoted(name) + " in the header (--columns " + givenNames[k].first + "=" +
-                                      name + "; it has: " + has + ")" + recodedNote);
+            return Fault(line, 1,
+                         "no column " + Quoted(name) + " in the header (--columns " + givenNames[k].first +
+                             "=" + name + "; it has: " + has + ")" + recodedNote);
         }
     }
     const std::array<std::pair<const char*, const std::optional<std::size_t>*>, 4> prices = {
@@ -240,8 +248,10 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
             hint = "; 'Adj Close' is not taken for the close (it is adjusted): name the close with --columns "
                    "close=NAME";
         }
-        ColumnMapping mapping = Fault(line, 1, "missing column" + std::string(missingCount > 1 ? "s " : " ") + missing +
-                                                   " in the header (it has: " + has + ")" + recodedNote + hint);
+        ColumnMapping mapping =
+            Fault(line, 1,
+                  "missing column" + std::string(missingCount > 1 ? "s " : " ") + missing +
+                      " in the header (it has: " + has + ")" + recodedNote + hint);
         mapping.MissingPrices = true;
         mapping.NamesNothing = missingCount == 4 && !time;
         return mapping;
@@ -252,9 +262,10 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     for (std::size_t a = 0; a < 5; ++a) {
         for (std::size_t b = a + 1; b < 5; ++b) {
             if (roles[a].second && roles[a].second == roles[b].second) {
-                return Fault(line, 1, "column " + Quoted(written[*roles[a].second]) + " would be both the " +
-                                          roles[a].first + " and the " + roles[b].first +
-                                          ": name each with --columns " + roles[b].first + "=NAME");
+                return Fault(line, 1,
+                             "column " + Quoted(written[*roles[a].second]) + " would be both the " +
+                                 roles[a].first + " and the " + roles[b].first +
+                                 ": name each with --columns " + roles[b].first + "=NAME");
             }
         }
     }
@@ -272,7 +283,8 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     const std::optional<std::size_t> last = find({"last"});
     if (given.Close.empty() && last && *last != *close && names[*close] != "close") {
         mapping.Notes.push_back("the close is taken from " + Quoted(written[*close]) + ", not from " +
-                                Quoted(written[*last]) + " (--columns close=" + written[*last] + " takes that)");
+                                Quoted(written[*last]) + " (--columns close=" + written[*last] +
+                                " takes that)");
     }
     if (time) {
         columns.TimeHeader = written[*time];
@@ -280,9 +292,10 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
             columns.TimeOfDayHeader = written[*timeOfDay];
         }
     } else {
-        mapping.Notes.push_back("no time column among " + has +
-                                " (Date, Time, Datetime, Timestamp and the like; --columns time=NAME names one): the "
-                                "bars are taken in file order and no order check ran");
+        mapping.Notes.push_back(
+            "no time column among " + has +
+            " (Date, Time, Datetime, Timestamp and the like; --columns time=NAME names one): the "
+            "bars are taken in file order and no order check ran");
     }
     mapping.Columns = std::move(columns);
     return mapping;

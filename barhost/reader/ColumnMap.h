@@ -31,18 +31,18 @@ struct CsvColumns {
     std::size_t High = 0;
     std::size_t Low = 0;
     std::size_t Close = 0;
-    std::optional<std::size_t> Time;        // a date or date-time; the date of a Date + Time pair
-    std::optional<std::size_t> TimeOfDay;   // the Time of a Date + Time pair
-    std::string TimeHeader;                 // as written
+    std::optional<std::size_t> Time;       // a date or date-time; the date of a Date + Time pair
+    std::optional<std::size_t> TimeOfDay;  // the Time of a Date + Time pair
+    std::string TimeHeader;                // as written
     std::string TimeOfDayHeader;
 };
 
 struct ColumnMapping {
     std::optional<CsvColumns> Columns;
     std::optional<CsvError> Error;
-    bool MissingPrices = false;        // the error: price columns the header does not name
-    bool NamesNothing = false;         // nor any other column barhost knows: it may be no header at all
-    std::vector<std::string> Notes;    // a header without a time column, a column taken over another
+    bool MissingPrices = false;      // the error: price columns the header does not name
+    bool NamesNothing = false;       // nor any other column barhost knows: it may be no header at all
+    std::vector<std::string> Notes;  // a header without a time column, a column taken over another
 };
 
 // Names match in any case, blanks around them, a <...> around them and trailing * ignored.

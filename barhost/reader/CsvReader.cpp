@@ -122,7 +122,8 @@ CsvReadResult ReadAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadO
         if (!whole.Error && handed > 0) {
             // The bars handed on are the first of these.
             std::vector<BarRecord>& bars = whole.Data.Bars;
-            bars.erase(bars.begin(), bars.begin() + static_cast<std::ptrdiff_t>(std::min(handed, bars.size())));
+            bars.erase(bars.begin(),
+                       bars.begin() + static_cast<std::ptrdiff_t>(std::min(handed, bars.size())));
             whole.Data.HandedOn = handed;
         }
         return whole;
@@ -141,13 +142,14 @@ CsvReadResult ReadAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadO
         BarDecoder decoder(options, true);
         std::vector<BarRecord> bars;
         const auto from = static_cast<std::size_t>(head.rend() - end);
-        if (end == head.rend() || !decoder.Feed(std::string_view(head.data(), from), bars) || bars.size() < headBars) {
+        if (end == head.rend() || !decoder.Feed(std::string_view(head.data(), from), bars) ||
+            bars.size() < headBars) {
             if (head.size() < size && headBytes < options.MaxRecordBytes) {
                 continue;
             }
             return inOneGo();
         }
-        std::vector<char>().swap(head);   // read; its memory now
+        std::vector<char>().swap(head);  // read; its memory now
         if (!ReadPieces(decoder, bars, read, from, size, options, handOn, handed)) {
             return inOneGo();
         }
@@ -168,7 +170,8 @@ CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const C
     return ReadAt(read, size, options, &handOn);
 }
 
-CsvBarStream::CsvBarStream(const CsvReadOptions& options) : decoder_(std::make_unique<BarDecoder>(options, false)) {}
+CsvBarStream::CsvBarStream(const CsvReadOptions& options)
+    : decoder_(std::make_unique<BarDecoder>(options, false)) {}
 CsvBarStream::~CsvBarStream() = default;
 CsvBarStream::CsvBarStream(CsvBarStream&&) noexcept = default;
 CsvBarStream& CsvBarStream::operator=(CsvBarStream&&) noexcept = default;

@@ -38,11 +38,11 @@ struct CsvReadOptions {
     bool SkipInvalid = false;
     // Longest record accepted, in bytes, its line ending included.
     std::size_t MaxRecordBytes = std::size_t{1} << 20;
-    char Delimiter = 0;       // 0: picked from the header line
+    char Delimiter = 0;  // 0: picked from the header line
     bool DecimalComma = false;
-    char Thousands = 0;       // a thousands separator accepted in prices; 0 for none
+    char Thousands = 0;  // a thousands separator accepted in prices; 0 for none
     std::size_t SkipLines = 0;
-    std::string Comment;      // lines starting with it (one character) are skipped; empty for none
+    std::string Comment;  // lines starting with it (one character) are skipped; empty for none
     ColumnNames Columns;
     TimeRules Times;
     // The header line of a text that has none, read before it as its line 0.
@@ -87,10 +87,10 @@ struct CsvLayout {
 };
 
 struct CsvBars {
-    std::vector<BarRecord> Bars;   // oldest first (after the HandedOn bars given to a CsvHandOn)
+    std::vector<BarRecord> Bars;  // oldest first (after the HandedOn bars given to a CsvHandOn)
     std::size_t HandedOn = 0;
     CsvLayout Layout;
-    TimeColumn Times;              // the bars' times as written, when the layout has a time
+    TimeColumn Times;  // the bars' times as written, when the layout has a time
     // The rows were in falling time order (newest first) and have been reversed.
     bool WasNewestFirst = false;
     // Rows dropped under SkipInvalid.
@@ -104,7 +104,7 @@ struct CsvBars {
 };
 
 struct CsvReadResult {
-    CsvBars Data;                   // empty when there is an Error
+    CsvBars Data;  // empty when there is an Error
     std::optional<CsvError> Error;
 };
 
@@ -116,7 +116,8 @@ CsvReadResult ReadCsvBars(std::string_view text, const CsvReadOptions& options =
 // the number of bytes it put there, 0 at the end (it reports its own failures by throwing).
 // expectedBytes, if known, sizes the bar list up front.
 using CsvSource = std::function<std::size_t(std::span<char> buffer)>;
-CsvReadResult ReadCsvBars(const CsvSource& read, std::size_t expectedBytes, const CsvReadOptions& options = {});
+CsvReadResult ReadCsvBars(const CsvSource& read, std::size_t expectedBytes,
+                          const CsvReadOptions& options = {});
 
 // A regular file read at any offset: fills buffer from offset on as far as the input allows and
 // returns the number of bytes, 0 at its end (it reports its own failures by throwing). It is called
@@ -132,7 +133,7 @@ struct CsvPiece {
     std::vector<BarRecord> Bars;
     TimeColumn Times;
     std::uint64_t Bytes = 0;
-    CsvLayout Layout;   // final from the first piece on
+    CsvLayout Layout;  // final from the first piece on
 };
 using CsvHandOn = std::function<void(CsvPiece piece)>;
 

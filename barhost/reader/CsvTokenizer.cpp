@@ -50,10 +50,8 @@ bool CsvTokenizer::InRecord() const {
     case State::Quoted:
     case State::QuotedAfterCr:
     case State::QuoteInQuoted:
-    case State::AfterQuoted:
-        return true;
-    default:
-        return false;
+    case State::AfterQuoted: return true;
+    default: return false;
     }
 }
 
@@ -84,7 +82,8 @@ void CsvTokenizer::BeginRecord() {
 }
 
 void CsvTokenizer::BeginField(bool quoted) {
-    marks_.push_back(Mark{textSize_, line_, static_cast<std::size_t>(at_ - lineStart_ + 1), textSize_, quoted});
+    marks_.push_back(
+        Mark{textSize_, line_, static_cast<std::size_t>(at_ - lineStart_ + 1), textSize_, quoted});
 }
 
 void CsvTokenizer::EndField() { marks_.back().End = textSize_; }
@@ -110,8 +109,8 @@ void CsvTokenizer::EndRecord(bool hasLineEnd) {
     const char* const text = text_.data();
     CsvTokenField* field = fields_.data();
     for (const Mark& mark : marks_) {
-        *field++ = CsvTokenField{std::string_view(text + mark.Begin, mark.End - mark.Begin), mark.Line, mark.Column,
-                                 mark.Quoted};
+        *field++ = CsvTokenField{std::string_view(text + mark.Begin, mark.End - mark.Begin), mark.Line,
+                                 mark.Column, mark.Quoted};
     }
     recordHasLineEnd_ = hasLineEnd;
     recordReady_ = true;
@@ -130,7 +129,8 @@ void CsvTokenizer::PickDelimiter() {
             }
         }
     }
-    const auto most = static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    const auto most =
+        static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
     delimiter_ = counts[most] > 0 ? candidates[most] : ',';
     detected_ = true;
     BuildTable();
@@ -153,8 +153,8 @@ const char* CsvTokenizer::ReadPlainRecord(const char* const begin, const char* c
     const auto size = std::min({options_.MaxRecordBytes - 1, window, static_cast<std::size_t>(end - begin)});
     const std::size_t column = static_cast<std::size_t>(at_ - lineStart_ + 1);
     const auto add = [&](const char* field, const char* fieldEnd) {
-        fields_.push_back(CsvTokenField{std::string_view(field, static_cast<std::size_t>(fieldEnd - field)), line_,
-                                        column + static_cast<std::size_t>(field - begin), false});
+        fields_.push_back(CsvTokenField{std::string_view(field, static_cast<std::size_t>(fieldEnd - field)),
+                                        line_, column + static_cast<std::size_t>(field - begin), false});
     };
     fields_.clear();
     const char* field = begin;
@@ -168,7 +168,7 @@ const char* CsvTokenizer::ReadPlainRecord(const char* const begin, const char* c
             continue;
         }
         if (*p != '\n' && *p != '\r') {
-            return nullptr;   // a quote or a NUL
+            return nullptr;  // a quote or a NUL
         }
         add(field, p);
         const char* const after = p + 1;
@@ -193,7 +193,8 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
             room = at_ < last ? static_cast<std::size_t>(last - at_) : 0;
             const bool quoted = state_ == State::Quoted || state_ == State::QuotedAfterCr;
             if (room == 0 && !(IsLineEnd(*p) && !quoted)) {
-                std::string reason = "line longer than " + std::to_string(max) + " bytes: no row of prices is that long";
+                std::string reason =
+                    "line longer than " + std::to_string(max) + " bytes: no row of prices is that long";
                 if (quoted) {
                     reason += " (a quoted field is never closed?)";
                 }
@@ -361,7 +362,7 @@ const char* CsvTokenizer::UnquotedStep(const char* p, const char* end, std::size
     at_ += static_cast<std::uint64_t>(q - p);
     p = q;
     if (p == end || (p == limit && !IsLineEnd(*p))) {
-        return p;   // more input, or the length check in Run
+        return p;  // more input, or the length check in Run
     }
     const char s = *p;
     if (s == delimiter_) {
@@ -370,7 +371,8 @@ const char* CsvTokenizer::UnquotedStep(const char* p, const char* end, std::size
     if (IsLineEnd(s)) {
         return CloseRecord(p);
     }
-    Fail(at_, s == '"' ? "quote inside an unquoted field (quote the whole field and double the quote)" : NulReason);
+    Fail(at_, s == '"' ? "quote inside an unquoted field (quote the whole field and double the quote)"
+                       : NulReason);
     return p;
 }
 
@@ -435,7 +437,8 @@ const char* CsvTokenizer::AfterQuoteStep(const char* p) {
         Fail(at_, NulReason);
     } else {
         Fail(at_, "unexpected text after the closing quote of the field opened at column " +
-                      std::to_string(marks_.back().Column) + " (a quote inside a quoted field is written twice)");
+                      std::to_string(marks_.back().Column) +
+                      " (a quote inside a quoted field is written twice)");
     }
     return p;
 }
@@ -524,8 +527,7 @@ CsvTokenizer::Status CsvTokenizer::Next() {
             EndField();
             EndRecord(false);
             break;
-        default:
-            break;
+        default: break;
         }
         ended_ = true;
         if (recordReady_) {

@@ -15,8 +15,8 @@
 // inside a field, or as an error, where the sequential reading does not.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -85,18 +85,18 @@ public:
 
 private:
     enum class State : std::uint8_t {
-        ByteOrderMark,   // the first bytes of the text, which may be a byte order mark
-        SkipLine,        // a line skipped by SkipLines or a comment
+        ByteOrderMark,  // the first bytes of the text, which may be a byte order mark
+        SkipLine,       // a line skipped by SkipLines or a comment
         RecordStart,
-        CommentStart,    // the first bytes of a comment of several bytes, held until they all match
-        Sniff,           // the first record, read ahead to pick the separator
+        CommentStart,  // the first bytes of a comment of several bytes, held until they all match
+        Sniff,         // the first record, read ahead to pick the separator
         FieldStart,
         Unquoted,
         Quoted,
-        QuotedAfterCr,   // a CR inside quotes: an LF right after it is the same line end
-        QuoteInQuoted,   // a quote inside a quoted field: it closes the field, or a second one follows
-        AfterQuoted,     // blanks after the closing quote
-        AfterCr,         // a CR ended a line: an LF right after it is the same line end
+        QuotedAfterCr,  // a CR inside quotes: an LF right after it is the same line end
+        QuoteInQuoted,  // a quote inside a quoted field: it closes the field, or a second one follows
+        AfterQuoted,    // blanks after the closing quote
+        AfterCr,        // a CR ended a line: an LF right after it is the same line end
         Failed,
     };
 
@@ -127,11 +127,11 @@ private:
     // returns the byte after it.
     const char* CloseField(const char* separator);
     const char* CloseRecord(const char* lineEnd);
-    void LineEnd(std::uint64_t next);   // a line ends; the next line starts at absolute offset next
+    void LineEnd(std::uint64_t next);  // a line ends; the next line starts at absolute offset next
     bool Fail(std::uint64_t offset, std::string reason);
     bool FailAt(std::size_t line, std::size_t column, std::string reason);
     void PickDelimiter();
-    void Replay(std::string bytes);   // after Run returns: held bytes are read again
+    void Replay(std::string bytes);  // after Run returns: held bytes are read again
     void StartReplay();
     bool InRecord() const;
 
@@ -150,12 +150,12 @@ private:
     std::uint8_t table_[256] = {};
 
     State state_ = State::RecordStart;
-    std::uint64_t at_ = 0;          // absolute offset of the next byte to consume
+    std::uint64_t at_ = 0;  // absolute offset of the next byte to consume
     std::size_t line_ = 1;
-    std::uint64_t lineStart_ = 0;   // absolute offset of the current line's first byte
+    std::uint64_t lineStart_ = 0;  // absolute offset of the current line's first byte
     std::size_t skipLeft_ = 0;
-    char commentLead_ = 0;          // the comment's first byte; 0 for none
-    bool notComment_ = false;       // the line that starts here began as the comment but is none
+    char commentLead_ = 0;     // the comment's first byte; 0 for none
+    bool notComment_ = false;  // the line that starts here began as the comment but is none
 
     std::uint64_t recordStart_ = 0;
     std::size_t recordLine_ = 0;
@@ -169,12 +169,12 @@ private:
         textSize_ += size;
     }
 
-    std::vector<char> text_;         // the fields of the record being read, textSize_ bytes of it
+    std::vector<char> text_;  // the fields of the record being read, textSize_ bytes of it
     std::size_t textSize_ = 0;
     std::vector<Mark> marks_;
     std::vector<CsvTokenField> fields_;
 
-    std::string held_;               // bytes read ahead (byte order mark, first record), to replay
+    std::string held_;  // bytes read ahead (byte order mark, first record), to replay
     bool sniffQuoted_ = false;
     std::string toReplay_;
     std::string replay_;

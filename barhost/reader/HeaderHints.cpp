@@ -59,7 +59,8 @@ bool LooksLikeData(std::span<const CsvTokenField> fields) {
 }
 
 std::string HeaderExample(std::span<const CsvTokenField> fields) {
-    const bool timeFirst = !fields.empty() && IsTime(TrimBlanks(fields[0].Text)) && !IsNumber(TrimBlanks(fields[0].Text));
+    const bool timeFirst =
+        !fields.empty() && IsTime(TrimBlanks(fields[0].Text)) && !IsNumber(TrimBlanks(fields[0].Text));
     std::string header = timeFirst ? "Date,Open,High,Low,Close" : "Open,High,Low,Close";
     const std::size_t named = timeFirst ? 5 : 4;
     if (fields.size() > named) {

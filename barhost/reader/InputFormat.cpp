@@ -38,7 +38,8 @@ InputSniff SniffCompression(std::string_view head, bool complete) {
 InputSniff SniffText(std::string_view head, bool complete) {
     static constexpr Magic magics[] = {
         {"PK\x03\x04", InputKind::Refused,
-         "this is a zip archive (a spreadsheet saved as .xlsx is one too), not CSV text: unpack it, or save the "
+         "this is a zip archive (a spreadsheet saved as .xlsx is one too), not CSV text: unpack it, or save "
+         "the "
          "sheet as CSV"},
         {"\xFF\xFE", InputKind::Refused, "the text is UTF-16: save it as UTF-8"},
         {"\xFE\xFF", InputKind::Refused, "the text is UTF-16: save it as UTF-8"},
@@ -85,7 +86,8 @@ bool GzipInflater::Inflate(std::string_view piece, const std::function<bool(std:
             return false;
         }
         if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            error_ = std::string("the gzip data is damaged: ") + (z.msg != nullptr ? z.msg : "inflate failed");
+            error_ =
+                std::string("the gzip data is damaged: ") + (z.msg != nullptr ? z.msg : "inflate failed");
             return false;
         }
         if (status == Z_STREAM_END) {

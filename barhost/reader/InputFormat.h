@@ -12,7 +12,7 @@ enum class InputKind { Undecided, Text, Gzip, Refused };
 
 struct InputSniff {
     InputKind Kind = InputKind::Undecided;
-    std::string Refusal;   // for Refused: what the file is and what to do
+    std::string Refusal;  // for Refused: what the file is and what to do
 };
 
 // Decides from the first bytes of the input whether it is gzip; Undecided while more might change

@@ -19,13 +19,15 @@ constexpr std::uint64_t ToTheEnd = std::numeric_limits<std::uint64_t>::max();
 std::optional<std::uint64_t> AfterLineEnd(const CsvSourceAt& read, std::uint64_t at, std::uint64_t size) {
     char window[4096];
     while (at < size) {
-        const std::size_t got = read(at, std::span<char>(window, static_cast<std::size_t>(
-                                                                   std::min<std::uint64_t>(sizeof window, size - at))));
+        const std::size_t got = read(
+            at, std::span<char>(window,
+                                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof window, size - at))));
         if (got == 0) {
             return std::nullopt;
         }
         if (const void* lf = std::memchr(window, '\n', got)) {
-            const std::uint64_t cut = at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - window) + 1;
+            const std::uint64_t cut =
+                at + static_cast<std::uint64_t>(static_cast<const char*>(lf) - window) + 1;
             return cut < size ? std::optional<std::uint64_t>(cut) : std::nullopt;
         }
         at += got;
@@ -50,8 +52,8 @@ std::vector<std::uint64_t> CutAtLineEnds(const CsvSourceAt& read, std::uint64_t 
 
 struct Piece {
     std::unique_ptr<BarDecoder> Decoder;
-    std::size_t Lines = 0;   // line ends in the piece (plus one for the last): a bound on its bars
-    std::size_t First = 0;   // index in the bars of the window its bars are written to
+    std::size_t Lines = 0;  // line ends in the piece (plus one for the last): a bound on its bars
+    std::size_t First = 0;  // index in the bars of the window its bars are written to
 };
 
 // A thread's buffer: small enough to stay in cache while it is read.
@@ -93,7 +95,6 @@ bool ForEachPiece(std::size_t pieces, std::span<char> buffers,
     }
     return !givenUp;
 }
-
 
 // Calls take(text) on the bytes from begin to end (or to the end of the input) as they are read;
 // false when take returned false. Whether it read to end is in reachedEnd.
@@ -159,7 +160,8 @@ bool ReadPiece(Piece& piece, BarSink& bars, const CsvSourceAt& read, std::uint64
 // when there is none); firstBar is the piece's first bar, if it has one. line: where it begins.
 bool TakeInOrder(BarDecoder& start, Piece& piece, std::size_t& line, const BarRecord* lastBar,
                  const BarRecord* firstBar) {
-    if (start.Layout().HasTime && lastBar != nullptr && firstBar != nullptr && firstBar->Time <= lastBar->Time) {
+    if (start.Layout().HasTime && lastBar != nullptr && firstBar != nullptr &&
+        firstBar->Time <= lastBar->Time) {
         return false;
     }
     if (!start.TakePiece(*piece.Decoder, line)) {
@@ -174,18 +176,21 @@ bool HandOnPieces(BarDecoder& start, std::vector<Piece>& pieces, const std::vect
                   const CsvSourceAt& read, std::uint64_t size, std::span<char> buffers, double barsPerByte,
                   const CsvHandOn& handOn, std::size_t& handed, BarRecord lastBar) {
     // The bytes of piece i (the last: as far as the input was when opened).
-    const auto bytesOf = [&](std::size_t i) { return std::min(cuts[i + 1], std::max(size, cuts[i])) - cuts[i]; };
+    const auto bytesOf = [&](std::size_t i) {
+        return std::min(cuts[i + 1], std::max(size, cuts[i])) - cuts[i];
+    };
     struct Read {
         std::vector<BarRecord> Bars;
         bool Done = false;
     };
     std::vector<Read> reads(pieces.size());
     std::mutex takeLock;
-    std::size_t next = 0;   // the first piece not taken
+    std::size_t next = 0;  // the first piece not taken
     std::size_t line = start.Line();
     bool failed = false;
     return ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char> buffer) {
-        reads[i].Bars.reserve(static_cast<std::size_t>(static_cast<double>(bytesOf(i)) * barsPerByte * 1.125) + 16);
+        reads[i].Bars.reserve(
+            static_cast<std::size_t>(static_cast<double>(bytesOf(i)) * barsPerByte * 1.125) + 16);
         BarSink sink(reads[i].Bars);
         if (!ReadPiece(pieces[i], sink, read, cuts[i], cuts[i + 1], buffer)) {
             return false;
@@ -214,14 +219,16 @@ bool HandOnPieces(BarDecoder& start, std::vector<Piece>& pieces, const std::vect
 }  // namespace
 
 bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSourceAt& read, std::uint64_t from,
-                std::uint64_t size, const CsvReadOptions& options, const CsvHandOn* handOn, std::size_t& handed) {
+                std::uint64_t size, const CsvReadOptions& options, const CsvHandOn* handOn,
+                std::size_t& handed) {
     const unsigned threads = std::max(1u, options.Threads);
     // A few pieces a thread, so that a thread held up by the machine's other work delays the end
     // by a small piece only.
     constexpr std::uint64_t PiecesPerThread = 4;
     const std::uint64_t pieceBytes =
-        options.PieceBytes != 0 ? options.PieceBytes
-                                : std::max<std::uint64_t>(1, (size - std::min(size, from)) / (threads * PiecesPerThread));
+        options.PieceBytes != 0
+            ? options.PieceBytes
+            : std::max<std::uint64_t>(1, (size - std::min(size, from)) / (threads * PiecesPerThread));
     if (from >= size) {
         return false;
     }
@@ -248,10 +255,9 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
     }
     // The bars are read in place: each piece into a window of the final vector as large as its
     // lines, so that no bar is copied from piece to piece and the bars are held once.
-    if (!ForEachPiece(pieces.size(), buffers,
-                      [&](std::size_t i, std::span<char> buffer) {
-                          return CountLines(pieces[i], read, cuts[i], cuts[i + 1], buffer);
-                      })) {
+    if (!ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char> buffer) {
+            return CountLines(pieces[i], read, cuts[i], cuts[i + 1], buffer);
+        })) {
         return false;
     }
     std::size_t windows = bars.size();

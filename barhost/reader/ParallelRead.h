@@ -19,4 +19,5 @@
 // before it are taken, each piece read into a vector of its own; handed counts the bars handed on
 // (also when false is returned).
 bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSourceAt& read, std::uint64_t from,
-                std::uint64_t size, const CsvReadOptions& options, const CsvHandOn* handOn, std::size_t& handed);
+                std::uint64_t size, const CsvReadOptions& options, const CsvHandOn* handOn,
+                std::size_t& handed);

@@ -71,7 +71,7 @@ bool Normalise(std::string_view text, const PriceRules& rules, char* out, std::s
             continue;
         }
         if (c == '.' && rules.Decimal != '.') {
-            return false;   // a point where a comma is the decimal sign
+            return false;  // a point where a comma is the decimal sign
         }
         digitsInGroup += IsDigit(c) ? 1 : 0;
         out[length++] = c;
@@ -89,7 +89,7 @@ PriceParse ParsePriceText(std::string_view text, const PriceRules& rules) {
         char buffer[64];
         std::size_t length = 0;
         parse = Normalise(text, rules, buffer, length) ? FromChars(buffer, buffer + length)
-                                                        : PriceParse{0.0, PriceFault::Malformed};
+                                                       : PriceParse{0.0, PriceFault::Malformed};
     }
     if (parse.Fault == PriceFault::Malformed && IsMissing(text)) {
         parse.Fault = PriceFault::Missing;
@@ -113,8 +113,8 @@ std::string ThousandsOption(char c) {
 std::string PriceHint(std::string_view text, const PriceRules& rules) {
     // Every layout of numbers the options allow, tried in turn: the first that reads the text is the
     // hint, said as what it changes.
-    static constexpr PriceRules layouts[] = {{'.', ','}, {',', 0}, {',', '.'}, {'.', ' '}, {',', ' '},
-                                             {'.', '\''}, {',', '\''}, {'.', 0}};
+    static constexpr PriceRules layouts[] = {{'.', ','}, {',', 0},    {',', '.'},  {'.', ' '},
+                                             {',', ' '}, {'.', '\''}, {',', '\''}, {'.', 0}};
     for (const PriceRules& layout : layouts) {
         if ((layout.Decimal == rules.Decimal && layout.Thousands == rules.Thousands) ||
             ParsePriceText(text, layout).Fault != PriceFault::None) {

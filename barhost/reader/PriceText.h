@@ -12,13 +12,13 @@
 
 struct PriceRules {
     char Decimal = '.';
-    char Thousands = 0;   // 0: none accepted
+    char Thousands = 0;  // 0: none accepted
 };
 
 enum class PriceFault {
     None,
-    Missing,      // empty, null, N/A, #N/A, -, NaN: no price at all (--skip-invalid drops the row)
-    Malformed,    // anything else that is no number
+    Missing,    // empty, null, N/A, #N/A, -, NaN: no price at all (--skip-invalid drops the row)
+    Malformed,  // anything else that is no number
     OutOfRange,
     Infinite,
 };
@@ -36,8 +36,9 @@ PriceParse ParsePriceText(std::string_view text, const PriceRules& rules);
 // division rounds m / 10^k correctly, so the value is the very double from_chars gives. False for
 // anything else, which the general reading takes.
 inline bool ReadPlainDecimal(std::string_view text, double& value) {
-    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double Powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const bool negative = !text.empty() && text[0] == '-';
     std::size_t at = negative ? 1 : 0;
     std::uint64_t mantissa = 0;

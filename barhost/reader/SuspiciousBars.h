@@ -18,7 +18,8 @@ struct PriceRange {
 inline bool IsFarFrom(const PriceRange& bar, const PriceRange& other) {
     // Ranges of positive prices only: a zero or negative price is no scale to compare with. A NaN
     // compares false throughout, so it is never far.
-    return bar.Low > 0.0 && other.Low > 0.0 && (bar.Low > other.High * FarFactor || bar.High * FarFactor < other.Low);
+    return bar.Low > 0.0 && other.Low > 0.0 &&
+           (bar.Low > other.High * FarFactor || bar.High * FarFactor < other.Low);
 }
 
 // Whether the bar is wrong in itself.
@@ -31,5 +32,6 @@ inline bool IsSuspicious(const BarRecord& bar) {
 
 // Whether the bar between before and after stands out from both, the same way.
 inline bool IsOutlier(const PriceRange& before, const PriceRange& bar, const PriceRange& after) {
-    return IsFarFrom(bar, after) && IsFarFrom(bar, before) && (bar.Low > before.High) == (bar.Low > after.High);
+    return IsFarFrom(bar, after) && IsFarFrom(bar, before) &&
+           (bar.Low > before.High) == (bar.Low > after.High);
 }

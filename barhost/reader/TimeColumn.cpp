@@ -46,7 +46,7 @@ std::string OffsetText(std::int32_t offset) {
 
 std::string TimeColumn::OffsetLabel() const {
     if (style_.Form != TimeStyle::Kind::Date) {
-        return "UTC";   // epoch times count UTC seconds
+        return "UTC";  // epoch times count UTC seconds
     }
     if (!style_.HasOffset()) {
         return "";

@@ -22,7 +22,8 @@ public:
     // The next bar's time; text as written (for a Date + Time pair: the date, a comma, the time).
     void Add(const TimeParse& parse, std::string_view text) {
         // Most times are written as the one before: nothing to keep but the count.
-        if (count_ > 0 && parse.Exact && parse.Offset == 0 && offsets_.empty() && FitsAsIs(style_, parse.Style)) {
+        if (count_ > 0 && parse.Exact && parse.Offset == 0 && offsets_.empty() &&
+            FitsAsIs(style_, parse.Style)) {
             ++count_;
             return;
         }
@@ -75,6 +76,6 @@ private:
     TimeStyle style_;
     bool styleKnown_ = false;
     std::size_t count_ = 0;
-    std::vector<std::int32_t> offsets_;                        // empty while every offset is zero
-    std::vector<std::pair<std::size_t, std::string>> verbatim_;   // bars in another form, by index
+    std::vector<std::int32_t> offsets_;                          // empty while every offset is zero
+    std::vector<std::pair<std::size_t, std::string>> verbatim_;  // bars in another form, by index
 };

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 namespace {
 
-constexpr const char* NotATime =
-    "expected a date such as 2024-03-01, 03/01/2024 or 01-Mar-2024, or a date-time such as 2024-03-01 09:30:00 "
-    "(barhost --help lists the forms it reads)";
+constexpr const char* NotATime = "expected a date such as 2024-03-01, 03/01/2024 or 01-Mar-2024, or a "
+                                 "date-time such as 2024-03-01 09:30:00 "
+                                 "(barhost --help lists the forms it reads)";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -72,7 +72,7 @@ const char* Meridiem(std::string_view text, std::size_t& at, TimeStyle& style, s
     }
     const std::string_view word = text.substr(from, 2);
     if (style.ClockForm == TimeStyle::Clock::Compact) {
-        return nullptr;   // 093000 is a clock of 24 hours
+        return nullptr;  // 093000 is a clock of 24 hours
     }
     const bool upper = word == "AM" || word == "PM";
     const bool lower = word == "am" || word == "pm";
@@ -98,8 +98,8 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
     const auto digit = [&](std::size_t i) { return IsDigit(text[at + i]); };
     const auto two = [&](std::size_t i) { return (text[at + i] - '0') * 10 + (text[at + i + 1] - '0'); };
     // HH:MM:SS, by far the most common form, without the general search.
-    if (at + 8 <= text.size() && text[at + 2] == ':' && text[at + 5] == ':' && digit(0) && digit(1) && digit(3) &&
-        digit(4) && digit(6) && digit(7) && (at + 8 == text.size() || !IsDigit(text[at + 8]))) {
+    if (at + 8 <= text.size() && text[at + 2] == ':' && text[at + 5] == ':' && digit(0) && digit(1) &&
+        digit(3) && digit(4) && digit(6) && digit(7) && (at + 8 == text.size() || !IsDigit(text[at + 8]))) {
         hour = two(0);
         minute = two(3);
         second = two(6);
@@ -112,7 +112,7 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
             }
             return ClockSeconds(hour, minute, second, seconds);
         }
-        at -= 8;   // a fraction: the general reading below
+        at -= 8;  // a fraction: the general reading below
     }
     const Digits hours = DigitRun(text, at, 6);
     if (hours.Length == 6) {
@@ -277,7 +277,8 @@ TimeParse ParseEpoch(std::string_view text, EpochUnit unit, std::uint8_t fractio
     }
     TimeParse parse;
     const std::size_t power = UnitPower(unit);
-    parse.Style.Form = static_cast<TimeStyle::Kind>(static_cast<std::size_t>(TimeStyle::Kind::EpochSeconds) + power);
+    parse.Style.Form =
+        static_cast<TimeStyle::Kind>(static_cast<std::size_t>(TimeStyle::Kind::EpochSeconds) + power);
     parse.Style.FractionDigits = fractionDigits;
     parse.Style.Order = DateOrder::Unknown;
     if (value % Powers10[power] != 0) {
@@ -326,8 +327,9 @@ std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rul
         if (integer.Length == 5 && rules.Epoch == EpochUnit::Detect) {
             return Fail(SpreadsheetDay, 0);
         }
-        const bool seconds = rules.Epoch == EpochUnit::Seconds ||
-                             (rules.Epoch == EpochUnit::Detect && UnitOfDigits(integer.Length) == EpochUnit::Seconds);
+        const bool seconds =
+            rules.Epoch == EpochUnit::Seconds ||
+            (rules.Epoch == EpochUnit::Detect && UnitOfDigits(integer.Length) == EpochUnit::Seconds);
         if (!seconds) {
             return std::nullopt;
         }
@@ -345,7 +347,7 @@ std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rul
     EpochUnit unit = rules.Epoch;
     if (unit == EpochUnit::Detect) {
         if (integer.Length == 8) {
-            return std::nullopt;   // YYYYMMDD
+            return std::nullopt;  // YYYYMMDD
         }
         if (integer.Length == 5) {
             return Fail(SpreadsheetDay, 0);
@@ -355,9 +357,10 @@ std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rul
             return Fail("a number too long for a time (an epoch time in nanoseconds has 19 digits)", 0);
         }
         if (unit == EpochUnit::Detect) {
-            return Fail("a number that is neither a date YYYYMMDD nor epoch seconds, milliseconds, microseconds or "
-                        "nanoseconds of our times (give --epoch s, ms, us or ns)",
-                        0);
+            return Fail(
+                "a number that is neither a date YYYYMMDD nor epoch seconds, milliseconds, microseconds or "
+                "nanoseconds of our times (give --epoch s, ms, us or ns)",
+                0);
         }
     }
     return ParseEpoch(whole, unit, fraction);
@@ -367,11 +370,12 @@ bool IsDateSeparator(char c) { return c == '-' || c == '/' || c == '.'; }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-constexpr std::string_view MonthNames[] = {"january", "february", "march",     "april",   "may",      "june",
-                                           "july",    "august",   "september", "october", "november", "december"};
+constexpr std::string_view MonthNames[] = {"january",   "february", "march",    "april",
+                                           "may",       "june",     "july",     "august",
+                                           "september", "october",  "november", "december"};
 
 struct MonthWord {
-    int Month = 0;   // 0: no month name
+    int Month = 0;  // 0: no month name
     std::size_t Length = 0;
     TimeStyle::MonthName Form = TimeStyle::MonthName::None;
 };
@@ -413,8 +417,12 @@ MonthWord ReadMonthWord(std::string_view text, std::size_t at) {
         using Name = TimeStyle::MonthName;
         // "May" is short and whole at once: taken as short, which writes it the same.
         const bool isShort = length == 3;
-        const Name form = isShort ? (upper ? Name::ShortUpper : lower ? Name::ShortLower : Name::Short)
-                                  : (upper ? Name::FullUpper : lower ? Name::FullLower : Name::Full);
+        const Name form = isShort ? (upper   ? Name::ShortUpper
+                                     : lower ? Name::ShortLower
+                                             : Name::Short)
+                                  : (upper   ? Name::FullUpper
+                                     : lower ? Name::FullLower
+                                             : Name::Full);
         return {m + 1, length, form};
     }
     return {};
@@ -441,8 +449,8 @@ struct DateFields {
     std::int64_t Day = 0;
     std::size_t MonthAt = 0;
     std::size_t DayAt = 0;
-    std::size_t End = 0;      // where the date ends
-    bool Ambiguous = false;   // day and month could be the other way round
+    std::size_t End = 0;     // where the date ends
+    bool Ambiguous = false;  // day and month could be the other way round
 };
 
 // A date with a month name: 27-Sep-2000, 27 Sep 00 (day first), Sep 27, 2000, Sep-27-2000 (month
@@ -461,7 +469,8 @@ const char* ReadNamedDate(std::string_view text, const Digits& first, DateFields
         if (d.Length == 0 || at >= text.size()) {
             return NotATime;
         }
-        style.CommaAfterDay = separator == ' ' && text[at] == ',' && at + 1 < text.size() && text[at + 1] == ' ';
+        style.CommaAfterDay =
+            separator == ' ' && text[at] == ',' && at + 1 < text.size() && text[at + 1] == ' ';
         if (!style.CommaAfterDay && text[at] != separator) {
             return NotATime;
         }
@@ -518,8 +527,8 @@ const char* ReadNamedDate(std::string_view text, const Digits& first, DateFields
 
 // A date of numbers that does not start with a year of four digits: 03/01/2024, 1.3.24, or with
 // --date-format %y-%m-%d, 24-03-01.
-const char* ReadShortFirstDate(std::string_view text, const Digits& first, const TimeRules& rules, DateFields& date,
-                               TimeStyle& style) {
+const char* ReadShortFirstDate(std::string_view text, const Digits& first, const TimeRules& rules,
+                               DateFields& date, TimeStyle& style) {
     const char separator = text[first.Length];
     const Digits b = DigitRun(text, first.Length + 1, 2);
     const std::size_t yearSeparator = first.Length + 1 + b.Length;
@@ -582,7 +591,8 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
     if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && IsDigit(text[0]) && IsDigit(text[1]) &&
         IsDigit(text[2]) && IsDigit(text[3]) && IsDigit(text[5]) && IsDigit(text[6]) && IsDigit(text[8]) &&
         IsDigit(text[9]) && (text.size() == 10 || !IsDigit(text[10]))) {
-        const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+        const int year =
+            (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
         const int month = (text[5] - '0') * 10 + (text[6] - '0');
         const int day = (text[8] - '0') * 10 + (text[9] - '0');
         if (month < 1 || month > 12) {
@@ -598,8 +608,8 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
         // YYYY-MM-DDTHH:MM:SS[Z], the common date-time, also without the general search.
         const std::size_t size = text.size();
         if ((size == 19 || (size == 20 && text[19] == 'Z')) && (text[10] == 'T' || text[10] == ' ') &&
-            text[13] == ':' && text[16] == ':' && IsDigit(text[11]) && IsDigit(text[12]) && IsDigit(text[14]) &&
-            IsDigit(text[15]) && IsDigit(text[17]) && IsDigit(text[18])) {
+            text[13] == ':' && text[16] == ':' && IsDigit(text[11]) && IsDigit(text[12]) &&
+            IsDigit(text[14]) && IsDigit(text[15]) && IsDigit(text[17]) && IsDigit(text[18])) {
             const int hour = (text[11] - '0') * 10 + (text[12] - '0');
             const int minute = (text[14] - '0') * 10 + (text[15] - '0');
             const int second = (text[17] - '0') * 10 + (text[18] - '0');
@@ -642,8 +652,8 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
         const Digits m = DigitRun(text, 5, 2);
         const std::size_t second = 5 + m.Length;
         const Digits d = DigitRun(text, second + 1, 2);
-        if (!IsDateSeparator(separator) || m.Length == 0 || second >= text.size() || text[second] != separator ||
-            d.Length == 0) {
+        if (!IsDateSeparator(separator) || m.Length == 0 || second >= text.size() ||
+            text[second] != separator || d.Length == 0) {
             return Fail(NotATime, 0);
         }
         style.DateSeparator = separator;
@@ -697,7 +707,8 @@ TimeParse ParseTimeOfDay(std::string_view text) {
 }
 
 constexpr std::size_t SharedStyleBytes = offsetof(TimeStyle, Order);
-static_assert(sizeof(TimeStyle) == SharedStyleBytes + 4, "TimeStyle: one block of shared fields, then the open ones");
+static_assert(sizeof(TimeStyle) == SharedStyleBytes + 4,
+              "TimeStyle: one block of shared fields, then the open ones");
 
 bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
     const auto* const known = reinterpret_cast<unsigned char*>(&column);
@@ -766,7 +777,8 @@ char* PutMonthWord(char* out, std::int64_t month, TimeStyle::MonthName form) {
 
 char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int32_t offset) {
     if (style.Form != TimeStyle::Kind::Date) {
-        const auto power = static_cast<std::size_t>(style.Form) - static_cast<std::size_t>(TimeStyle::Kind::EpochSeconds);
+        const auto power =
+            static_cast<std::size_t>(style.Form) - static_cast<std::size_t>(TimeStyle::Kind::EpochSeconds);
         out = std::to_chars(out, out + TimeTextMaxLength, local * Powers10[power]).ptr;
         if (style.FractionDigits > 0) {
             *out++ = '.';
@@ -861,12 +873,8 @@ char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int
         *out++ = ' ';
     }
     switch (style.OffsetForm) {
-    case TimeStyle::Offset::Z:
-        *out++ = 'Z';
-        break;
-    case TimeStyle::Offset::LowerZ:
-        *out++ = 'z';
-        break;
+    case TimeStyle::Offset::Z: *out++ = 'Z'; break;
+    case TimeStyle::Offset::LowerZ: *out++ = 'z'; break;
     case TimeStyle::Offset::Utc:
         *out++ = 'U';
         *out++ = 'T';
@@ -896,7 +904,7 @@ std::string FormatTimeText(const TimeStyle& style, std::int64_t local, std::int3
 DateFormatParse ParseDateFormat(std::string_view pattern) {
     DateFormatParse parse;
     std::string letters;
-    std::string between;   // the literal text between the date's three fields
+    std::string between;  // the literal text between the date's three fields
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size()) {
             letters += pattern[++i];
@@ -923,14 +931,16 @@ DateFormatParse ParseDateFormat(std::string_view pattern) {
     } else if (date == "dmY" && separated) {
         parse.Order = DateOrder::DayFirst;
     }
-    const bool clockKnown = clock.empty() || clock == "HM" || clock == "HMS" || clock == "IMp" || clock == "IMSp";
+    const bool clockKnown =
+        clock.empty() || clock == "HM" || clock == "HMS" || clock == "IMp" || clock == "IMSp";
     if (parse.Order == DateOrder::Unknown || !clockKnown) {
         parse.Order = DateOrder::Unknown;
-        parse.Error = "--date-format " + std::string(pattern) +
-                      ": supported are the year (%Y, or %y of two digits), the month (%m, or its name %b or %B) and "
-                      "the day (%d) in the order Y m d, m d Y or d m Y, separated by -, / or . (a month name also "
-                      "by spaces), then optionally %H:%M[:%S], or %I:%M[:%S] %p on a 12-hour clock (such as "
-                      "%d/%m/%Y %H:%M or %d-%b-%y)";
+        parse.Error =
+            "--date-format " + std::string(pattern) +
+            ": supported are the year (%Y, or %y of two digits), the month (%m, or its name %b or %B) and "
+            "the day (%d) in the order Y m d, m d Y or d m Y, separated by -, / or . (a month name also "
+            "by spaces), then optionally %H:%M[:%S], or %I:%M[:%S] %p on a 12-hour clock (such as "
+            "%d/%m/%Y %H:%M or %d-%b-%y)";
     }
     return parse;
 }

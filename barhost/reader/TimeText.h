@@ -21,8 +21,8 @@ enum class EpochUnit : std::uint8_t { Detect, Seconds, Milliseconds, Microsecond
 
 // What the user said about the times (--date-format, --epoch).
 struct TimeRules {
-    DateOrder Order = DateOrder::Unknown;   // of a date that does not start with its year
-    EpochUnit Epoch = EpochUnit::Detect;    // a time written as a bare integer
+    DateOrder Order = DateOrder::Unknown;  // of a date that does not start with its year
+    EpochUnit Epoch = EpochUnit::Detect;   // a time written as a bare integer
 };
 
 // "%d/%m/%Y %H:%M" into the order of its date; an error for a pattern outside the subset: the year
@@ -35,30 +35,36 @@ struct DateFormatParse {
 DateFormatParse ParseDateFormat(std::string_view pattern);
 
 struct TimeStyle {
-    enum class Kind : std::uint8_t { Date, EpochSeconds, EpochMilliseconds, EpochMicroseconds, EpochNanoseconds };
+    enum class Kind : std::uint8_t {
+        Date,
+        EpochSeconds,
+        EpochMilliseconds,
+        EpochMicroseconds,
+        EpochNanoseconds
+    };
     enum class Clock : std::uint8_t { None, HourMinute, HourMinuteSecond, Compact };
     enum class Offset : std::uint8_t { None, Z, LowerZ, Utc, Hours, HoursMinutes, HoursColonMinutes };
     // A month written as a word: its first three letters or the whole name, in title, upper or lower case.
     enum class MonthName : std::uint8_t { None, Short, ShortUpper, ShortLower, Full, FullUpper, FullLower };
-    enum class Meridiem : std::uint8_t { None, Upper, Lower };   // a 12-hour clock: AM/PM, am/pm
+    enum class Meridiem : std::uint8_t { None, Upper, Lower };  // a 12-hour clock: AM/PM, am/pm
 
     // The fields every time of a column shares come first, compared as one block; then those a
     // time may leave open.
     Kind Form = Kind::Date;
-    char DateSeparator = '-';            // 0 for YYYYMMDD; ' ' also for "Sep 27, 2000"
-    char ClockSeparator = 0;             // 'T', 't' or ' ' before the time of day; ',' for two fields
+    char DateSeparator = '-';  // 0 for YYYYMMDD; ' ' also for "Sep 27, 2000"
+    char ClockSeparator = 0;   // 'T', 't' or ' ' before the time of day; ',' for two fields
     Clock ClockForm = Clock::None;
-    std::uint8_t FractionDigits = 0;     // zeros after the seconds (also of epoch seconds)
+    std::uint8_t FractionDigits = 0;  // zeros after the seconds (also of epoch seconds)
     char FractionSeparator = '.';
     Offset OffsetForm = Offset::None;
     bool SpaceBeforeOffset = false;
-    std::uint8_t ClockSeparatorWidth = 1;   // "2024-03-01  09:30": two spaces
+    std::uint8_t ClockSeparatorWidth = 1;  // "2024-03-01  09:30": two spaces
     MonthName MonthWord = MonthName::None;
-    bool ShortYear = false;              // two digits of the year
-    bool CommaAfterDay = false;          // "Sep 27, 2000"
+    bool ShortYear = false;      // two digits of the year
+    bool CommaAfterDay = false;  // "Sep 27, 2000"
     Meridiem MeridiemForm = Meridiem::None;
     bool SpaceBeforeMeridiem = false;
-    DateOrder Order = DateOrder::YearFirst;   // Unknown while every date read either way (05/05)
+    DateOrder Order = DateOrder::YearFirst;  // Unknown while every date read either way (05/05)
     // Whether a value below 10 has a leading zero; -1 while only values of two digits were seen.
     std::int8_t MonthPadded = -1;
     std::int8_t DayPadded = -1;
@@ -77,23 +83,24 @@ bool FitStyle(TimeStyle& column, const TimeStyle& bar);
 // column's): the check of nearly every time of a column, inline.
 inline bool FitsAsIs(const TimeStyle& column, const TimeStyle& bar) {
     constexpr std::size_t shared = offsetof(TimeStyle, Order);
-    return std::memcmp(&column, &bar, shared) == 0 && (bar.Order == DateOrder::Unknown || bar.Order == column.Order) &&
+    return std::memcmp(&column, &bar, shared) == 0 &&
+           (bar.Order == DateOrder::Unknown || bar.Order == column.Order) &&
            (bar.MonthPadded == -1 || bar.MonthPadded == column.MonthPadded) &&
            (bar.DayPadded == -1 || bar.DayPadded == column.DayPadded) &&
            (bar.HourPadded == -1 || bar.HourPadded == column.HourPadded);
 }
 
 struct TimeParse {
-    std::int64_t Local = 0;      // seconds since 1970-01-01 00:00 on the written clock
-    std::int32_t Offset = 0;     // seconds east of UTC; the instant is Local - Offset
+    std::int64_t Local = 0;   // seconds since 1970-01-01 00:00 on the written clock
+    std::int32_t Offset = 0;  // seconds east of UTC; the instant is Local - Offset
     TimeStyle Style;
-    bool Exact = true;           // written back by FormatTime exactly as it was (not so: "-00:00")
+    bool Exact = true;  // written back by FormatTime exactly as it was (not so: "-00:00")
     // Day and month both 12 or below and the order not known: Local reads the date month-first,
     // Local + DayFirstShift day-first, and Style.Order is Unknown. The column decides.
     bool Ambiguous = false;
     std::int64_t DayFirstShift = 0;
     const char* Problem = nullptr;
-    std::size_t At = 0;          // offset in the text where it goes wrong
+    std::size_t At = 0;  // offset in the text where it goes wrong
     std::int64_t Instant() const { return Local - Offset; }
 };
 

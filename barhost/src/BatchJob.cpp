@@ -98,7 +98,8 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
             }
         }
         times.Chart = watch.Lap();
-        FormatValueTable(input->Layout, input->Times, bars, record->Plots, RowSplit{.Threads = job.Threads}, [&values](std::string_view piece) { values.Write(piece); });
+        FormatValueTable(input->Layout, input->Times, bars, record->Plots, RowSplit{.Threads = job.Threads},
+                         [&values](std::string_view piece) { values.Write(piece); });
         if (chartFile) {
             chartFile->Write(chart);
         }

@@ -1,8 +1,8 @@
 // One input computed as a whole: read, run the plug-in over every bar, write values and chart.
 #pragma once
 
-#include "src/Job.h"
 #include "PluginModule.h"
+#include "src/Job.h"
 #include "src/Reporter.h"
 
 // Returns the exit status; every message goes to reporter. Nothing is written unless the input was

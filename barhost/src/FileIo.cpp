@@ -118,7 +118,8 @@ std::optional<FileId> IdentityOf(const std::string& path) {
     return status.Id;
 }
 
-OutputFile::OutputFile(const std::string& path, OutputMode mode) : given_(path == "-" ? "standard output" : path) {
+OutputFile::OutputFile(const std::string& path, OutputMode mode)
+    : given_(path == "-" ? "standard output" : path) {
     const std::string target = path == "-" ? path : FollowLinks(path, path);
     const bool replacementOnly = mode == OutputMode::Replacement;
     if (path == "-" || StandardStreamAlias(target)) {

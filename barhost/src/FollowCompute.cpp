@@ -15,14 +15,16 @@ bool SameBar(const BarRecord& a, const BarRecord& b) {
 
 // The index of the first bar not before time (bars.size() when none is).
 std::size_t AtOrAfter(const std::vector<BarRecord>& bars, std::int64_t time) {
-    return static_cast<std::size_t>(std::lower_bound(bars.begin(), bars.end(), time,
-                                                     [](const BarRecord& bar, std::int64_t t) { return bar.Time < t; }) -
-                                    bars.begin());
+    return static_cast<std::size_t>(
+        std::lower_bound(bars.begin(), bars.end(), time,
+                         [](const BarRecord& bar, std::int64_t t) { return bar.Time < t; }) -
+        bars.begin());
 }
 
 }  // namespace
 
-FollowCompute::FollowCompute(const Job& job, const CPluginModule& plugin, const FollowFeed& feed, Reporter& reporter)
+FollowCompute::FollowCompute(const Job& job, const CPluginModule& plugin, const FollowFeed& feed,
+                             Reporter& reporter)
     : job_(job), plugin_(plugin), feed_(feed), reporter_(reporter), record_(MakeRecord({}, job.Name)) {}
 
 const std::vector<BarRecord>& FollowCompute::Bars() const { return PrimaryBars(*record_); }
@@ -78,8 +80,9 @@ bool FollowCompute::Resync(const BarRecord& bar, std::size_t& first, bool& afres
 
 // A row with a time before the forming bar's that no bar has: the bars computed stay as they are.
 void FollowCompute::RefuseInserted(const BarRecord& bar, const BarRecord& last) {
-    reporter_.Say("warning: " + job_.Name + ": skipped a row for " + feed_.TimeText(bar.Time) + ", after the bar of " +
-                  feed_.TimeText(last.Time) + ": no bar has that time, and a bar cannot be put among those computed");
+    reporter_.Say("warning: " + job_.Name + ": skipped a row for " + feed_.TimeText(bar.Time) +
+                  ", after the bar of " + feed_.TimeText(last.Time) +
+                  ": no bar has that time, and a bar cannot be put among those computed");
 }
 
 FollowCompute::Step FollowCompute::Add(std::vector<BarRecord>& fresh) {
@@ -107,7 +110,7 @@ FollowCompute::Step FollowCompute::Add(std::vector<BarRecord>& fresh) {
                 continue;
             }
             if (at + 1 < bars->size() && SameBar((*bars)[at], bar)) {
-                continue;   // an earlier bar sent again as it was
+                continue;  // an earlier bar sent again as it was
             }
             (*bars)[at] = bar;
             first = std::min(first, at);

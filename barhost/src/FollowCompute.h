@@ -2,9 +2,9 @@
 #pragma once
 
 #include "CQWBaseData.h"
+#include "PluginModule.h"
 #include "src/FollowFeed.h"
 #include "src/Job.h"
-#include "PluginModule.h"
 #include "src/Reporter.h"
 
 #include <cstddef>
@@ -24,9 +24,9 @@ public:
     FollowCompute(const Job& job, const CPluginModule& plugin, const FollowFeed& feed, Reporter& reporter);
 
     struct Step {
-        bool Failed = false;                 // the plug-in failed, and that was said
-        std::optional<std::size_t> First;    // the first bar computed, if any was
-        bool Afresh = false;                 // the record started afresh: none of its rows is out
+        bool Failed = false;               // the plug-in failed, and that was said
+        std::optional<std::size_t> First;  // the first bar computed, if any was
+        bool Afresh = false;               // the record started afresh: none of its rows is out
     };
     // Places the bars of fresh, taken out of it, and computes.
     Step Add(std::vector<BarRecord>& fresh);

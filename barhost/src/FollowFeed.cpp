@@ -68,9 +68,9 @@ void FollowFeed::ReportLines() {
         return result;
     };
     const std::vector<std::string>& notes = stream_.Notes();
-    reporter_.Notes(job_.Name, std::vector<std::string>(notes.begin() + static_cast<std::ptrdiff_t>(
-                                                             std::min(reportedNotes_, notes.size())),
-                                                         notes.end()));
+    reporter_.Notes(job_.Name, std::vector<std::string>(notes.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                            reportedNotes_, notes.size())),
+                                                        notes.end()));
     reportedNotes_ = notes.size();
     reporter_.Skipped(job_.Name, fresh(stream_.SkippedLines(), reportedSkipped_));
     // Suspicious bars get one warning, at the first read that has any, as in a batch run.
@@ -94,8 +94,7 @@ void FollowFeed::Restart(const std::string& why, Consumer& consumer) {
 int FollowFeed::CheckReplaced(bool& restarted, Consumer& consumer) {
     restarted = false;
     switch (input_->Look()) {
-    case FollowedInput::Change::None:
-        return ExitOk;
+    case FollowedInput::Change::None: return ExitOk;
     case FollowedInput::Change::Gone:
         if (!saidGone_) {
             reporter_.Say(job_.Name + ": the file is gone; waiting for a new one of that name");

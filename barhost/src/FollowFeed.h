@@ -1,10 +1,10 @@
 // The input side of --follow: the followed input and the reader's stream over it.
 #pragma once
 
+#include "platform/Signals.h"
 #include "src/FollowedInput.h"
 #include "src/Job.h"
 #include "src/Reporter.h"
-#include "platform/Signals.h"
 #include <reader/CsvReader.h>
 
 #include <cstdint>
@@ -36,7 +36,7 @@ public:
 
     struct End {
         int Exit = 0;
-        int Signal = 0;   // the stop signal that ended it, or 0
+        int Signal = 0;  // the stop signal that ended it, or 0
     };
 
     FollowFeed(const Job& job, Reporter& reporter);
@@ -74,7 +74,7 @@ private:
     std::optional<FollowedInput> input_;
     // Held by a pipe's reader thread while it feeds the stream, and by the loop while it reads it.
     mutable std::shared_mutex streamMutex_;
-    std::size_t reportedSkipped_ = 0;       // skipped and suspicious lines reported so far
+    std::size_t reportedSkipped_ = 0;  // skipped and suspicious lines reported so far
     std::size_t reportedSuspicious_ = 0;
     std::size_t reportedNotes_ = 0;
     bool saidGone_ = false;

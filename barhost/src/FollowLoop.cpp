@@ -1,12 +1,12 @@
 #include "src/FollowLoop.h"
 
+#include "platform/Signals.h"
 #include "src/ChartOutput.h"
 #include "src/ExitCodes.h"
 #include "src/FileIo.h"
 #include "src/FollowCompute.h"
 #include "src/FollowFeed.h"
 #include "src/FollowRows.h"
-#include "platform/Signals.h"
 #include "src/Stopwatch.h"
 
 #include <exception>
@@ -57,8 +57,8 @@ int FollowRun::Run() {
     const StopSignals signals;
     const FollowFeed::End end = feed_.Run(signals, *this);
     if (end.Signal != 0) {
-        reporter_.Say("stopped by " + SignalName(end.Signal) + " after " + std::to_string(compute_.Bars().size()) +
-                      " bars");
+        reporter_.Say("stopped by " + SignalName(end.Signal) + " after " +
+                      std::to_string(compute_.Bars().size()) + " bars");
     }
     return Finish(end.Exit);
 }
@@ -93,8 +93,9 @@ int FollowRun::Finish(int exit) {
             {
                 const auto lock = feed_.Hold();
                 const CsvBarStream& stream = feed_.Stream();
-                chart = RenderChart(ChartTitle(plugin_, job_), bars, stream.Layout().HasTime, compute_.Record().Plots,
-                                    ClockOf(stream.Times(), bars).View(), job_.ChartKind, job_.Threads);
+                chart = RenderChart(ChartTitle(plugin_, job_), bars, stream.Layout().HasTime,
+                                    compute_.Record().Plots, ClockOf(stream.Times(), bars).View(),
+                                    job_.ChartKind, job_.Threads);
             }
             WriteOutput(*job_.ChartPath, chart);
             times_.Chart = watch.Lap();

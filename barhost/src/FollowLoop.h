@@ -1,8 +1,8 @@
 // --follow: bars computed and written as they arrive.
 #pragma once
 
-#include "src/Job.h"
 #include "PluginModule.h"
+#include "src/Job.h"
 #include "src/Reporter.h"
 
 // The input side (FollowFeed) reads the input as it arrives; the compute step (FollowCompute) places

@@ -1,8 +1,8 @@
 #include "src/FollowRows.h"
 
+#include "PrimaryStream.h"
 #include "src/ExitCodes.h"
 #include "src/PluginCall.h"
-#include "PrimaryStream.h"
 #include "src/RowsInOrder.h"
 
 #include <algorithm>
@@ -16,10 +16,13 @@ constexpr std::size_t ParallelRows = std::size_t{1} << 14;
 
 }  // namespace
 
-FollowRows::FollowRows(const Job& job, const CPluginModule& plugin, const FollowFeed& feed, Reporter& reporter)
+FollowRows::FollowRows(const Job& job, const CPluginModule& plugin, const FollowFeed& feed,
+                       Reporter& reporter)
     : job_(job), plugin_(plugin), feed_(feed), reporter_(reporter) {}
 
-void FollowRows::Open() { values_ = std::make_unique<OutputFile>(job_.ValuesPath.value_or("-"), OutputMode::Live); }
+void FollowRows::Open() {
+    values_ = std::make_unique<OutputFile>(job_.ValuesPath.value_or("-"), OutputMode::Live);
+}
 
 int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
     const std::vector<BarRecord>& bars = PrimaryStream(record)->Bars;
@@ -34,7 +37,8 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
                 headerWritten_ = true;
                 first = 0;
             } else if (record.Plots.size() != columns_.Series.size() && !warnedNewPlot_) {
-                reporter_.Say(job_.Name + ": the plug-in plotted a new name after the first bar; it has no column");
+                reporter_.Say(job_.Name +
+                              ": the plug-in plotted a new name after the first bar; it has no column");
                 warnedNewPlot_ = true;
             }
         }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "CQWBaseData.h"
+#include "PluginModule.h"
 #include "src/FileIo.h"
 #include "src/FollowFeed.h"
 #include "src/Job.h"
-#include "PluginModule.h"
 #include "src/Reporter.h"
 #include "src/ValueTable.h"
 
@@ -39,7 +39,8 @@ public:
     const std::string& Path() const { return values_->Path(); }
 
 private:
-    void AppendRow(std::string& out, std::span<const PlotView> plots, std::size_t index, std::int64_t time) const;
+    void AppendRow(std::string& out, std::span<const PlotView> plots, std::size_t index,
+                   std::int64_t time) const;
 
     const Job& job_;
     const CPluginModule& plugin_;

@@ -30,7 +30,7 @@ FollowedInput::Change FollowedInput::Look() {
             file_.reset();
             file_.emplace(std::move(replacement));
         } catch (const std::exception&) {
-            return Change::Gone;   // not readable yet: looked at again at the next poll
+            return Change::Gone;  // not readable yet: looked at again at the next poll
         }
         id_ = now.Id;
         offset_ = 0;

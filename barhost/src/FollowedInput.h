@@ -23,10 +23,10 @@ public:
     int Native() { return file_->Handle().Native(); }
 
     enum class Change {
-        None,        // as it was: more may come
-        Gone,        // no file of that name for now
-        Replaced,    // another file has the name: reading goes on at its start
-        Truncated,   // shorter than what was read of it: reading goes on at its start
+        None,       // as it was: more may come
+        Gone,       // no file of that name for now
+        Replaced,   // another file has the name: reading goes on at its start
+        Truncated,  // shorter than what was read of it: reading goes on at its start
     };
     // At the end of what a growing file holds: what became of it.
     Change Look();
@@ -36,5 +36,5 @@ private:
     std::optional<InputFile> file_;
     bool growing_ = false;
     FileId id_;
-    std::uint64_t offset_ = 0;   // bytes read from the start of the present file
+    std::uint64_t offset_ = 0;  // bytes read from the start of the present file
 };

@@ -1,8 +1,8 @@
 #include "src/Job.h"
 
-#include "src/FileIo.h"
 #include "platform/FileSystem.h"
 #include "platform/Program.h"
+#include "src/FileIo.h"
 
 #include <text/Ascii.h>
 
@@ -65,7 +65,8 @@ bool SameFiles(const std::vector<Job>& jobs, Reporter& reporter) {
 
 }  // namespace
 
-std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginModule& plugin, Reporter& reporter) {
+std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginModule& plugin,
+                                         Reporter& reporter) {
     std::vector<Job> jobs;
     if (!options.OutDir) {
         Job job = BaseJob(options, options.Inputs.front());
@@ -88,7 +89,8 @@ std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginMo
             job.ValuesPath = TextOf(folder / PathOf(stem + suffix + ".csv"));
             if (options.Charts || options.HtmlCharts) {
                 job.ChartKind = options.HtmlCharts ? ChartFormat::Html : ChartFormat::Svg;
-                job.ChartPath = TextOf(folder / PathOf(stem + suffix + std::string(ChartExtension(job.ChartKind))));
+                job.ChartPath =
+                    TextOf(folder / PathOf(stem + suffix + std::string(ChartExtension(job.ChartKind))));
             }
             jobs.push_back(std::move(job));
         }

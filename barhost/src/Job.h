@@ -1,11 +1,11 @@
 // One input and what to make of it, the same in batch and in follow mode.
 #pragma once
 
-#include <reader/CsvReader.h>
+#include "PluginModule.h"
 #include "src/ChartFormat.h"
 #include "src/Options.h"
-#include "PluginModule.h"
 #include "src/Reporter.h"
+#include <reader/CsvReader.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,15 +23,15 @@ struct OverlapSplit {
 };
 
 struct Job {
-    std::string Input;                       // a file, or "-" for standard input
-    std::string Name;                        // the input as given, for messages
-    std::optional<std::string> ValuesPath;   // standard output when absent
+    std::string Input;                      // a file, or "-" for standard input
+    std::string Name;                       // the input as given, for messages
+    std::optional<std::string> ValuesPath;  // standard output when absent
     std::optional<std::string> ChartPath;
     ChartFormat ChartKind = ChartFormat::Svg;
-    CsvReadOptions Csv;                      // with the header line of a feed that has none
+    CsvReadOptions Csv;  // with the header line of a feed that has none
     bool Timings = false;
     bool Quiet = false;
-    unsigned Threads = 1;                    // that the job may use for its own work, such as formatting
+    unsigned Threads = 1;  // that the job may use for its own work, such as formatting
     OverlapSplit Overlap;
 };
 
@@ -40,7 +40,8 @@ struct Job {
 // each job has one, as the inputs run side by side.
 // A problem (two inputs that would write one file, an output that is an input) is a usage error,
 // reported before anything is opened for writing; then there are no jobs.
-std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginModule& plugin, Reporter& reporter);
+std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginModule& plugin,
+                                         Reporter& reporter);
 
 // The chart's title: "ASI — ttrc.csv".
 std::string ChartTitle(const CPluginModule& plugin, const Job& job);

@@ -1,8 +1,8 @@
 #include "src/JobRunner.h"
 
+#include "platform/Program.h"
 #include "src/BatchJob.h"
 #include "src/ExitCodes.h"
-#include "platform/Program.h"
 
 #include <algorithm>
 #include <atomic>

@@ -110,9 +110,10 @@ Problem DateFormat(Options& options, std::string_view, const std::string& value)
 }
 
 Problem Epoch(Options& options, std::string_view, const std::string& value) {
-    static constexpr std::pair<std::string_view, EpochUnit> units[] = {
-        {"s", EpochUnit::Seconds}, {"ms", EpochUnit::Milliseconds}, {"us", EpochUnit::Microseconds},
-        {"ns", EpochUnit::Nanoseconds}};
+    static constexpr std::pair<std::string_view, EpochUnit> units[] = {{"s", EpochUnit::Seconds},
+                                                                       {"ms", EpochUnit::Milliseconds},
+                                                                       {"us", EpochUnit::Microseconds},
+                                                                       {"ns", EpochUnit::Nanoseconds}};
     for (const auto& [name, unit] : units) {
         if (value == name) {
             options.Csv.Times.Epoch = unit;
@@ -127,16 +128,18 @@ Problem Epoch(Options& options, std::string_view, const std::string& value) {
 // flag (Flag names the switch it turns on).
 struct OptionRule {
     std::string_view Long;
-    std::string_view Short;   // empty when it has none
+    std::string_view Short;  // empty when it has none
     Problem (*Set)(Options&, std::string_view name, const std::string& value) = nullptr;
     bool& (*Flag)(Options&) = nullptr;
 };
 
 // Every option barhost takes. The help text (UsageText) describes them in the same order.
 constexpr OptionRule Rules[] = {
-    {"--output", "-o", [](Options& o, std::string_view n, const std::string& v) { return Once(o.Output, n, v); }},
+    {"--output", "-o",
+     [](Options& o, std::string_view n, const std::string& v) { return Once(o.Output, n, v); }},
     {"--chart", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.Chart, n, v); }},
-    {"--plugin", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.Plugin, n, v); }},
+    {"--plugin", "",
+     [](Options& o, std::string_view n, const std::string& v) { return Once(o.Plugin, n, v); }},
     {"--skip-invalid", "", nullptr, [](Options& o) -> bool& { return o.SkipInvalid; }},
     {"--delimiter", "", Delimiter},
     {"--decimal-comma", "", nullptr, [](Options& o) -> bool& { return o.Csv.DecimalComma; }},
@@ -146,9 +149,11 @@ constexpr OptionRule Rules[] = {
     {"--comment", "", Comment},
     {"--date-format", "", DateFormat},
     {"--epoch", "", Epoch},
-    {"--header", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.Header, n, v); }},
+    {"--header", "",
+     [](Options& o, std::string_view n, const std::string& v) { return Once(o.Header, n, v); }},
     {"--follow", "", nullptr, [](Options& o) -> bool& { return o.Follow; }},
-    {"--out-dir", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.OutDir, n, v); }},
+    {"--out-dir", "",
+     [](Options& o, std::string_view n, const std::string& v) { return Once(o.OutDir, n, v); }},
     {"--charts", "", nullptr, [](Options& o) -> bool& { return o.Charts; }},
     {"--html-charts", "", nullptr, [](Options& o) -> bool& { return o.HtmlCharts; }},
     {"--jobs", "-j", Jobs},
@@ -245,7 +250,6 @@ std::optional<std::string> CheckCombination(const Options& options) {
     }
     return std::nullopt;
 }
-
 
 // Applies the option at args[i], moving i past the value it takes.
 Problem ApplyOption(std::span<const std::string_view> args, std::size_t& i, Options& options) {

@@ -10,27 +10,27 @@
 #include <vector>
 
 struct Options {
-    std::vector<std::string> Inputs;     // files, "-" for standard input
-    std::optional<std::string> Plugin;   // --plugin
-    std::optional<std::string> Output;   // -o; standard output when absent
-    std::optional<std::string> Chart;    // --chart
-    std::optional<std::string> OutDir;   // --out-dir
-    std::optional<std::string> Header;   // --header: the header line of a feed without one
-    bool Charts = false;                 // --charts: a chart per input in the out-dir
-    bool HtmlCharts = false;             // --html-charts: the same as interactive HTML pages
+    std::vector<std::string> Inputs;    // files, "-" for standard input
+    std::optional<std::string> Plugin;  // --plugin
+    std::optional<std::string> Output;  // -o; standard output when absent
+    std::optional<std::string> Chart;   // --chart
+    std::optional<std::string> OutDir;  // --out-dir
+    std::optional<std::string> Header;  // --header: the header line of a feed without one
+    bool Charts = false;                // --charts: a chart per input in the out-dir
+    bool HtmlCharts = false;            // --html-charts: the same as interactive HTML pages
     bool Follow = false;
     bool SkipInvalid = false;
-    CsvReadOptions Csv;                  // the layout options of the reader (--delimiter, --columns, ...)
+    CsvReadOptions Csv;  // the layout options of the reader (--delimiter, --columns, ...)
     bool Timings = false;
     bool Quiet = false;
-    unsigned Jobs = 0;                   // 0: one per core
+    unsigned Jobs = 0;  // 0: one per core
     bool Help = false;
     bool Version = false;
 };
 
 struct OptionsParse {
     Options Parsed;
-    std::optional<std::string> Error;   // a usage error, said for the user
+    std::optional<std::string> Error;  // a usage error, said for the user
 };
 
 // args excludes the program name.

@@ -1,8 +1,8 @@
 #include "src/OverlappedJob.h"
 
+#include "platform/Prefault.h"
 #include "src/BatchJob.h"
 #include "src/ExitCodes.h"
-#include "platform/Prefault.h"
 #include "src/PluginCall.h"
 #include "src/Record.h"
 #include "src/Stopwatch.h"
@@ -40,10 +40,10 @@ struct HandOver {
     std::mutex Lock;
     std::condition_variable Changed;
     std::deque<CsvPiece> Pieces;
-    bool Ended = false;      // the reading has ended, and said what it had to say
-    bool Dropping = false;   // nothing more is computed: pieces are dropped
+    bool Ended = false;     // the reading has ended, and said what it had to say
+    bool Dropping = false;  // nothing more is computed: pieces are dropped
     bool ReadOk = false;
-    CsvReadResult Result;    // the bars not handed on, the times of all of them, the layout
+    CsvReadResult Result;  // the bars not handed on, the times of all of them, the layout
     double ReadSeconds = 0.0;
     // The record's room for bars, which the reading backs with memory ahead of the bars it hands on.
     BarRecord* Room = nullptr;
@@ -55,7 +55,8 @@ struct HandOver {
 
 // Reads input, handing pieces on (at most ahead of them waiting), then says what the reading has to
 // say (as the job that reads first says it), and lets a crash go on, or end as a bad input.
-void ReadAndHandOn(const Job& job, InputFile& input, HandOver& hand, const Stopwatch& since, Reporter& reporter) {
+void ReadAndHandOn(const Job& job, InputFile& input, HandOver& hand, const Stopwatch& since,
+                   Reporter& reporter) {
     CsvReadOptions csv = job.Csv;
     csv.Threads = ReadingThreads(job.Threads);
     csv.ParallelFromBytes = 0;
@@ -86,8 +87,9 @@ void ReadAndHandOn(const Job& job, InputFile& input, HandOver& hand, const Stopw
     CsvReadResult result;
     std::optional<std::string> failure;
     try {
-        result = ReadCsvBarsAt([&input](std::uint64_t offset, std::span<char> buffer) { return input.ReadAt(offset, buffer); },
-                               input.SizeHint(), csv, handOn);
+        result = ReadCsvBarsAt(
+            [&input](std::uint64_t offset, std::span<char> buffer) { return input.ReadAt(offset, buffer); },
+            input.SizeHint(), csv, handOn);
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -150,7 +152,8 @@ std::size_t EstimatedBars(std::uint64_t size, const CsvPiece& first) {
     if (first.Bytes == 0 || first.Bars.empty()) {
         return 0;
     }
-    const double bars = static_cast<double>(size) * static_cast<double>(first.Bars.size()) / static_cast<double>(first.Bytes);
+    const double bars =
+        static_cast<double>(size) * static_cast<double>(first.Bars.size()) / static_cast<double>(first.Bytes);
     // A host counts bars in 32 bits.
     return static_cast<std::size_t>(std::min(bars * 1.125 + 1024.0, 2147483647.0));
 }
@@ -191,10 +194,10 @@ public:
             }
             all.insert(all.end(), bars.begin(), bars.end());
         }
-        std::vector<BarRecord>().swap(bars);   // its memory now
+        std::vector<BarRecord>().swap(bars);  // its memory now
         const Stopwatch watch;
-        const bool ok = CallPlugin(plugin_, record_, static_cast<std::int32_t>(first_), job_.Name, "; nothing was written",
-                                   said_, &hand_.Hold);
+        const bool ok = CallPlugin(plugin_, record_, static_cast<std::int32_t>(first_), job_.Name,
+                                   "; nothing was written", said_, &hand_.Hold);
         seconds_ += watch.Seconds();
         return ok;
     }
@@ -295,7 +298,8 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
             }
             if (behind) {
                 behind->Computed(*record, PrimaryBars(*record).size(),
-                                 std::make_shared<const TimeColumn>(std::move(piece->Times)), computation.First());
+                                 std::make_shared<const TimeColumn>(std::move(piece->Times)),
+                                 computation.First());
             }
         }
     }
@@ -314,8 +318,9 @@ int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plug
         computed = computation.Compute(std::move(data.Bars), behind ? &*behind : nullptr);
         if (computed && behind) {
             // The times of every bar, from the first.
-            behind->Computed(*record, PrimaryBars(*record).size(),
-                             std::shared_ptr<const TimeColumn>(std::shared_ptr<const TimeColumn>{}, &data.Times), 0);
+            behind->Computed(
+                *record, PrimaryBars(*record).size(),
+                std::shared_ptr<const TimeColumn>(std::shared_ptr<const TimeColumn>{}, &data.Times), 0);
         }
     }
     if (!computed) {

@@ -1,9 +1,9 @@
 #include "src/PluginCall.h"
 
-#include "src/ExitCodes.h"
-#include "src/Record.h"
 #include "platform/Signals.h"
 #include "platform/StdoutTrap.h"
+#include "src/ExitCodes.h"
+#include "src/Record.h"
 
 #include <reader/FieldText.h>
 
@@ -14,16 +14,16 @@
 namespace {
 
 std::string PrintedFault(const StdoutTrap::Caught& printed) {
-    return "it wrote " + std::to_string(printed.Size) + " bytes to standard output, where the values go: " +
-           Quoted(printed.Start);
+    return "it wrote " + std::to_string(printed.Size) +
+           " bytes to standard output, where the values go: " + Quoted(printed.Start);
 }
 
 }  // namespace
 
 std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& reporter) {
     try {
-        const CrashGuard guard(Reporter::Prefixed("plug-in " + path + " crashed when loaded"), "; nothing was written",
-                               ExitPlugin);
+        const CrashGuard guard(Reporter::Prefixed("plug-in " + path + " crashed when loaded"),
+                               "; nothing was written", ExitPlugin);
         StdoutTrap trap;
         CPluginModule plugin = CPluginModule::Load(path);
         if (const StdoutTrap::Caught printed = trap.Take(); printed.Size > 0) {
@@ -37,13 +37,13 @@ std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& repor
     }
 }
 
-bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar, const std::string& name,
-                const std::string& afterCrash, Reporter& reporter, CrashHold* hold) {
+bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar,
+                const std::string& name, const std::string& afterCrash, Reporter& reporter, CrashHold* hold) {
     std::optional<std::string> fault;
     StdoutTrap::Caught printed;
     try {
-        const CrashGuard guard(Reporter::Prefixed("plug-in " + plugin.Path() + " crashed on " + name), afterCrash,
-                               ExitPlugin, hold);
+        const CrashGuard guard(Reporter::Prefixed("plug-in " + plugin.Path() + " crashed on " + name),
+                               afterCrash, ExitPlugin, hold);
         StdoutTrap trap;
         ComputeFrom(plugin.Entry(), record, firstBar);
         printed = trap.Take();

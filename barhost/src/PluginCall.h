@@ -20,8 +20,9 @@ std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& repor
 // illegal instruction, an abort, a call of exit(), ...) ends the process with ExitPlugin after a line
 // on stderr that names them and ends with afterCrash, with every temporary removed; with a hold, once
 // the hold lets it (CrashHold).
-bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar, const std::string& name,
-                const std::string& afterCrash, Reporter& reporter, CrashHold* hold = nullptr);
+bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar,
+                const std::string& name, const std::string& afterCrash, Reporter& reporter,
+                CrashHold* hold = nullptr);
 
 // A plug-in that plotted nothing gives values of no use: say so.
 void WarnIfNothingPlotted(const CPluginModule& plugin, const CQWBaseData& record, const std::string& name,

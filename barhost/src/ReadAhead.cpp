@@ -70,7 +70,7 @@ bool ReadAhead::ReadPiece(std::vector<char>& buffer, std::vector<BarRecord>& par
         return false;
     }
     if (!InputWaiting(input_.Native())) {
-        return true;   // looked again after a look whether to stop
+        return true;  // looked again after a look whether to stop
     }
     const std::size_t got = input_.ReadSome(buffer);
     if (got == 0) {

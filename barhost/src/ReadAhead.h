@@ -3,8 +3,8 @@
 // at once; catching up on a long history, it takes them in large batches, and live, bar by bar.
 #pragma once
 
-#include "src/FollowedInput.h"
 #include "platform/Signals.h"
+#include "src/FollowedInput.h"
 #include <reader/CsvReader.h>
 
 #include <condition_variable>
@@ -21,18 +21,18 @@ class ReadAhead {
 public:
     // What came after the bars taken. Any of Signal, Ended, FeedFailed and ReadError ends the reading.
     struct Taken {
-        int Signal = 0;                          // a stop signal came
-        bool Ended = false;                      // the input ended
-        bool FeedFailed = false;                 // the stream's Error() tells why
-        std::optional<std::string> ReadError;    // reading the input failed: why
-        bool Idle = false;                       // no more input was waiting after the last piece
+        int Signal = 0;                        // a stop signal came
+        bool Ended = false;                    // the input ended
+        bool FeedFailed = false;               // the stream's Error() tells why
+        std::optional<std::string> ReadError;  // reading the input failed: why
+        bool Idle = false;                     // no more input was waiting after the last piece
         bool Over() const { return Signal != 0 || Ended || FeedFailed || ReadError.has_value(); }
     };
 
     // Feeds stream with what input brings, holding streamMutex (exclusively) while it feeds; holds
     // back once maxPending bars wait to be taken. Stop signals are waited for with the input.
-    ReadAhead(FollowedInput& input, CsvBarStream& stream, std::shared_mutex& streamMutex, const StopSignals& signals,
-              std::size_t maxPending);
+    ReadAhead(FollowedInput& input, CsvBarStream& stream, std::shared_mutex& streamMutex,
+              const StopSignals& signals, std::size_t maxPending);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -55,12 +55,12 @@ private:
     std::shared_mutex& streamMutex_;
     const StopSignals& signals_;
     const std::size_t maxPending_;
-    mutable std::mutex mutex_;            // guards what follows
-    std::condition_variable parsed_;      // the caller waits on it for bars
-    std::condition_variable taken_;       // the thread waits on it for room
+    mutable std::mutex mutex_;        // guards what follows
+    std::condition_variable parsed_;  // the caller waits on it for bars
+    std::condition_variable taken_;   // the thread waits on it for room
     std::vector<BarRecord> pending_;
     Taken state_;
     bool stop_ = false;
     double feedSeconds_ = 0.0;
-    std::thread thread_;                  // last: starts once the rest is made
+    std::thread thread_;  // last: starts once the rest is made
 };

@@ -46,8 +46,9 @@ void Reporter::Suspicious(const std::string& name, const std::vector<CsvLineRang
     const std::size_t count = CountLines(lines);
     Say(name + ": " + std::to_string(count) + (count == 1 ? " bar looks" : " bars look") +
         " wrong (a high below the low, an open or close outside them, every price zero, or prices five times "
-        "above or below the bars on both sides) and " + (count == 1 ? "is" : "are") + " computed as " +
-        (count == 1 ? "it is" : "they are") + ": line" + (count == 1 ? " " : "s ") + FormatLineRanges(lines, 5));
+        "above or below the bars on both sides) and " +
+        (count == 1 ? "is" : "are") + " computed as " + (count == 1 ? "it is" : "they are") + ": line" +
+        (count == 1 ? " " : "s ") + FormatLineRanges(lines, 5));
 }
 
 void Reporter::Notes(const std::string& name, const std::vector<std::string>& notes) {

@@ -25,7 +25,8 @@ std::size_t RowsFitting(std::size_t bytes, std::size_t rowMaxBytes) {
 // Puts rows [first, end) into text after its first used bytes; returns the bytes used after them.
 // Bytes of text beyond those used are left as they are: a writer that writes in place grows text once
 // and then reuses it, with no zeros written again for every range.
-using SlotFill = std::function<std::size_t(std::string& text, std::size_t used, std::size_t first, std::size_t end)>;
+using SlotFill =
+    std::function<std::size_t(std::string& text, std::size_t used, std::size_t first, std::size_t end)>;
 
 void FormatAlone(std::size_t rows, std::size_t rowMaxBytes, const SlotFill& fill,
                  const std::function<void(std::string_view)>& sink) {
@@ -80,10 +81,10 @@ private:
     struct Slot {
         std::mutex Mutex;
         std::condition_variable Changed;
-        std::size_t Free = NoRange;    // the range that may be formatted into it
-        std::size_t Ready = NoRange;   // the range it holds, formatted
+        std::size_t Free = NoRange;   // the range that may be formatted into it
+        std::size_t Ready = NoRange;  // the range it holds, formatted
         std::string Text;
-        std::size_t Used = 0;          // bytes of Text that hold the range
+        std::size_t Used = 0;  // bytes of Text that hold the range
     };
 
     void Work() {
@@ -157,8 +158,8 @@ private:
     const SlotFill& fill_;
     const std::unique_ptr<Slot[]> slots_;
     const std::size_t slotCount_;
-    std::atomic<std::size_t> next_{0};   // the next range to format
-    std::atomic<bool> stopped_{false};   // set once error_ holds the first failure
+    std::atomic<std::size_t> next_{0};  // the next range to format
+    std::atomic<bool> stopped_{false};  // set once error_ holds the first failure
     std::mutex errorMutex_;
     std::exception_ptr error_;
 };
@@ -173,16 +174,17 @@ void FillInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& spli
         FormatAlone(rows, rowMaxBytes, fill, sink);
         return;
     }
-    const std::size_t rangeRows = split.RangeRows != 0 ? split.RangeRows : RowsFitting(split.RangeBytes, rowMaxBytes);
-    OrderedRanges ranges(rows, rangeRows, SlotsPerThread * split.Threads, std::min(rows, rangeRows) * rowMaxBytes,
-                         fill);
+    const std::size_t rangeRows =
+        split.RangeRows != 0 ? split.RangeRows : RowsFitting(split.RangeBytes, rowMaxBytes);
+    OrderedRanges ranges(rows, rangeRows, SlotsPerThread * split.Threads,
+                         std::min(rows, rangeRows) * rowMaxBytes, fill);
     ranges.Run(split.Threads, sink);
 }
 
 }  // namespace
 
-void FormatRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const RowFormat& format,
-                       const std::function<void(std::string_view)>& sink) {
+void FormatRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split,
+                       const RowFormat& format, const std::function<void(std::string_view)>& sink) {
     FillInOrder(
         rows, rowMaxBytes, split,
         [&format](std::string& text, std::size_t used, std::size_t first, std::size_t end) {
@@ -193,8 +195,8 @@ void FormatRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit
         sink);
 }
 
-void WriteRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const RowWriter& write,
-                      const std::function<void(std::string_view)>& sink) {
+void WriteRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split,
+                      const RowWriter& write, const std::function<void(std::string_view)>& sink) {
     FillInOrder(
         rows, rowMaxBytes, split,
         [&](std::string& text, std::size_t used, std::size_t first, std::size_t end) {

@@ -11,10 +11,10 @@
 #include <string_view>
 
 struct RowSplit {
-    unsigned Threads = 1;                            // that format at once
-    std::size_t MinRows = std::size_t{1} << 18;      // fewer rows are formatted by the caller alone
-    std::size_t RangeBytes = std::size_t{1} << 20;   // the most text of one range, and of one piece
-    std::size_t RangeRows = 0;                       // rows of one range; 0: as many as RangeBytes holds
+    unsigned Threads = 1;                           // that format at once
+    std::size_t MinRows = std::size_t{1} << 18;     // fewer rows are formatted by the caller alone
+    std::size_t RangeBytes = std::size_t{1} << 20;  // the most text of one range, and of one piece
+    std::size_t RangeRows = 0;                      // rows of one range; 0: as many as RangeBytes holds
 };
 
 // Appends rows [first, end) to out.
@@ -22,13 +22,13 @@ using RowFormat = std::function<void(std::string& out, std::size_t first, std::s
 
 // Hands rows [0, rows) to sink in order, in pieces; rowMaxBytes is the longest text of one row.
 // An exception thrown while formatting or by sink is thrown here, once every thread has stopped.
-void FormatRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const RowFormat& format,
-                       const std::function<void(std::string_view)>& sink);
+void FormatRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split,
+                       const RowFormat& format, const std::function<void(std::string_view)>& sink);
 
 // Writes rows [first, end) at out, which has room for rowMaxBytes per row; returns the end.
 using RowWriter = std::function<char*(char* out, std::size_t first, std::size_t end)>;
 
 // The same for rows written in place: each thread's text is grown once and reused, so that no range
 // pays for filling its room before it is written.
-void WriteRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split, const RowWriter& write,
-                      const std::function<void(std::string_view)>& sink);
+void WriteRowsInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& split,
+                      const RowWriter& write, const std::function<void(std::string_view)>& sink);

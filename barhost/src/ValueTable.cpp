@@ -52,7 +52,9 @@ char* WriteShortestDouble(char* out, double value) {
 }
 
 // The most text one row of so many plots can take, line end included.
-std::size_t RowMaxBytes(std::size_t plots) { return TimeTextMaxLength + 1 + (DoubleMaxLength + 1) * (plots + 1); }
+std::size_t RowMaxBytes(std::size_t plots) {
+    return TimeTextMaxLength + 1 + (DoubleMaxLength + 1) * (plots + 1);
+}
 
 }  // namespace
 
@@ -119,8 +121,9 @@ void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn&
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst, const BarRecord* bars,
-                     std::span<const PlotView> plots, std::size_t first, std::size_t end, const RowSplit& split,
+void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst,
+                     const BarRecord* bars, std::span<const PlotView> plots, std::size_t first,
+                     std::size_t end, const RowSplit& split,
                      const std::function<void(std::string_view)>& sink) {
     // The most one row can take with these times, whose rare bars written in another form may be longer.
     const std::size_t rowMax = RowMaxBytes(plots.size()) + (times.LongestText() - TimeTextMaxLength);

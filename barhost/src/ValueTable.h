@@ -17,7 +17,7 @@
 #include <vector>
 
 struct ValueColumns {
-    std::vector<std::string_view> Names;       // point into the plot store
+    std::vector<std::string_view> Names;  // point into the plot store
     std::vector<const CPlotSeries*> Series;
 };
 
@@ -34,7 +34,7 @@ std::size_t ValueRowMaxBytes(const ValueColumns& columns);
 struct PlotView {
     const double* Values = nullptr;
     const std::uint8_t* Plotted = nullptr;
-    std::size_t Size = 0;   // the shorter of the two arrays' lengths when taken
+    std::size_t Size = 0;  // the shorter of the two arrays' lengths when taken
 };
 
 // The columns' arrays as they are now.
@@ -46,8 +46,9 @@ void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn&
 
 // Rows [first, end) of the table of bars with these plots, in order, as FormatValueTable writes them;
 // times holds the times of the bars from timesFirst on (times' bar 0 is bar timesFirst).
-void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst, const BarRecord* bars,
-                     std::span<const PlotView> plots, std::size_t first, std::size_t end, const RowSplit& split,
+void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst,
+                     const BarRecord* bars, std::span<const PlotView> plots, std::size_t first,
+                     std::size_t end, const RowSplit& split,
                      const std::function<void(std::string_view)>& sink);
 
 // Header and every row, handed to sink in order in pieces of a few mebibytes; the rows of a large table

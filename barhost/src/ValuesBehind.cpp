@@ -31,8 +31,8 @@ std::uint64_t DigestOf(std::span<const PlotView> views, std::size_t rows) {
         const std::size_t to = std::min(rows, view.Size);
         lanes[0] = (lanes[0] ^ to) * Prime;
         for (std::size_t i = 0; i < to; ++i) {
-            const std::uint64_t row =
-                std::bit_cast<std::uint64_t>(view.Values[i]) ^ (std::uint64_t{view.Plotted[i]} * 0x9E3779B97F4A7C15ull);
+            const std::uint64_t row = std::bit_cast<std::uint64_t>(view.Values[i]) ^
+                                      (std::uint64_t{view.Plotted[i]} * 0x9E3779B97F4A7C15ull);
             std::uint64_t& lane = lanes[i & 3];
             lane = (lane ^ row) * Prime;
         }
@@ -42,8 +42,8 @@ std::uint64_t DigestOf(std::span<const PlotView> views, std::size_t rows) {
 
 }  // namespace
 
-bool ValuesBehind::Computed(const CQWBaseData& record, std::size_t end, std::shared_ptr<const TimeColumn> times,
-                            std::size_t timesFirst) {
+bool ValuesBehind::Computed(const CQWBaseData& record, std::size_t end,
+                            std::shared_ptr<const TimeColumn> times, std::size_t timesFirst) {
     if (abandoned_) {
         return false;
     }

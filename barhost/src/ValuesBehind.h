@@ -58,7 +58,7 @@ private:
     // views, both from bar First on.
     struct Piece {
         bool Header = false;
-        ValueColumns Columns;   // for the header
+        ValueColumns Columns;  // for the header
         const BarRecord* Bars = nullptr;
         std::vector<std::vector<double>> Values;
         std::vector<std::vector<std::uint8_t>> Plotted;
@@ -66,7 +66,7 @@ private:
         std::size_t First = 0;
         std::size_t Rows = 0;
         std::shared_ptr<const TimeColumn> Times;
-        std::size_t TimesFirst = 0;   // relative to bar First
+        std::size_t TimesFirst = 0;  // relative to bar First
     };
     // What a piece's rows were written with: a digest of its plot values, made by the writer, for
     // StillAsWritten.
@@ -80,17 +80,17 @@ private:
     const CsvLayout layout_;
     OutputFile& values_;
     const unsigned threads_;
-    std::vector<std::string> names_;   // the columns, from the first piece on
+    std::vector<std::string> names_;  // the columns, from the first piece on
     bool started_ = false;
     bool abandoned_ = false;
-    std::size_t handedOn_ = 0;         // rows handed on
+    std::size_t handedOn_ = 0;  // rows handed on
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Piece> pieces_;
     std::vector<Written> written_;
-    bool writing_ = false;             // a piece is being written
-    bool finished_ = false;            // no more pieces will come
+    bool writing_ = false;   // a piece is being written
+    bool finished_ = false;  // no more pieces will come
     std::exception_ptr error_;
     std::jthread writer_;
 };

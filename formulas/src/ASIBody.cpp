@@ -5,15 +5,11 @@
 #include "runtime/SeriesVar.h"
 #include "runtime/TolerantCompare.h"
 
-void ASIBody(CSysFuncBase* funcs, const std::string& instancePath) {
-    ASIFormula(instancePath).Bar(funcs);
-}
+void ASIBody(CSysFuncBase* funcs, const std::string& instancePath) { ASIFormula(instancePath).Bar(funcs); }
 
 ASIFormula::ASIFormula(const std::string& instancePath)
-    : SwingKey(WithSuffix(instancePath, "/v1")),
-      ArgumentKey(WithSuffix(instancePath, "/s_ASI,3")),
-      Sum(WithSuffix(instancePath, "/s_ASI,2")),
-      PlotName("ASI") {}
+    : SwingKey(WithSuffix(instancePath, "/v1")), ArgumentKey(WithSuffix(instancePath, "/s_ASI,3")),
+      Sum(WithSuffix(instancePath, "/s_ASI,2")), PlotName("ASI") {}
 
 // Flattened, so that the adapters, the series variables and the sum all inline into the bar.
 [[gnu::flatten]] void ASIFormula::Bar(CSysFuncBase* funcs) const {
@@ -54,8 +50,7 @@ ASIFormula::ASIFormula(const std::string& instancePath)
     const double prevOpen2 = checked::SysOpen(sys, 0, 1);
     const double close2 = checked::SysClose(sys, 0, 0);
     const double open2 = checked::SysOpen(sys, 0, 0);
-    const double move =
-        ((close1 - prevClose1) + (prevClose2 - prevOpen2) * 0.25) + (close2 - open2) * 0.5;
+    const double move = ((close1 - prevClose1) + (prevClose2 - prevOpen2) * 0.25) + (close2 - open2) * 0.5;
 
     // On a tolerantly zero divisor the swing index keeps what its construction restored: the last
     // stored swing index of the series.

@@ -47,8 +47,10 @@ struct CSeriesKeyLess {
             }
         } else if (common > 0) {
             // Bytes 0, common / 2 and common - 1: each byte of one to three, in order.
-            const std::uint32_t p = std::uint32_t{x[0]} << 16 | std::uint32_t{x[common / 2]} << 8 | x[common - 1];
-            const std::uint32_t q = std::uint32_t{y[0]} << 16 | std::uint32_t{y[common / 2]} << 8 | y[common - 1];
+            const std::uint32_t p =
+                std::uint32_t{x[0]} << 16 | std::uint32_t{x[common / 2]} << 8 | x[common - 1];
+            const std::uint32_t q =
+                std::uint32_t{y[0]} << 16 | std::uint32_t{y[common / 2]} << 8 | y[common - 1];
             if (p != q) {
                 return p < q;
             }

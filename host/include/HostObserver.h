@@ -16,8 +16,8 @@
 struct CQWBaseData;
 
 enum class CHostOp : std::int32_t {
-    Construct,   // CSystemFuncs constructor
-    Destroy,     // CSystemFuncs destructor
+    Construct,  // CSystemFuncs constructor
+    Destroy,    // CSystemFuncs destructor
     GetBaseData,
     BarCheckout,
     High,

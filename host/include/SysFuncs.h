@@ -92,8 +92,7 @@ public:
     // double and the two integers are display arguments of the host; the stand-in reports them to the
     // observer and otherwise ignores them. A CurBar that names no bar of the primary stream (negative,
     // or at or past its bar count) plots nothing.
-    double PlotNumeric(const std::string& name, double value, double x, std::int32_t l1,
-                       std::int32_t l2);
+    double PlotNumeric(const std::string& name, double value, double x, std::int32_t l1, std::int32_t l2);
 
 private:
     CQWBaseData* Data;

@@ -62,8 +62,7 @@ void Report(const CQWBaseData& data, const CHostCall& call) {
     return &data;
 }
 
-[[gnu::cold, gnu::noinline]] std::int32_t ReportedCurrentBar(const CQWBaseData& data,
-                                                              std::int32_t bar) {
+[[gnu::cold, gnu::noinline]] std::int32_t ReportedCurrentBar(const CQWBaseData& data, std::int32_t bar) {
     data.Observer->OnCall(CallOf(data, CHostOp::CurrentBar, static_cast<double>(bar)));
     return bar;
 }
@@ -75,8 +74,8 @@ void Report(const CQWBaseData& data, const CHostCall& call) {
     return result;
 }
 
-[[gnu::cold, gnu::noinline]] double ReportedIIF(const CQWBaseData& data, bool cond, double a,
-                                                double b, double result) {
+[[gnu::cold, gnu::noinline]] double ReportedIIF(const CQWBaseData& data, bool cond, double a, double b,
+                                                double result) {
     CHostCall call = CallOf(data, CHostOp::IIF, result);
     call.Flag = cond;
     call.Number = {a, b};
@@ -85,8 +84,7 @@ void Report(const CQWBaseData& data, const CHostCall& call) {
 }
 
 [[gnu::cold, gnu::noinline]] double ReportedPlot(const CQWBaseData& data, const std::string& name,
-                                                 double value, double x, std::int32_t l1,
-                                                 std::int32_t l2) {
+                                                 double value, double x, std::int32_t l1, std::int32_t l2) {
     CHostCall call = CallOf(data, CHostOp::PlotNumeric, value);
     call.Text = name;
     call.Number = {value, x};
@@ -105,8 +103,7 @@ double Price(const CQWBaseData& data, double BarRecord::*field, CHostOp op) {
 
 // The plot under name anywhere in the store, made on first use with room for every bar of the
 // primary stream.
-[[gnu::noinline]] CPlotSeries& FoundPlot(CPlotStore& plots, const std::string& name,
-                                         std::size_t bars) {
+[[gnu::noinline]] CPlotSeries& FoundPlot(CPlotStore& plots, const std::string& name, std::size_t bars) {
     const auto found = plots.find(name);
     if (found != plots.end()) {
         return found->second;
@@ -139,7 +136,7 @@ CPlotSeries& PlotOf(CPlotStore& plots, const std::string& name, std::size_t bars
     plot.Plotted[bar] = 1;
 }
 
-} // namespace
+}  // namespace
 
 CSysFuncBase::~CSysFuncBase() = default;
 
@@ -216,8 +213,8 @@ double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x
         if (bar < values.size() && bar < plotted.size()) {
             values[bar] = value;
             plotted[bar] = 1;
-        } else if (bar == values.size() && bar == plotted.size() &&
-                   values.size() < values.capacity() && plotted.size() < plotted.capacity()) {
+        } else if (bar == values.size() && bar == plotted.size() && values.size() < values.capacity() &&
+                   plotted.size() < plotted.capacity()) {
             // The next bar, as a forward pass plots them: within the room reserved.
             values.push_back(value);
             plotted.push_back(1);

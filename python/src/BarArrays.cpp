@@ -12,16 +12,19 @@
 
 namespace py = pybind11;
 
-PriceColumns ColumnsOf(const PriceArray& open, const PriceArray& high, const PriceArray& low, const PriceArray& close) {
-    const std::pair<const char*, const PriceArray*> arrays[] = {{"open", &open}, {"high", &high}, {"low", &low}, {"close", &close}};
+PriceColumns ColumnsOf(const PriceArray& open, const PriceArray& high, const PriceArray& low,
+                       const PriceArray& close) {
+    const std::pair<const char*, const PriceArray*> arrays[] = {
+        {"open", &open}, {"high", &high}, {"low", &low}, {"close", &close}};
     for (const auto& [name, array] : arrays) {
         if (array->ndim() != 1) {
-            throw std::invalid_argument(std::string(name) + " must be 1-D, not " + std::to_string(array->ndim()) + "-D");
+            throw std::invalid_argument(std::string(name) + " must be 1-D, not " +
+                                        std::to_string(array->ndim()) + "-D");
         }
         if (array->size() != open.size()) {
             throw std::invalid_argument("open, high, low and close must be of one length, not " +
-                                        std::to_string(open.size()) + " and " + std::to_string(array->size()) + " (" +
-                                        name + ")");
+                                        std::to_string(open.size()) + " and " +
+                                        std::to_string(array->size()) + " (" + name + ")");
         }
     }
     return {open.data(), high.data(), low.data(), close.data(), static_cast<std::size_t>(open.size())};
@@ -42,11 +45,13 @@ void ExecuteFrom(const CPluginModule& plugin, CQWBaseData& record, std::int32_t 
     } catch (const std::exception& error) {
         throw PluginFailure("the plug-in " + plugin.Path() + " failed: " + error.what());
     } catch (...) {
-        throw PluginFailure("the plug-in " + plugin.Path() + " failed: it threw something that is not a std::exception");
+        throw PluginFailure("the plug-in " + plugin.Path() +
+                            " failed: it threw something that is not a std::exception");
     }
 }
 
-std::vector<double> TakeValues(const CPluginModule& plugin, CQWBaseData& record, std::size_t first, bool move) {
+std::vector<double> TakeValues(const CPluginModule& plugin, CQWBaseData& record, std::size_t first,
+                               bool move) {
     const std::size_t bars = PrimaryStream(record)->Bars.size();
     if (bars == 0) {
         return {};

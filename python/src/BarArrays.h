@@ -28,7 +28,8 @@ struct PriceColumns {
 
 // The data of the four arrays; std::invalid_argument (ValueError) when they are not 1-D of one
 // length. The arrays must outlive the result.
-PriceColumns ColumnsOf(const PriceArray& open, const PriceArray& high, const PriceArray& low, const PriceArray& close);
+PriceColumns ColumnsOf(const PriceArray& open, const PriceArray& high, const PriceArray& low,
+                       const PriceArray& close);
 
 // Appends the bars the columns hold; needs no Python, so it runs with the GIL released.
 void AppendBars(const PriceColumns& columns, std::vector<BarRecord>& bars);
@@ -49,7 +50,8 @@ inline constexpr const char* ValuePlot = "ASI";
 
 // The plot's values of bars first .. bars-1 (NaN where nothing was plotted), moved out of the record
 // when first is 0. A record without the plot is a PluginFailure naming the plots there are.
-std::vector<double> TakeValues(const CPluginModule& plugin, CQWBaseData& record, std::size_t first, bool move);
+std::vector<double> TakeValues(const CPluginModule& plugin, CQWBaseData& record, std::size_t first,
+                               bool move);
 
 // A float64 numpy array that owns the vector, without copying it.
 pybind11::array_t<double> ToArray(std::vector<double>&& values);

@@ -51,8 +51,9 @@ py::dict MapFrameColumns(const std::vector<std::string>& headers, const std::str
 
 void RegisterColumns(py::module_& module) {
     py::register_exception<ColumnsNotFound>(module, "ColumnError", PyExc_KeyError);
-    module.def("map_columns", &MapFrameColumns, py::arg("headers"), py::arg("given"),
-               "Positions of the open, high, low, close (and time) columns among headers, found as barhost finds "
-               "them, given names in the form of --columns; ValueError for given names barhost refuses, "
-               "ColumnError (a KeyError) with the reader's reason when a column is missing or named twice.");
+    module.def(
+        "map_columns", &MapFrameColumns, py::arg("headers"), py::arg("given"),
+        "Positions of the open, high, low, close (and time) columns among headers, found as barhost finds "
+        "them, given names in the form of --columns; ValueError for given names barhost refuses, "
+        "ColumnError (a KeyError) with the reader's reason when a column is missing or named twice.");
 }

@@ -6,8 +6,8 @@
 #include "Binding.h"
 
 #include "PrimaryStream.h"
-#include "src/Record.h"
 #include "RecordRewind.h"
+#include "src/Record.h"
 
 #include <pybind11/stl.h>
 
@@ -47,7 +47,8 @@ public:
 
     std::size_t Size() const { return Bars().size(); }
 
-    py::array_t<double> Extend(const PriceArray& open, const PriceArray& high, const PriceArray& low, const PriceArray& close) {
+    py::array_t<double> Extend(const PriceArray& open, const PriceArray& high, const PriceArray& low,
+                               const PriceArray& close) {
         const Busy busy(inUse_);
         const PriceColumns columns = ColumnsOf(open, high, low, close);
         std::vector<double> values;
@@ -77,7 +78,8 @@ public:
     double Update(double open, double high, double low, double close) {
         const Busy busy(inUse_);
         if (Bars().empty()) {
-            throw std::out_of_range("update() replaces the last bar, and there is none yet: append() a bar first");
+            throw std::out_of_range(
+                "update() replaces the last bar, and there is none yet: append() a bar first");
         }
         const std::size_t last = Size() - 1;
         const BarRecord before = Bars()[last];
@@ -104,7 +106,8 @@ public:
         return ToArray(std::move(values));
     }
 
-    std::tuple<py::array_t<double>, py::array_t<double>, py::array_t<double>, py::array_t<double>> Prices() const {
+    std::tuple<py::array_t<double>, py::array_t<double>, py::array_t<double>, py::array_t<double>>
+    Prices() const {
         const Busy busy(inUse_);
         const std::vector<BarRecord>& bars = Bars();
         std::vector<double> open(bars.size()), high(bars.size()), low(bars.size()), close(bars.size());
@@ -114,7 +117,8 @@ public:
             low[i] = bars[i].Low;
             close[i] = bars[i].Close;
         }
-        return {ToArray(std::move(open)), ToArray(std::move(high)), ToArray(std::move(low)), ToArray(std::move(close))};
+        return {ToArray(std::move(open)), ToArray(std::move(high)), ToArray(std::move(low)),
+                ToArray(std::move(close))};
     }
 
 private:
@@ -163,7 +167,7 @@ private:
         const std::size_t last = Size() - 1;
         const auto found = record_->Plots.find(ValuePlot);
         if (found == record_->Plots.end()) {
-            return TakeValues(*plugin_, *record_, last, false).back();   // throws, naming the plots there are
+            return TakeValues(*plugin_, *record_, last, false).back();  // throws, naming the plots there are
         }
         const std::vector<double>& values = found->second.Values;
         return last < values.size() ? values[last] : std::numeric_limits<double>::quiet_NaN();
@@ -184,9 +188,12 @@ private:
 void RegisterLive(py::module_& module) {
     py::class_<LiveRecord>(module, "LiveRecord")
         .def(py::init<std::shared_ptr<CPluginModule>>(), py::arg("plugin"))
-        .def("extend", &LiveRecord::Extend, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"))
-        .def("append", &LiveRecord::Append, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"))
-        .def("update", &LiveRecord::Update, py::arg("open"), py::arg("high"), py::arg("low"), py::arg("close"))
+        .def("extend", &LiveRecord::Extend, py::arg("open"), py::arg("high"), py::arg("low"),
+             py::arg("close"))
+        .def("append", &LiveRecord::Append, py::arg("open"), py::arg("high"), py::arg("low"),
+             py::arg("close"))
+        .def("update", &LiveRecord::Update, py::arg("open"), py::arg("high"), py::arg("low"),
+             py::arg("close"))
         .def("values", &LiveRecord::Values)
         .def("prices", &LiveRecord::Prices)
         .def("__len__", &LiveRecord::Size);

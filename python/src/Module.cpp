@@ -12,7 +12,9 @@ namespace py = pybind11;
 
 void RegisterPlugin(py::module_& module) {
     py::class_<CPluginModule, std::shared_ptr<CPluginModule>>(module, "Plugin")
-        .def(py::init([](const std::string& path) { return std::make_shared<CPluginModule>(CPluginModule::Load(path)); }),
+        .def(py::init([](const std::string& path) {
+                 return std::make_shared<CPluginModule>(CPluginModule::Load(path));
+             }),
              py::arg("path"))
         .def_property_readonly("path", &CPluginModule::Path)
         .def_property_readonly("name", &CPluginModule::Name);

@@ -49,7 +49,8 @@ Job JobOf(const std::vector<std::string>& options, const std::string& path, cons
     return std::move(jobs->front());
 }
 
-py::dict ReadBars(const std::string& path, const std::vector<std::string>& options, const CPluginModule& plugin) {
+py::dict ReadBars(const std::string& path, const std::vector<std::string>& options,
+                  const CPluginModule& plugin) {
     const Job job = JobOf(options, path, plugin);
     CsvReadResult read;
     {

@@ -30,7 +30,6 @@ double SysIIF(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t barsAgo,
 }
 
 double SysPlotNumeric(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t barsAgo,
-                      const std::string& name, double value, double x, std::int32_t l1,
-                      std::int32_t l2) {
+                      const std::string& name, double value, double x, std::int32_t l1, std::int32_t l2) {
     return checked::SysPlotNumeric(HostFuncs(funcs), dataIndex, barsAgo, name, value, x, l1, l2);
 }

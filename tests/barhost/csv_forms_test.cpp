@@ -35,8 +35,8 @@ const std::string AsiRows = ExampleAsiRows();
 struct Form {
     const char* Name;
     std::string Content;
-    std::string Header;         // the values' header row
-    bool TimesAsWritten = false;   // times in other forms than a date: written back as the input has them
+    std::string Header;           // the values' header row
+    bool TimesAsWritten = false;  // times in other forms than a date: written back as the input has them
 };
 
 // The rows with the times of the input in place of the dates.
@@ -59,7 +59,8 @@ TEST_P(CsvFormTest, SameValuesAsThePlainFile) {
     const Form& form = GetParam();
     const ProcessResult run = Barhost({"-"}, form.Content);
     ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Out, form.Header + "\n" + (form.TimesAsWritten ? WithInputTimes(AsiRows, form.Content) : AsiRows));
+    EXPECT_EQ(run.Out,
+              form.Header + "\n" + (form.TimesAsWritten ? WithInputTimes(AsiRows, form.Content) : AsiRows));
     EXPECT_EQ(run.Err, "");
 }
 
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
              "Date,ASI"},
         Form{"EverythingQuoted",
              "\"Date\",\"Open\",\"High\",\"Low\",\"Close\"\n\"2024-01-02\",\"10\",\"12\",\"9\",\"11\"\n"
-             "\"2024-01-03\",\"12.5\",\"14\",\"12\",\"13.5\"\n\"2024-01-04\",\"11.5\",\"12.5\",\"11\",\"11.5\"\n"
+             "\"2024-01-03\",\"12.5\",\"14\",\"12\",\"13.5\"\n\"2024-01-04\",\"11.5\",\"12.5\",\"11\",\"11."
+             "5\"\n"
              "\"2024-01-05\",\"11.5\",\"11.5\",\"11.5\",\"11.5\"\n",
              "Date,ASI"},
         // Quoted commas, doubled quotes and line breaks in a column that is not read, CRLF inside quotes.
@@ -85,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
              "\"\",11.5,11.5,11.5,11.5,2024-01-05,\n",
              "date,ASI"},
         Form{"BomBlankLinesNoFinalLineEnd",
-             "\xEF\xBB\xBF" "Date,Open,High,Low,Close\n\n2024-01-02,10,12,9,11\n  \n2024-01-03,12.5,14,12,13.5\n"
+             "\xEF\xBB\xBF"
+             "Date,Open,High,Low,Close\n\n2024-01-02,10,12,9,11\n  \n2024-01-03,12.5,14,12,13.5\n"
              "2024-01-04,11.5,12.5,11,11.5\n\n2024-01-05,11.5,11.5,11.5,11.5",
              "Date,ASI"},
         Form{"NumberSpellings",
@@ -105,7 +108,7 @@ struct OptionForm {
     const char* Name;
     std::vector<std::string> Args;
     std::string Content;
-    std::string Times;   // the first column of the values
+    std::string Times;  // the first column of the values
 };
 
 void PrintTo(const OptionForm& form, std::ostream* out) { *out << form.Name; }
@@ -134,58 +137,72 @@ TEST_P(CsvOptionTest, SameValuesAsThePlainFile) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CsvOptionTest,
     testing::Values(
-        OptionForm{"DelimiterDecimalCommaDateFormat", {"--delimiter", ";", "--decimal-comma", "--date-format", "%d.%m.%Y"},
+        OptionForm{"DelimiterDecimalCommaDateFormat",
+                   {"--delimiter", ";", "--decimal-comma", "--date-format", "%d.%m.%Y"},
                    "Date;Open;High;Low;Close\n02.01.2024;10;12;9;11\n03.01.2024;12,5;14;12;13,5\n"
                    "04.01.2024;11,5;12,5;11;11,5\n05.01.2024;11,5;11,5;11,5;11,5\n",
                    "02.01.2024 03.01.2024 04.01.2024 05.01.2024 "},
-        OptionForm{"ThousandsColumnsSkipLinesComment",
-                   {"--thousands=,", "--columns", "time=When,close=Last", "--skip-lines", "1", "--comment", "#"},
-                   "exported\nWhen,Open,High,Low,Last\n# a comment\n2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n"
-                   "2024-01-04,11.5,12.5,11,11.5\n2024-01-05,\"11.5\",11.5,11.5,11.5\n",
-                   "2024-01-02 2024-01-03 2024-01-04 2024-01-05 "},
-        OptionForm{"EpochSeconds", {"--epoch", "s", "--delimiter", "tab"},
+        OptionForm{
+            "ThousandsColumnsSkipLinesComment",
+            {"--thousands=,", "--columns", "time=When,close=Last", "--skip-lines", "1", "--comment", "#"},
+            "exported\nWhen,Open,High,Low,Last\n# a "
+            "comment\n2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n"
+            "2024-01-04,11.5,12.5,11,11.5\n2024-01-05,\"11.5\",11.5,11.5,11.5\n",
+            "2024-01-02 2024-01-03 2024-01-04 2024-01-05 "},
+        OptionForm{"EpochSeconds",
+                   {"--epoch", "s", "--delimiter", "tab"},
                    "time\topen\thigh\tlow\tclose\n1704153600\t10\t12\t9\t11\n1704240000\t12.5\t14\t12\t13.5\n"
                    "1704326400\t11.5\t12.5\t11\t11.5\n1704412800\t11.5\t11.5\t11.5\t11.5\n",
                    "1704153600 1704240000 1704326400 1704412800 "},
-        OptionForm{"EpochMicroseconds", {"--epoch", "us"},
+        OptionForm{"EpochMicroseconds",
+                   {"--epoch", "us"},
                    "time,open,high,low,close\n1704153600000000,10,12,9,11\n1704240000000000,12.5,14,12,13.5\n"
                    "1704326400000000,11.5,12.5,11,11.5\n1704412800000000,11.5,11.5,11.5,11.5\n",
                    "1704153600000000 1704240000000000 1704326400000000 1704412800000000 "},
-        OptionForm{"DateFormatOfMonthNamesAndTwoDigitYears", {"--date-format", "%d-%b-%y"},
+        OptionForm{"DateFormatOfMonthNamesAndTwoDigitYears",
+                   {"--date-format", "%d-%b-%y"},
                    "Date,Open,High,Low,Close\n02-Jan-24,10,12,9,11\n03-Jan-24,12.5,14,12,13.5\n"
                    "04-Jan-24,11.5,12.5,11,11.5\n05-Jan-24,11.5,11.5,11.5,11.5\n",
                    "02-Jan-24 03-Jan-24 04-Jan-24 05-Jan-24 "},
-        OptionForm{"DateFormatOfATwelveHourClock", {"--date-format", "%m/%d/%Y %I:%M %p"},
-                   "Date,Open,High,Low,Close\n01/02/2024 9:30 AM,10,12,9,11\n01/02/2024 12:00 PM,12.5,14,12,13.5\n"
-                   "01/02/2024 1:00 PM,11.5,12.5,11,11.5\n01/03/2024 9:30 AM,11.5,11.5,11.5,11.5\n",
-                   "01/02/2024 9:30 AM 01/02/2024 12:00 PM 01/02/2024 1:00 PM 01/03/2024 9:30 AM "},
-        OptionForm{"ColumnNamesQuotedCommentOfTwoBytes",
-                   {"--columns", "time=When,close=\"Close, USD\"", "--comment", "\xC2\xA7", "--decimal-comma"},
-                   "\xC2\xA7 from the desk\nWhen,Open,High,Low,\"Close, USD\"\n2024-01-02,10,12,9,11\n"
-                   "2024-01-03,\"12,5\",14,12,\"13,5\"\n2024-01-04,\"11,5\",\"12,5\",11,\"11,5\"\n"
-                   "2024-01-05,\"11,5\",\"11,5\",\"11,5\",\"11,5\"\n",
-                   "2024-01-02 2024-01-03 2024-01-04 2024-01-05 "}),
+        OptionForm{
+            "DateFormatOfATwelveHourClock",
+            {"--date-format", "%m/%d/%Y %I:%M %p"},
+            "Date,Open,High,Low,Close\n01/02/2024 9:30 AM,10,12,9,11\n01/02/2024 12:00 PM,12.5,14,12,13.5\n"
+            "01/02/2024 1:00 PM,11.5,12.5,11,11.5\n01/03/2024 9:30 AM,11.5,11.5,11.5,11.5\n",
+            "01/02/2024 9:30 AM 01/02/2024 12:00 PM 01/02/2024 1:00 PM 01/03/2024 9:30 AM "},
+        OptionForm{
+            "ColumnNamesQuotedCommentOfTwoBytes",
+            {"--columns", "time=When,close=\"Close, USD\"", "--comment", "\xC2\xA7", "--decimal-comma"},
+            "\xC2\xA7 from the desk\nWhen,Open,High,Low,\"Close, USD\"\n2024-01-02,10,12,9,11\n"
+            "2024-01-03,\"12,5\",14,12,\"13,5\"\n2024-01-04,\"11,5\",\"12,5\",11,\"11,5\"\n"
+            "2024-01-05,\"11,5\",\"11,5\",\"11,5\",\"11,5\"\n",
+            "2024-01-02 2024-01-03 2024-01-04 2024-01-05 "}),
     [](const testing::TestParamInfo<OptionForm>& param) { return std::string(param.param.Name); });
 
 // Dates that read either way wait for the column; a followed input settles them from what it has read
 // before it computes them, and says so, or stops with the option that settles them.
 TEST(CsvFormTest, DatesThatReadEitherWayAreSettledFromTheColumn) {
-    const std::string settledLater = "Date,Open,High,Low,Close\n02/01/2024,10,12,9,11\n03/01/2024,12.5,14,12,13.5\n"
-                                     "04/01/2024,11.5,12.5,11,11.5\n13/01/2024,11.5,11.5,11.5,11.5\n";
+    const std::string settledLater =
+        "Date,Open,High,Low,Close\n02/01/2024,10,12,9,11\n03/01/2024,12.5,14,12,13.5\n"
+        "04/01/2024,11.5,12.5,11,11.5\n13/01/2024,11.5,11.5,11.5,11.5\n";
     const ProcessResult batch = Barhost({"-"}, settledLater);
     ASSERT_EQ(batch.Exit, 0) << batch.Err;
-    EXPECT_EQ(Column(batch.Out, 0), (std::vector<std::string>{"02/01/2024", "03/01/2024", "04/01/2024", "13/01/2024"}));
-    EXPECT_EQ(batch.Err, "barhost: stdin: dates read day-first: line 5 has a day above 12, which settles the 3 rows "
-                         "before it\n");
+    EXPECT_EQ(Column(batch.Out, 0),
+              (std::vector<std::string>{"02/01/2024", "03/01/2024", "04/01/2024", "13/01/2024"}));
+    EXPECT_EQ(batch.Err,
+              "barhost: stdin: dates read day-first: line 5 has a day above 12, which settles the 3 rows "
+              "before it\n");
     const ProcessResult follow = Barhost({"--follow", "-"}, settledLater);
     EXPECT_EQ(follow.Out, batch.Out);
 
     // One row: nothing to settle it by.
-    const ProcessResult alone = Barhost({"--follow", "-"}, "Date,Open,High,Low,Close\n02/01/2024,10,12,9,11\n");
+    const ProcessResult alone =
+        Barhost({"--follow", "-"}, "Date,Open,High,Low,Close\n02/01/2024,10,12,9,11\n");
     EXPECT_EQ(alone.Exit, 1);
-    EXPECT_NE(alone.Err.find("stdin:2:1: ambiguous date '02/01/2024': day-first or month-first? no date read so far "
-                             "has a day above 12, and the times rise either way; give --date-format %d/%m/%Y or "
-                             "--date-format %m/%d/%Y"),
+    EXPECT_NE(alone.Err.find(
+                  "stdin:2:1: ambiguous date '02/01/2024': day-first or month-first? no date read so far "
+                  "has a day above 12, and the times rise either way; give --date-format %d/%m/%Y or "
+                  "--date-format %m/%d/%Y"),
               std::string::npos)
         << alone.Err;
 }
@@ -204,13 +221,13 @@ TEST(CsvFormTest, SkipInvalidDropsRowsWithBadPricesAndListsThem) {
     const std::string withGaps =
         "Date,Open,High,Low,Close\n"
         "2024-01-02,10,12,9,11\n"
-        "2023-12-30,null,null,null,null\n"   // line 3: its time is not checked against the others
+        "2023-12-30,null,null,null,null\n"  // line 3: its time is not checked against the others
         "2024-01-03,12.5,14,12,13.5\n"
-        "2024-01-03,N/A,14,12,13.5\n"        // lines 5 and 6
+        "2024-01-03,N/A,14,12,13.5\n"  // lines 5 and 6
         "2024-01-03,12.5,,12,13.5\n"
         "2024-01-04,11.5,12.5,11,11.5\n"
         "2024-01-05,11.5,11.5,11.5,11.5\n"
-        "2024-01-06,nan,1,1,1\n";            // line 9
+        "2024-01-06,nan,1,1,1\n";  // line 9
     const ProcessResult run = Barhost({"--skip-invalid", "-"}, withGaps);
     ASSERT_EQ(run.Exit, 0) << run.Err;
     EXPECT_EQ(run.Out, "Date,ASI\n" + AsiRows);
@@ -224,9 +241,11 @@ TEST(CsvFormTest, SkipInvalidDropsRowsWithBadPricesAndListsThem) {
         << strict.Err;
 
     // Nothing left is still an error, and says which lines went.
-    const ProcessResult none = Barhost({"--skip-invalid", "-"}, "Date,Open,High,Low,Close\n2024-01-02,null,1,1,1\n");
+    const ProcessResult none =
+        Barhost({"--skip-invalid", "-"}, "Date,Open,High,Low,Close\n2024-01-02,null,1,1,1\n");
     EXPECT_EQ(none.Exit, 1);
-    EXPECT_NE(none.Err.find("stdin:3:1: no bars: every row was skipped for missing prices (line 2)"), std::string::npos)
+    EXPECT_NE(none.Err.find("stdin:3:1: no bars: every row was skipped for missing prices (line 2)"),
+              std::string::npos)
         << none.Err;
 }
 
@@ -234,19 +253,22 @@ TEST(CsvFormTest, SkipInvalidDropsRowsWithBadPricesAndListsThem) {
 // compares instants all the same.
 TEST(CsvFormTest, TimesOfDayOffsetsAndDateTimePairsAreWrittenAsTheInputWroteThem) {
     const std::string offsets =
-        "Datetime,Open,High,Low,Close\n2024-01-02T10:30+01:00,10,12,9,11\n2024-01-02T09:31:00Z,12.5,14,12,13.5\n"
+        "Datetime,Open,High,Low,Close\n2024-01-02T10:30+01:00,10,12,9,11\n2024-01-02T09:31:00Z,12.5,14,12,13."
+        "5\n"
         "2024-01-02 04:32:00-0500,11.5,12.5,11,11.5\n2024-01-02T09:33:00,11.5,11.5,11.5,11.5\n";
     const ProcessResult run = Barhost({"-"}, offsets);
     ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(Column(run.Out, 0), (std::vector<std::string>{"2024-01-02T10:30+01:00", "2024-01-02T09:31:00Z",
-                                                            "2024-01-02 04:32:00-0500", "2024-01-02T09:33:00"}));
+    EXPECT_EQ(Column(run.Out, 0),
+              (std::vector<std::string>{"2024-01-02T10:30+01:00", "2024-01-02T09:31:00Z",
+                                        "2024-01-02 04:32:00-0500", "2024-01-02T09:33:00"}));
     // 10:30+01:00 is 09:30 UTC: after it, 09:29 UTC is out of order.
     const ProcessResult late = Barhost({"-"}, "Datetime,Open,High,Low,Close\n2024-01-02T09:00Z,1,1,1,1\n"
                                               "2024-01-02T10:30+01:00,1,1,1,1\n2024-01-02T09:29Z,1,1,1,1\n");
     EXPECT_EQ(late.Exit, 1);
-    EXPECT_NE(late.Err.find("stdin:4:1: time out of order: 2024-01-02T09:29Z is earlier than 2024-01-02T10:30+01:00 "
-                            "on line 3; times must rise from row to row (line 2 has 2024-01-02T09:00Z, earlier than "
-                            "both: line 3 is out of place)"),
+    EXPECT_NE(late.Err.find(
+                  "stdin:4:1: time out of order: 2024-01-02T09:29Z is earlier than 2024-01-02T10:30+01:00 "
+                  "on line 3; times must rise from row to row (line 2 has 2024-01-02T09:00Z, earlier than "
+                  "both: line 3 is out of place)"),
               std::string::npos)
         << late.Err;
 

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 
 std::size_t RowCount(const std::string& out) {
     const auto lines = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
-    return lines == 0 ? 0 : lines - 1;   // the header
+    return lines == 0 ? 0 : lines - 1;  // the header
 }
 
 // Lines of a file, each with its line ending.
@@ -67,7 +67,7 @@ TEST(FollowTest, RandomPiecesOfALongFileGiveTheBatchValues) {
         follow.Write(std::string_view(input).substr(at, piece));
         at += piece;
         if (random() % 64 == 0) {
-            std::this_thread::sleep_for(1ms);   // let some pieces arrive on their own
+            std::this_thread::sleep_for(1ms);  // let some pieces arrive on their own
         }
     }
     const ProcessResult done = follow.Wait();
@@ -79,7 +79,8 @@ TEST(FollowTest, AGrowingFileIsFollowedUntilStoppedAndTheChartIsDrawn) {
     const TempDir dir;
     const std::vector<std::string> lines = LinesOf(ReadFile(SourcePath("data/msft.csv")));
     const std::string path = dir.Write("growing.csv", lines[0] + lines[1] + lines[2]);
-    ChildProcess follow(BarhostPath(), {"--follow", path, "-o", dir / "values.csv", "--chart", dir / "chart.svg"});
+    ChildProcess follow(BarhostPath(),
+                        {"--follow", path, "-o", dir / "values.csv", "--chart", dir / "chart.svg"});
     const auto rowsInFile = [&](std::size_t rows) {
         return [&dir, rows](const std::string&) {
             return FileExists(dir / "values.csv") && RowCount(ReadFile(dir / "values.csv")) == rows;
@@ -101,7 +102,8 @@ TEST(FollowTest, AGrowingFileIsFollowedUntilStoppedAndTheChartIsDrawn) {
     EXPECT_EQ(done.Exit, 0) << done.Err;
     EXPECT_NE(done.Err.find("stopped by Terminated after 4 bars"), std::string::npos) << done.Err;
     const std::vector<std::string> golden = SplitLines(ReadFile(SourcePath("tests/golden/msft-asi.csv")));
-    EXPECT_EQ(SplitLines(ReadFile(dir / "values.csv")), std::vector<std::string>(golden.begin(), golden.begin() + 5));
+    EXPECT_EQ(SplitLines(ReadFile(dir / "values.csv")),
+              std::vector<std::string>(golden.begin(), golden.begin() + 5));
     EXPECT_NE(ReadFile(dir / "chart.svg").find("</svg>"), std::string::npos);
 }
 
@@ -114,8 +116,9 @@ TEST(FollowTest, TimesAreWrittenAsTheInputWroteThemAndNotesAreSaid) {
     const ProcessResult follow = Barhost({"--follow", "-"}, input);
     ASSERT_EQ(follow.Exit, 0) << follow.Err;
     EXPECT_EQ(follow.Out, Barhost({"-"}, input).Out);
-    EXPECT_EQ(Column(follow.Out, 0), (std::vector<std::string>{"2024-03-08 15:59:00-05:00", "2024-03-11 09:30:00-04:00",
-                                                               "2024-03-11T09:31-04:00"}));
+    EXPECT_EQ(Column(follow.Out, 0),
+              (std::vector<std::string>{"2024-03-08 15:59:00-05:00", "2024-03-11 09:30:00-04:00",
+                                        "2024-03-11T09:31-04:00"}));
     EXPECT_NE(follow.Err.find("stdin: fields separated by semicolons"), std::string::npos) << follow.Err;
 
     // The chart drawn at the end is the one a batch run draws, the HTML one as well.
@@ -135,10 +138,12 @@ TEST(FollowTest, BadLinesStopTheRunAfterTheGoodRows) {
     const ProcessResult cut = Barhost({"--follow", "-"}, header + good + "2024-01-04,11.5,1");
     EXPECT_EQ(cut.Exit, 1);
     EXPECT_EQ(RowCount(cut.Out), 2u) << cut.Out;
-    EXPECT_NE(cut.Err.find("stdin:4:18: the input ends in the middle of a line"), std::string::npos) << cut.Err;
+    EXPECT_NE(cut.Err.find("stdin:4:18: the input ends in the middle of a line"), std::string::npos)
+        << cut.Err;
 
     // A row earlier than every bar cannot be placed: skipped, and the rest goes on.
-    const ProcessResult early = Barhost({"--follow", "-"}, header + good + "2024-01-01,1,1,1,1\n2024-01-04,1,1,1,1\n");
+    const ProcessResult early =
+        Barhost({"--follow", "-"}, header + good + "2024-01-01,1,1,1,1\n2024-01-04,1,1,1,1\n");
     EXPECT_EQ(early.Exit, 0) << early.Err;
     EXPECT_EQ(RowCount(early.Out), 3u) << early.Out;
     EXPECT_NE(early.Err.find("warning: stdin: skipped a row for 2024-01-01, after the bar of 2024-01-03"),
@@ -160,7 +165,7 @@ TEST(FollowTest, BadLinesStopTheRunAfterTheGoodRows) {
 TEST(FollowTest, AClosedStandardStreamFailsAtOnceAndIsNamed) {
     struct Case {
         const char* Name;
-        std::string Arguments;   // for the shell, barhost's path is $0
+        std::string Arguments;  // for the shell, barhost's path is $0
         int Exit;
         std::string Err;
     };
@@ -173,11 +178,13 @@ TEST(FollowTest, AClosedStandardStreamFailsAtOnceAndIsNamed) {
              Case{"follow, stdin closed", "--follow - <&-", 1, closedIn},
              Case{"batch, stdin closed", "- <&-", 1, closedIn},
              Case{"follow, stdout closed", "--follow '" + input + "' >&-", 4, closedOut},
-             Case{"batch, stdout closed", "'" + input + "' --chart '" + (dir / "c.svg") + "' >&-", 4, closedOut},
+             Case{"batch, stdout closed", "'" + input + "' --chart '" + (dir / "c.svg") + "' >&-", 4,
+                  closedOut},
          }) {
         SCOPED_TRACE(test.Name);
         // A run that waits instead of failing is stopped after a while (exit 124).
-        const ProcessResult run = RunProcess("/bin/sh", {"-c", "timeout 10 \"$0\" " + test.Arguments, BarhostPath()});
+        const ProcessResult run =
+            RunProcess("/bin/sh", {"-c", "timeout 10 \"$0\" " + test.Arguments, BarhostPath()});
         EXPECT_EQ(run.Exit, test.Exit) << run.Err;
         EXPECT_EQ(run.Err, test.Err);
         EXPECT_EQ(ReadFile(dir / "c.svg"), "old chart\n");

@@ -28,8 +28,8 @@ struct Bar {
     std::string Time;
     int Open, High, Low, Close;
     std::string Row() const {
-        return Time + "," + std::to_string(Open) + "," + std::to_string(High) + "," + std::to_string(Low) + "," +
-               std::to_string(Close) + "\n";
+        return Time + "," + std::to_string(Open) + "," + std::to_string(High) + "," + std::to_string(Low) +
+               "," + std::to_string(Close) + "\n";
     }
 };
 
@@ -68,7 +68,8 @@ std::string Ticks(const std::vector<Bar>& bars, std::mt19937& random) {
         const int early = static_cast<int>(random() % 3);
         for (int tick = 0; tick < early; ++tick) {
             const int close = bar.Open + (bar.Close - bar.Open) * tick / 2;
-            text += Bar{bar.Time, bar.Open, std::max(bar.Open, close), std::min(bar.Open, close), close}.Row();
+            text +=
+                Bar{bar.Time, bar.Open, std::max(bar.Open, close), std::min(bar.Open, close), close}.Row();
         }
         text += bar.Row();
     }
@@ -82,7 +83,7 @@ std::string Folded(const std::string& values) {
     const auto timeOf = [](const std::string& row) { return row.substr(0, row.find(',')); };
     for (const std::string& line : SplitLines(values)) {
         const std::string time = timeOf(line);
-        while (rows.size() > 1 && timeOf(rows.back()) >= time) {   // rows[0] is the header
+        while (rows.size() > 1 && timeOf(rows.back()) >= time) {  // rows[0] is the header
             rows.pop_back();
         }
         rows.push_back(line);
@@ -225,8 +226,9 @@ TEST(LiveFeedTest, ALateCorrectionComputesFromItsBarAgain) {
     const ProcessResult done = follow.Wait();
     EXPECT_EQ(done.Exit, 0) << done.Err;
     EXPECT_EQ(Folded(done.Out), Batch(Header + Rows(bars)));
-    EXPECT_EQ(done.Err, "barhost: warning: stdin: skipped a row for 2024-01-01T00:03:30Z, after the bar of "
-                        "2024-01-01T00:29:00Z: no bar has that time, and a bar cannot be put among those computed\n");
+    EXPECT_EQ(done.Err,
+              "barhost: warning: stdin: skipped a row for 2024-01-01T00:03:30Z, after the bar of "
+              "2024-01-01T00:29:00Z: no bar has that time, and a bar cannot be put among those computed\n");
 }
 
 struct FollowedFile {
@@ -254,12 +256,14 @@ TEST(LiveFeedTest, ARotatedFileThatContinuesTheBarsGoesOn) {
     ChildProcess follow(BarhostPath(), {"--follow", file.Path});
     ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 2; }, 10s));
     file.Rotate(Header + Rows({bars.begin() + 3, bars.end()}));
-    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 6; }, 10s)) << follow.Out();
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 6; }, 10s))
+        << follow.Out();
     follow.Signal(SIGTERM);
     const ProcessResult done = follow.Wait();
     EXPECT_EQ(done.Exit, 0) << done.Err;
     EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
-    EXPECT_NE(done.Err.find("barhost: " + file.Path + ": the file was replaced by a new one; reading it again from its start"),
+    EXPECT_NE(done.Err.find("barhost: " + file.Path +
+                            ": the file was replaced by a new one; reading it again from its start"),
               std::string::npos)
         << done.Err;
 }
@@ -268,7 +272,7 @@ TEST(LiveFeedTest, ARotatedFileWithOtherBarsStartsAfresh) {
     const std::vector<Bar> first = Bars(4);
     const std::vector<Bar> other = Bars(3, 100000);
     std::vector<Bar> older = Bars(3);
-    older[1].Close = older[1].High;   // not the bar seen at that time
+    older[1].Close = older[1].High;  // not the bar seen at that time
     const FollowedFile file;
     file.Append(Header + Rows(first));
     ChildProcess follow(BarhostPath(), {"--follow", file.Path});
@@ -281,9 +285,10 @@ TEST(LiveFeedTest, ARotatedFileWithOtherBarsStartsAfresh) {
     EXPECT_EQ(done.Exit, 0) << done.Err;
     // A header again: what follows it replaces everything before.
     EXPECT_EQ(done.Out, Batch(Header + Rows(first)) + Batch(Header + Rows(older) + Rows(other)));
-    EXPECT_NE(done.Err.find("feed.csv: the new contents do not continue the 4 bars seen: starting afresh from its "
-                            "first bar"),
-              std::string::npos)
+    EXPECT_NE(
+        done.Err.find("feed.csv: the new contents do not continue the 4 bars seen: starting afresh from its "
+                      "first bar"),
+        std::string::npos)
         << done.Err;
 }
 
@@ -298,25 +303,29 @@ TEST(LiveFeedTest, ATruncatedFileIsReadAgainAndNoStaleBarIsComputed) {
         [](const std::string& err) { return err.find("the file was truncated") != std::string::npos; }, 10s));
     // The same history and two bars more.
     file.Append(Header + Rows(bars));
-    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 5; }, 10s)) << follow.Out();
+    ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return RowCount(out) == 5; }, 10s))
+        << follow.Out();
     follow.Signal(SIGINT);
     const ProcessResult done = follow.Wait();
     EXPECT_EQ(done.Exit, 0) << done.Err;
     EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
-    EXPECT_EQ(done.Err, "barhost: " + file.Path + ": the file was truncated; reading it again from its start\n"
-                        "barhost: stopped by Interrupt after 5 bars\n");
+    EXPECT_EQ(done.Err, "barhost: " + file.Path +
+                            ": the file was truncated; reading it again from its start\n"
+                            "barhost: stopped by Interrupt after 5 bars\n");
 }
 
 TEST(LiveFeedTest, AHeaderlessFeedIsNamedByHeader) {
     const std::vector<Bar> bars = Bars(20);
     const std::string batch = Batch(Header + Rows(bars));
-    const ProcessResult follow = Barhost({"--follow", "--header", "Date,Open,High,Low,Close", "-"}, Rows(bars));
+    const ProcessResult follow =
+        Barhost({"--follow", "--header", "Date,Open,High,Low,Close", "-"}, Rows(bars));
     EXPECT_EQ(follow.Exit, 0) << follow.Err;
     EXPECT_EQ(follow.Out, batch);
     const ProcessResult whole = Barhost({"--header", "Date,Open,High,Low,Close", "-"}, Rows(bars));
     EXPECT_EQ(whole.Out, batch);
     // The text's own first line is line 1.
-    const ProcessResult bad = Barhost({"--header", "Date,Open,High,Low,Close", "-"}, Rows(bars) + "x,1,2,3,4\n");
+    const ProcessResult bad =
+        Barhost({"--header", "Date,Open,High,Low,Close", "-"}, Rows(bars) + "x,1,2,3,4\n");
     EXPECT_EQ(bad.Exit, 1);
     EXPECT_NE(bad.Err.find("stdin:21:1: 'x' is not a time"), std::string::npos) << bad.Err;
 }
@@ -340,7 +349,8 @@ TEST(LiveFeedTest, StoppingComputesACompleteLastRowWithoutLineEnd) {
             EXPECT_EQ(done.Out, Batch(Header + Rows(bars)));
         } else {
             EXPECT_EQ(RowCount(done.Out), 2u);
-            EXPECT_NE(done.Err.find("feed.csv:4:26: the input ends in the middle of a line"), std::string::npos)
+            EXPECT_NE(done.Err.find("feed.csv:4:26: the input ends in the middle of a line"),
+                      std::string::npos)
                 << done.Err;
             EXPECT_NE(done.Err.find("; that line was not computed"), std::string::npos) << done.Err;
         }

@@ -14,8 +14,8 @@ TEST(MultiFileTest, OneBadInputIsReportedAndTheOthersComplete) {
     const TempDir dir;
     const std::string bad = dir.Write("bad.csv", "Date,Open,High,Low,Close\n2024-01-02,1,2,x,1\n");
     const std::string out = dir / "out";
-    const ProcessResult run = Barhost({"--out-dir", out, "--charts", SourcePath("data/ttrc.csv"), bad,
-                                       SourcePath("data/msft.csv")});
+    const ProcessResult run = Barhost(
+        {"--out-dir", out, "--charts", SourcePath("data/ttrc.csv"), bad, SourcePath("data/msft.csv")});
     EXPECT_EQ(run.Exit, 1) << run.Err;
     EXPECT_EQ(ReadFile(out + "/ttrc-asi.csv"), ReadFile(SourcePath("tests/golden/ttrc-asi.csv")));
     EXPECT_EQ(ReadFile(out + "/msft-asi.csv"), ReadFile(SourcePath("tests/golden/msft-asi.csv")));
@@ -23,19 +23,24 @@ TEST(MultiFileTest, OneBadInputIsReportedAndTheOthersComplete) {
     EXPECT_TRUE(FileExists(out + "/msft-asi.svg"));
     EXPECT_FALSE(FileExists(out + "/bad-asi.csv"));
     EXPECT_FALSE(FileExists(out + "/bad-asi.svg"));
-    EXPECT_NE(run.Err.find("barhost: " + bad + ":2:16: Low: 'x' is not a number"), std::string::npos) << run.Err;
-    EXPECT_NE(run.Err.find("barhost: 1 of 3 inputs failed; the other 2 completed"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("barhost: " + bad + ":2:16: Low: 'x' is not a number"), std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find("barhost: 1 of 3 inputs failed; the other 2 completed"), std::string::npos)
+        << run.Err;
     EXPECT_EQ(run.Out, "");
 
     // All good: exit 0.
-    const ProcessResult good = Barhost({"-q", "--out-dir", out, SourcePath("data/msft.csv"), SourcePath("data/ttrc.csv")});
+    const ProcessResult good =
+        Barhost({"-q", "--out-dir", out, SourcePath("data/msft.csv"), SourcePath("data/ttrc.csv")});
     EXPECT_EQ(good.Exit, 0) << good.Err;
     EXPECT_EQ(good.Err, "");
 
     // The interactive charts instead, as --chart FILE.html writes them.
-    const ProcessResult html = Barhost({"-q", "--out-dir", out, "--html-charts", SourcePath("data/msft.csv")});
+    const ProcessResult html =
+        Barhost({"-q", "--out-dir", out, "--html-charts", SourcePath("data/msft.csv")});
     EXPECT_EQ(html.Exit, 0) << html.Err;
-    const ProcessResult single = Barhost({"-q", SourcePath("data/msft.csv"), "-o", dir / "m.csv", "--chart", dir / "m.HTML"});
+    const ProcessResult single =
+        Barhost({"-q", SourcePath("data/msft.csv"), "-o", dir / "m.csv", "--chart", dir / "m.HTML"});
     EXPECT_EQ(single.Exit, 0) << single.Err;
     const std::string page = ReadFile(out + "/msft-asi.html");
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
@@ -59,7 +64,8 @@ TEST(MultiFileTest, ManyInputsOnManyThreadsEachGetTheirOwnValues) {
     const ProcessResult run = Barhost(args);
     ASSERT_EQ(run.Exit, 0) << run.Err;
     for (std::size_t i = 0; i < inputs; ++i) {
-        const std::vector<std::string> values = SplitLines(ReadFile(dir / ("out/part" + std::to_string(i) + "-asi.csv")));
+        const std::vector<std::string> values =
+            SplitLines(ReadFile(dir / ("out/part" + std::to_string(i) + "-asi.csv")));
         const std::size_t rows = std::min<std::size_t>(2 + i * 10, lines.size());
         EXPECT_EQ(values, std::vector<std::string>(golden.begin(), golden.begin() + static_cast<long>(rows)))
             << "part " << i;

@@ -29,15 +29,17 @@ const std::string Old = "old contents\n";
 struct Runner {
     bool Privileged;
     Launcher Start;
-    bool AsNobody = false;           // the folder is handed to the unprivileged user first
-    bool NamedTemporaries = false;   // no /proc: the plug-in is named
+    bool AsNobody = false;          // the folder is handed to the unprivileged user first
+    bool NamedTemporaries = false;  // no /proc: the plug-in is named
 };
 
 std::vector<Runner> Runners() {
     std::vector<Runner> runners{{::geteuid() == 0, Launchers().front()}};
     if (::geteuid() == 0 && FileExists("/usr/bin/setpriv")) {
         runners.push_back(
-            {false, {"nobody", {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}}, true});
+            {false,
+             {"nobody", {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}},
+             true});
     }
     if (Launchers().size() > 1) {
         runners.push_back({true, Launchers().back(), false, true});
@@ -64,11 +66,11 @@ struct Stat {
 struct OutputCase {
     const char* Name;
     std::function<void(const Folder&)> Setup;
-    std::vector<std::string> Args;   // run in the folder; in.csv is the input
+    std::vector<std::string> Args;  // run in the folder; in.csv is the input
     int Exit;
-    std::string Message;             // in stderr ("" for none expected)
+    std::string Message;  // in stderr ("" for none expected)
     std::function<void(const Folder&, const ProcessResult&)> Check;
-    std::set<std::string> Entries;   // every name in the folder afterwards
+    std::set<std::string> Entries;  // every name in the folder afterwards
     bool PrivilegedOnly = false;
 };
 
@@ -81,14 +83,21 @@ void IsValues(const std::string& path) { EXPECT_EQ(ReadFile(path), Values()) << 
 
 const std::vector<OutputCase>& Cases() {
     static const std::vector<OutputCase> cases = {
-        {"NewFile", nullptr, {"in.csv", "-o", "v.csv"}, 0, "wrote the values of 3 bars to v.csv",
+        {"NewFile",
+         nullptr,
+         {"in.csv", "-o", "v.csv"},
+         0,
+         "wrote the values of 3 bars to v.csv",
          [](const Folder& f, const ProcessResult&) {
              IsValues(f / "v.csv");
              EXPECT_EQ(Stat(f / "v.csv").Mode(), 0644u);
          },
          {"in.csv", "v.csv"}},
-        {"ReplacedWholeWithItsMode", [](const Folder& f) { f.Write("v.csv", Old, 0600); },
-         {"in.csv", "-o", "v.csv"}, 0, "",
+        {"ReplacedWholeWithItsMode",
+         [](const Folder& f) { f.Write("v.csv", Old, 0600); },
+         {"in.csv", "-o", "v.csv"},
+         0,
+         "",
          [](const Folder& f, const ProcessResult&) {
              IsValues(f / "v.csv");
              EXPECT_EQ(Stat(f / "v.csv").Mode(), 0600u);
@@ -99,7 +108,9 @@ const std::vector<OutputCase>& Cases() {
              f.Write("v.csv", Old, 0664);
              ASSERT_EQ(::chown((f / "v.csv").c_str(), 1, 1), 0);
          },
-         {"in.csv", "-o", "v.csv"}, 0, "",
+         {"in.csv", "-o", "v.csv"},
+         0,
+         "",
          [](const Folder& f, const ProcessResult&) {
              IsValues(f / "v.csv");
              const Stat after(f / "v.csv");
@@ -107,21 +118,27 @@ const std::vector<OutputCase>& Cases() {
              EXPECT_EQ(after.Info.st_gid, 1u);
              EXPECT_EQ(after.Mode(), 0664u);
          },
-         {"in.csv", "v.csv"}, true},
+         {"in.csv", "v.csv"},
+         true},
         {"SymbolicLinkReplacedAtItsTarget",
          [](const Folder& f) {
              f.Write("real.csv", Old, 0640);
              fs::create_symlink("real.csv", f / "latest.csv");
          },
-         {"in.csv", "-o", "latest.csv"}, 0, "",
+         {"in.csv", "-o", "latest.csv"},
+         0,
+         "",
          [](const Folder& f, const ProcessResult&) {
              EXPECT_EQ(fs::read_symlink(f / "latest.csv"), "real.csv");
              IsValues(f / "real.csv");
              EXPECT_EQ(Stat(f / "real.csv").Mode(), 0640u);
          },
          {"in.csv", "latest.csv", "real.csv"}},
-        {"DanglingLinkMadeAtItsTarget", [](const Folder& f) { fs::create_symlink("made.csv", f / "latest.csv"); },
-         {"in.csv", "-o", "latest.csv"}, 0, "",
+        {"DanglingLinkMadeAtItsTarget",
+         [](const Folder& f) { fs::create_symlink("made.csv", f / "latest.csv"); },
+         {"in.csv", "-o", "latest.csv"},
+         0,
+         "",
          [](const Folder& f, const ProcessResult&) {
              EXPECT_TRUE(fs::is_symlink(fs::symlink_status(f / "latest.csv")));
              IsValues(f / "made.csv");
@@ -132,44 +149,79 @@ const std::vector<OutputCase>& Cases() {
              f.Write("v.csv", Old + Old + Old + Old + Old + Old + Old + Old + Old + Old + Old);
              fs::create_hard_link(f / "v.csv", f / "other.csv");
          },
-         {"in.csv", "-o", "v.csv"}, 0, "v.csv has 2 hard links: written in place",
+         {"in.csv", "-o", "v.csv"},
+         0,
+         "v.csv has 2 hard links: written in place",
          [](const Folder& f, const ProcessResult&) {
              IsValues(f / "v.csv");
              IsValues(f / "other.csv");
              EXPECT_EQ(Stat(f / "v.csv").Info.st_ino, Stat(f / "other.csv").Info.st_ino);
          },
          {"in.csv", "v.csv", "other.csv"}},
-        {"OutputIsTheInput", nullptr, {"in.csv", "-o", "in.csv"}, 2,
+        {"OutputIsTheInput",
+         nullptr,
+         {"in.csv", "-o", "in.csv"},
+         2,
          "the output in.csv is the input in.csv (the same file)",
-         [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "in.csv"), Input); }, {"in.csv"}},
-        {"ChartIsTheInputThroughALink", [](const Folder& f) { fs::create_symlink("in.csv", f / "l.csv"); },
-         {"in.csv", "-o", "v.csv", "--chart", "l.csv"}, 2, "the output l.csv is the input in.csv",
+         [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "in.csv"), Input); },
+         {"in.csv"}},
+        {"ChartIsTheInputThroughALink",
+         [](const Folder& f) { fs::create_symlink("in.csv", f / "l.csv"); },
+         {"in.csv", "-o", "v.csv", "--chart", "l.csv"},
+         2,
+         "the output l.csv is the input in.csv",
          [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "in.csv"), Input); },
          {"in.csv", "l.csv"}},
-        {"OutputIsAHardLinkOfTheInput", [](const Folder& f) { fs::create_hard_link(f / "in.csv", f / "h.csv"); },
-         {"in.csv", "-o", "h.csv"}, 2, "the output h.csv is the input in.csv",
+        {"OutputIsAHardLinkOfTheInput",
+         [](const Folder& f) { fs::create_hard_link(f / "in.csv", f / "h.csv"); },
+         {"in.csv", "-o", "h.csv"},
+         2,
+         "the output h.csv is the input in.csv",
          [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "in.csv"), Input); },
          {"in.csv", "h.csv"}},
-        {"FollowedInputIsTheOutput", nullptr, {"--follow", "in.csv", "-o", "in.csv"}, 2,
+        {"FollowedInputIsTheOutput",
+         nullptr,
+         {"--follow", "in.csv", "-o", "in.csv"},
+         2,
          "the output in.csv is the input in.csv",
-         [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "in.csv"), Input); }, {"in.csv"}},
+         [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "in.csv"), Input); },
+         {"in.csv"}},
         {"OutDirFileIsTheInput",
          [](const Folder& f) {
              fs::create_directory(f / "out");
              fs::create_symlink("../in.csv", f / "out/in-asi.csv");
          },
-         {"--out-dir", "out", "in.csv"}, 2, "the output out/in-asi.csv is the input in.csv",
+         {"--out-dir", "out", "in.csv"},
+         2,
+         "the output out/in-asi.csv is the input in.csv",
          [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "in.csv"), Input); },
          {"in.csv", "out", "out/in-asi.csv"}},
-        {"DevNullStaysADevice", nullptr, {"in.csv", "-o", "/dev/null"}, 0, "",
+        {"DevNullStaysADevice",
+         nullptr,
+         {"in.csv", "-o", "/dev/null"},
+         0,
+         "",
          [](const Folder&, const ProcessResult&) { EXPECT_TRUE(S_ISCHR(Stat("/dev/null").Info.st_mode)); },
          {"in.csv"}},
-        {"DevStdoutIsStandardOutput", nullptr, {"in.csv", "-o", "/dev/stdout"}, 0, "",
-         [](const Folder&, const ProcessResult& run) { EXPECT_EQ(run.Out, Values()); }, {"in.csv"}},
-        {"DashIsStandardOutput", nullptr, {"in.csv", "-o", "-"}, 0, "",
-         [](const Folder&, const ProcessResult& run) { EXPECT_EQ(run.Out, Values()); }, {"in.csv"}},
-        {"FifoWrittenDirectly", [](const Folder& f) { ASSERT_EQ(::mkfifo((f / "pipe").c_str(), 0666), 0); },
-         {"in.csv", "-o", "pipe"}, 0, "",
+        {"DevStdoutIsStandardOutput",
+         nullptr,
+         {"in.csv", "-o", "/dev/stdout"},
+         0,
+         "",
+         [](const Folder&, const ProcessResult& run) { EXPECT_EQ(run.Out, Values()); },
+         {"in.csv"}},
+        {"DashIsStandardOutput",
+         nullptr,
+         {"in.csv", "-o", "-"},
+         0,
+         "",
+         [](const Folder&, const ProcessResult& run) { EXPECT_EQ(run.Out, Values()); },
+         {"in.csv"}},
+        {"FifoWrittenDirectly",
+         [](const Folder& f) { ASSERT_EQ(::mkfifo((f / "pipe").c_str(), 0666), 0); },
+         {"in.csv", "-o", "pipe"},
+         0,
+         "",
          [](const Folder& f, const ProcessResult&) {
              EXPECT_TRUE(S_ISFIFO(Stat(f / "pipe").Info.st_mode));
              IsValues(f / "from-pipe.csv");
@@ -181,33 +233,64 @@ const std::vector<OutputCase>& Cases() {
              f.Write("ro/v.csv", Old, 0666);
              fs::permissions(f / "ro", static_cast<fs::perms>(0555));
          },
-         {"in.csv", "-o", "ro/v.csv"}, 0, "",
+         {"in.csv", "-o", "ro/v.csv"},
+         0,
+         "",
          [](const Folder& f, const ProcessResult& run) {
              IsValues(f / "ro/v.csv");
-             const bool noted = run.Err.find("no new file may be made beside ro/v.csv (Permission denied): written "
-                                             "in place, so this write is not all-or-nothing") != std::string::npos;
+             const bool noted =
+                 run.Err.find("no new file may be made beside ro/v.csv (Permission denied): written "
+                              "in place, so this write is not all-or-nothing") != std::string::npos;
              EXPECT_EQ(noted, !f.Privileged) << run.Err;
              fs::permissions(f / "ro", static_cast<fs::perms>(0755));
          },
          {"in.csv", "ro", "ro/v.csv"}},
         // As the shell's > refuses it, also for root, who could write it: the user marked it to keep it.
-        {"ReadOnlyFileLeftAsItIs", [](const Folder& f) { f.Write("v.csv", Old, 0444); }, {"in.csv", "-o", "v.csv"}, 4,
+        {"ReadOnlyFileLeftAsItIs",
+         [](const Folder& f) { f.Write("v.csv", Old, 0444); },
+         {"in.csv", "-o", "v.csv"},
+         4,
          "cannot write v.csv: the file is read-only; it is left as it is",
          [](const Folder& f, const ProcessResult&) {
              EXPECT_EQ(ReadFile(f / "v.csv"), Old);
              EXPECT_EQ(Stat(f / "v.csv").Mode(), 0444u);
          },
          {"in.csv", "v.csv"}},
-        {"ReadOnlyFollowOutputLeftAsItIs", [](const Folder& f) { f.Write("v.csv", Old, 0444); },
-         {"--follow", "in.csv", "-o", "v.csv"}, 4, "cannot write v.csv: the file is read-only",
-         [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "v.csv"), Old); }, {"in.csv", "v.csv"}},
-        {"ChartInAMissingFolderPublishesNoValues", [](const Folder& f) { f.Write("v.csv", Old); },
-         {"in.csv", "-o", "v.csv", "--chart", "missing/c.svg"}, 4, "cannot create missing/c.svg",
-         [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "v.csv"), Old); }, {"in.csv", "v.csv"}},
-        {"OutputIsAFolder", [](const Folder& f) { fs::create_directory(f / "d"); }, {"in.csv", "-o", "d"}, 4,
-         "cannot write d: it is a folder", nullptr, {"in.csv", "d"}},
-        {"OutputTwice", nullptr, {"in.csv", "-o", "a.csv", "-o", "b.csv"}, 2, "-o given twice", nullptr, {"in.csv"}},
-        {"OutputEmpty", nullptr, {"in.csv", "-o", ""}, 2, "-o needs a value that is not empty", nullptr, {"in.csv"}},
+        {"ReadOnlyFollowOutputLeftAsItIs",
+         [](const Folder& f) { f.Write("v.csv", Old, 0444); },
+         {"--follow", "in.csv", "-o", "v.csv"},
+         4,
+         "cannot write v.csv: the file is read-only",
+         [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "v.csv"), Old); },
+         {"in.csv", "v.csv"}},
+        {"ChartInAMissingFolderPublishesNoValues",
+         [](const Folder& f) { f.Write("v.csv", Old); },
+         {"in.csv", "-o", "v.csv", "--chart", "missing/c.svg"},
+         4,
+         "cannot create missing/c.svg",
+         [](const Folder& f, const ProcessResult&) { EXPECT_EQ(ReadFile(f / "v.csv"), Old); },
+         {"in.csv", "v.csv"}},
+        {"OutputIsAFolder",
+         [](const Folder& f) { fs::create_directory(f / "d"); },
+         {"in.csv", "-o", "d"},
+         4,
+         "cannot write d: it is a folder",
+         nullptr,
+         {"in.csv", "d"}},
+        {"OutputTwice",
+         nullptr,
+         {"in.csv", "-o", "a.csv", "-o", "b.csv"},
+         2,
+         "-o given twice",
+         nullptr,
+         {"in.csv"}},
+        {"OutputEmpty",
+         nullptr,
+         {"in.csv", "-o", ""},
+         2,
+         "-o needs a value that is not empty",
+         nullptr,
+         {"in.csv"}},
     };
     return cases;
 }

@@ -22,10 +22,10 @@ const std::string Good = "2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n";
 // Bars about the close, so that the one with that close is no outlier of its own.
 std::string WithClose(int close) {
     const std::string c = std::to_string(close);
-    const std::string near = "," + c + ".5," + std::to_string(close + 1) + ".5," + std::to_string(close - 1) +
-                             ".5," + c + ".5\n";
-    return Header + "2024-01-02" + near + "2024-01-03" + near + "2024-01-04," + c + "," + std::to_string(close + 1) +
-           "," + std::to_string(close - 1) + "," + c + "\n2024-01-05" + near;
+    const std::string near =
+        "," + c + ".5," + std::to_string(close + 1) + ".5," + std::to_string(close - 1) + ".5," + c + ".5\n";
+    return Header + "2024-01-02" + near + "2024-01-03" + near + "2024-01-04," + c + "," +
+           std::to_string(close + 1) + "," + std::to_string(close - 1) + "," + c + "\n2024-01-05" + near;
 }
 
 struct Fault {
@@ -33,9 +33,9 @@ struct Fault {
     std::string Plugin;
     std::string Input;
     int Exit;
-    std::string Verb;      // "barhost: plug-in PLUGIN VERB on INPUT REASON", the input as given
+    std::string Verb;  // "barhost: plug-in PLUGIN VERB on INPUT REASON", the input as given
     std::string Reason;
-    int Lines = 1;         // on stderr: the plug-in's own words (an assertion's) before barhost's
+    int Lines = 1;  // on stderr: the plug-in's own words (an assertion's) before barhost's
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.Name; }
@@ -51,8 +51,9 @@ TEST_P(PluginFaults, AreNamedAndPublishNothing) {
     const ProcessResult run =
         Barhost({"--plugin", fault.Plugin, input, "-o", dir / "v.csv", "--chart", dir / "c.svg"});
     EXPECT_EQ(run.Exit, fault.Exit) << run.Err;
-    EXPECT_NE(run.Err.find("barhost: plug-in " + fault.Plugin + " " + fault.Verb + " on " + input + fault.Reason),
-              std::string::npos)
+    EXPECT_NE(
+        run.Err.find("barhost: plug-in " + fault.Plugin + " " + fault.Verb + " on " + input + fault.Reason),
+        std::string::npos)
         << run.Err;
     EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), fault.Lines) << run.Err;
     EXPECT_TRUE(run.Err.ends_with(fault.Reason + "\n")) << run.Err;
@@ -66,35 +67,37 @@ const std::string Crashed = "crashed";
 const std::string Failed = "failed";
 const std::string Nothing = "); nothing was written";
 const std::string Aborted = " (aborted: abort(), a failed assertion or std::terminate" + Nothing;
-const std::string Printed = ": it wrote 17 bytes to standard output, where the values go: 'debug: close 207\\x0A'";
+const std::string Printed =
+    ": it wrote 17 bytes to standard output, where the values go: 'debug: close 207\\x0A'";
 
 INSTANTIATE_TEST_SUITE_P(
     Each, PluginFaults,
     testing::Values(
-        Fault{"NullWrite", CrashingPluginPath(), WithClose(101), 3,
-              Crashed, " (segmentation fault: a bad memory access" + Nothing},
-        Fault{"DivisionByZero", CrashingPluginPath(), WithClose(102), 3,
-              Crashed, " (arithmetic fault, such as an integer division by zero" + Nothing},
-        Fault{"IllegalInstruction", CrashingPluginPath(), WithClose(103), 3, Crashed, " (illegal instruction" + Nothing},
-        Fault{"BusError", CrashingPluginPath(), WithClose(104), 3, Crashed, " (bus error: a bad memory access" + Nothing},
-        Fault{"StackOverflow", CrashingPluginPath(), WithClose(105), 3,
-              Crashed, " (segmentation fault: a bad memory access" + Nothing},
-        Fault{"ThrowsAnInt", ThrowsIntPluginPath(), Header + Good, 3,
-              Failed, ": it threw an exception that is not a std::exception"},
-        Fault{"ThrowsAStdException", TestPluginPath(), WithClose(13), 3,
-              Failed, ": a close of 13 on bar 2"},
+        Fault{"NullWrite", CrashingPluginPath(), WithClose(101), 3, Crashed,
+              " (segmentation fault: a bad memory access" + Nothing},
+        Fault{"DivisionByZero", CrashingPluginPath(), WithClose(102), 3, Crashed,
+              " (arithmetic fault, such as an integer division by zero" + Nothing},
+        Fault{"IllegalInstruction", CrashingPluginPath(), WithClose(103), 3, Crashed,
+              " (illegal instruction" + Nothing},
+        Fault{"BusError", CrashingPluginPath(), WithClose(104), 3, Crashed,
+              " (bus error: a bad memory access" + Nothing},
+        Fault{"StackOverflow", CrashingPluginPath(), WithClose(105), 3, Crashed,
+              " (segmentation fault: a bad memory access" + Nothing},
+        Fault{"ThrowsAnInt", ThrowsIntPluginPath(), Header + Good, 3, Failed,
+              ": it threw an exception that is not a std::exception"},
+        Fault{"ThrowsAStdException", TestPluginPath(), WithClose(13), 3, Failed, ": a close of 13 on bar 2"},
         Fault{"Aborts", CrashingPluginPath(), WithClose(201), 3, Crashed, Aborted},
         Fault{"FailsAnAssertion", CrashingPluginPath(), WithClose(202), 3, Crashed, Aborted, 2},
         Fault{"Terminates", CrashingPluginPath(), WithClose(203), 3, Crashed, Aborted, 2},
-        Fault{"CallsExit", CrashingPluginPath(), WithClose(204), 3,
-              Crashed, " (it called exit(), which would end barhost" + Nothing},
-        Fault{"CallsQuickExit", CrashingPluginPath(), WithClose(205), 3,
-              Crashed, " (it called quick_exit(), which would end barhost" + Nothing},
-        Fault{"RaisesSigtermOnItself", CrashingPluginPath(), WithClose(206), 3,
-              Failed, ": it raised a stop signal on itself (Terminated), which would end barhost"},
+        Fault{"CallsExit", CrashingPluginPath(), WithClose(204), 3, Crashed,
+              " (it called exit(), which would end barhost" + Nothing},
+        Fault{"CallsQuickExit", CrashingPluginPath(), WithClose(205), 3, Crashed,
+              " (it called quick_exit(), which would end barhost" + Nothing},
+        Fault{"RaisesSigtermOnItself", CrashingPluginPath(), WithClose(206), 3, Failed,
+              ": it raised a stop signal on itself (Terminated), which would end barhost"},
         Fault{"PrintsThroughStdio", CrashingPluginPath(), WithClose(207), 3, Failed, Printed},
-        Fault{"WritesToDescriptorOne", CrashingPluginPath(), WithClose(208), 3,
-              Failed, ": it wrote 13 bytes to standard output, where the values go: '2024-01-04,0\\x0A'"}),
+        Fault{"WritesToDescriptorOne", CrashingPluginPath(), WithClose(208), 3, Failed,
+              ": it wrote 13 bytes to standard output, where the values go: '2024-01-04,0\\x0A'"}),
     [](const testing::TestParamInfo<Fault>& each) { return each.param.Name; });
 
 TEST(PluginFaultsTest, APluginThatPlotsNothingIsWarnedAbout) {
@@ -112,17 +115,21 @@ TEST(PluginFaultsTest, ACrashAmongSeveralInputsLeavesNoTemporaries) {
         int Close;
         std::string Said;
     };
-    for (const Case& test : {Case{101, " (segmentation fault"}, Case{201, " (aborted"}, Case{204, " (it called exit()"}}) {
+    for (const Case& test :
+         {Case{101, " (segmentation fault"}, Case{201, " (aborted"}, Case{204, " (it called exit()"}}) {
         for (const Launcher& launcher : Launchers()) {
             SCOPED_TRACE(launcher.Name + std::string(" ") + std::to_string(test.Close));
             const TempDir dir;
-            std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out", "--charts"};
+            std::vector<std::string> args{"--plugin",  CrashingPluginPath(), "-j",      "4",
+                                          "--out-dir", dir / "out",          "--charts"};
             for (int i = 0; i < 8; ++i) {
-                args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(test.Close) : Header + Good));
+                args.push_back(dir.Write("in" + std::to_string(i) + ".csv",
+                                         i == 5 ? WithClose(test.Close) : Header + Good));
             }
             const ProcessResult run = RunProcess(launcher.Program(), launcher.Arguments(args));
             EXPECT_EQ(run.Exit, 3) << run.Err;
-            EXPECT_NE(run.Err.find("crashed on " + (dir / "in5.csv") + test.Said), std::string::npos) << run.Err;
+            EXPECT_NE(run.Err.find("crashed on " + (dir / "in5.csv") + test.Said), std::string::npos)
+                << run.Err;
             for (const std::string& name : FolderEntries(dir / "out")) {
                 EXPECT_NE(name.front(), '.') << "a temporary left: " << name;
                 EXPECT_FALSE(name.starts_with("in5-")) << name;
@@ -140,14 +147,16 @@ TEST(PluginFaultsTest, AFaultThatLeavesTheProcessFailsOneInputOfSeveral) {
         const TempDir dir;
         std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out"};
         for (int i = 0; i < 8; ++i) {
-            args.push_back(dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(close) : Header + Good));
+            args.push_back(
+                dir.Write("in" + std::to_string(i) + ".csv", i == 5 ? WithClose(close) : Header + Good));
         }
         const ProcessResult run = Barhost(args);
         EXPECT_EQ(run.Exit, 3) << run.Err;
         EXPECT_NE(run.Err.find("failed on " + (dir / "in5.csv") + ": it "), std::string::npos) << run.Err;
         const std::set<std::string> written = FolderEntries(dir / "out");
         const auto has = [&](const std::string& input) {
-            return std::any_of(written.begin(), written.end(), [&](const std::string& name) { return name.starts_with(input + "-"); });
+            return std::any_of(written.begin(), written.end(),
+                               [&](const std::string& name) { return name.starts_with(input + "-"); });
         };
         EXPECT_FALSE(has("in5"));
         EXPECT_TRUE(has("in0") || has("in7")) << run.Err;
@@ -164,15 +173,16 @@ TEST(PluginFaultsTest, APluginThatPrintsOrStopsItselfWhileFollowingFailsTheFollo
         SCOPED_TRACE(close);
         ChildProcess follow(BarhostPath(), {"--plugin", CrashingPluginPath(), "--follow", "-"});
         follow.Write(Header + Good);
-        ASSERT_TRUE(follow.ReadUntil([](const std::string& out) { return std::count(out.begin(), out.end(), '\n') == 3; },
-                                     10s))
+        ASSERT_TRUE(follow.ReadUntil(
+            [](const std::string& out) { return std::count(out.begin(), out.end(), '\n') == 3; }, 10s))
             << follow.Out();
-        follow.Write("2024-01-04," + std::to_string(close) + "," + std::to_string(close) + "," + std::to_string(close) +
-                     "," + std::to_string(close) + "\n");
+        follow.Write("2024-01-04," + std::to_string(close) + "," + std::to_string(close) + "," +
+                     std::to_string(close) + "," + std::to_string(close) + "\n");
         const ProcessResult done = follow.Wait();
         EXPECT_EQ(done.Exit, 3) << done.Err;
         EXPECT_EQ(done.Out, "Date,Close\n2024-01-02,11\n2024-01-03,13.5\n");
-        EXPECT_NE(done.Err.find("barhost: plug-in " + CrashingPluginPath() + " failed on stdin: it "), std::string::npos)
+        EXPECT_NE(done.Err.find("barhost: plug-in " + CrashingPluginPath() + " failed on stdin: it "),
+                  std::string::npos)
             << done.Err;
     }
 }
@@ -183,16 +193,21 @@ TEST(PluginFaultsTest, APluginThatPrintsExitsOrAbortsWhenLoadedIsNamed) {
     const std::string input = dir.Write("in.csv", Header + Good);
     const std::string plugin = FaultyWhenLoadedPluginPath();
     const std::string named = "barhost: plug-in " + plugin;
-    for (const auto& [fault, said] :
-         std::vector<std::pair<std::string, std::string>>{
-             {"print", named + " failed when loaded: it wrote 15 bytes to standard output, where the values go: "
-                               "'plug-in loaded\\x0A'\n"},
-             {"exit", named + " crashed when loaded (it called exit(), which would end barhost); nothing was written\n"},
-             {"abort", named + " crashed when loaded (aborted: abort(), a failed assertion or std::terminate); nothing "
-                               "was written\n"}}) {
+    for (const auto& [fault, said] : std::vector<std::pair<std::string, std::string>>{
+             {"print", named +
+                           " failed when loaded: it wrote 15 bytes to standard output, where the values go: "
+                           "'plug-in loaded\\x0A'\n"},
+             {"exit",
+              named +
+                  " crashed when loaded (it called exit(), which would end barhost); nothing was written\n"},
+             {"abort",
+              named +
+                  " crashed when loaded (aborted: abort(), a failed assertion or std::terminate); nothing "
+                  "was written\n"}}) {
         SCOPED_TRACE(fault);
         const ProcessResult run = RunProcess(
-            "/bin/sh", {"-c", "BARHOST_TEST_LOAD_FAULT=" + fault + " \"$0\" --plugin \"$1\" \"$2\"", BarhostPath(), plugin, input});
+            "/bin/sh", {"-c", "BARHOST_TEST_LOAD_FAULT=" + fault + " \"$0\" --plugin \"$1\" \"$2\"",
+                        BarhostPath(), plugin, input});
         EXPECT_EQ(run.Exit, 3) << run.Err;
         EXPECT_EQ(run.Err, said);
         EXPECT_EQ(run.Out, "");
@@ -203,10 +218,11 @@ TEST(PluginFaultsTest, APluginThatPrintsExitsOrAbortsWhenLoadedIsNamed) {
 TEST(PluginFaultsTest, ACrashWhileFollowingSaysWhatWasWritten) {
     const ProcessResult run = Barhost({"--plugin", CrashingPluginPath(), "--follow", "-"}, WithClose(101));
     EXPECT_EQ(run.Exit, 3) << run.Err;
-    EXPECT_NE(run.Err.find("barhost: plug-in " + CrashingPluginPath() +
-                           " crashed on stdin (segmentation fault: a bad memory access); the rows before it were "
-                           "written, nothing more"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Err.find("barhost: plug-in " + CrashingPluginPath() +
+                     " crashed on stdin (segmentation fault: a bad memory access); the rows before it were "
+                     "written, nothing more"),
+        std::string::npos)
         << run.Err;
 }
 

@@ -55,7 +55,7 @@ void StopAndCheck(const StopCase& test, const Launcher& launcher) {
     int fifo = -1;
     switch (test.At) {
     case Stage::Reading:
-        args.insert(args.end(), {"--plugin", AsiPluginPath(), "-"});   // read from a pipe that stays open
+        args.insert(args.end(), {"--plugin", AsiPluginPath(), "-"});  // read from a pipe that stays open
         break;
     case Stage::Computing:
         args.insert(args.end(), {"--plugin", SleepyPluginPath(), dir.Write("in.csv", Large())});
@@ -66,7 +66,13 @@ void StopAndCheck(const StopCase& test, const Launcher& launcher) {
         ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
         fifo = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(fifo, 0);
-        args = {"-o", dir / "v.csv", "--chart", dir / "pipe", "--plugin", AsiPluginPath(), dir.Write("in.csv", Large())};
+        args = {"-o",
+                dir / "v.csv",
+                "--chart",
+                dir / "pipe",
+                "--plugin",
+                AsiPluginPath(),
+                dir.Write("in.csv", Large())};
         entries.insert({"in.csv", "pipe"});
         break;
     }
@@ -78,7 +84,8 @@ void StopAndCheck(const StopCase& test, const Launcher& launcher) {
         break;
     case Stage::Computing:
         // After the reader's note that the input has no time column.
-        ASSERT_TRUE(child.ReadErrUntil([](const std::string& err) { return err.ends_with("computing\n"); }, 20s));
+        ASSERT_TRUE(
+            child.ReadErrUntil([](const std::string& err) { return err.ends_with("computing\n"); }, 20s));
         break;
     case Stage::Writing: {
         pollfd ready{fifo, POLLIN, 0};
@@ -127,13 +134,14 @@ TEST(StopSignalTest, AReaderThatGoesAwayEndsTheRunWithoutTemporaries) {
         dir.Write("c.svg", "old chart\n");
         std::string command;
         // Values well beyond what a pipe holds.
-        for (const std::string& word : launcher.Arguments({"--plugin", AsiPluginPath(), "--chart", dir / "c.svg",
-                                                           dir.Write("in.csv", LargeInput(20000))})) {
+        for (const std::string& word :
+             launcher.Arguments({"--plugin", AsiPluginPath(), "--chart", dir / "c.svg",
+                                 dir.Write("in.csv", LargeInput(20000))})) {
             command += " '" + word + "'";
         }
-        const ProcessResult run = RunProcess(
-            "/bin/sh", {"-c", "('" + launcher.Program() + "'" + command + "; echo $? > " + (dir / "status") +
-                                  ") | head -c 10 > /dev/null"});
+        const ProcessResult run =
+            RunProcess("/bin/sh", {"-c", "('" + launcher.Program() + "'" + command + "; echo $? > " +
+                                             (dir / "status") + ") | head -c 10 > /dev/null"});
         EXPECT_EQ(run.Exit, 0) << run.Err;
         EXPECT_EQ(run.Err.find("write"), std::string::npos) << run.Err;
         EXPECT_EQ(ReadFile(dir / "status"), "141\n");

@@ -47,17 +47,15 @@ TEST(ValuesTest, SampleDataMatchesTheGoldenValues) {
 }
 
 TEST(ValuesTest, EveryPlotIsAColumnUnplottedBarsStayEmptyNanIsNan) {
-    const std::string bars =
-        "Date,Open,High,Low,Close\n2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n"
-        "2024-01-04,11.5,12.5,11,11.5\n2024-01-05,0.1,0.30000000000000004,0.1,0.2\n";
+    const std::string bars = "Date,Open,High,Low,Close\n2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n"
+                             "2024-01-04,11.5,12.5,11,11.5\n2024-01-05,0.1,0.30000000000000004,0.1,0.2\n";
     const ProcessResult run = Barhost({"--plugin", TestPluginPath(), "-"}, bars);
     ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_EQ(run.Out,
-              "Date,Close,Even,\"Mid, avg\"\n"
-              "2024-01-02,11,10,10.5\n"
-              "2024-01-03,nan,,13\n"
-              "2024-01-04,11.5,11.5,11.75\n"
-              "2024-01-05,0.2,,0.2\n");
+    EXPECT_EQ(run.Out, "Date,Close,Even,\"Mid, avg\"\n"
+                       "2024-01-02,11,10,10.5\n"
+                       "2024-01-03,nan,,13\n"
+                       "2024-01-04,11.5,11.5,11.75\n"
+                       "2024-01-05,0.2,,0.2\n");
 }
 
 // A table large enough to be formatted on several threads: the same bytes as on one.
@@ -102,7 +100,8 @@ TEST(ValuesTest, OutputThatCannotBeWrittenFailsWithItsPath) {
     const std::string values = dir / "no-such-folder/values.csv";
     const ProcessResult run = Barhost({SourcePath("data/msft.csv"), "-o", values});
     EXPECT_EQ(run.Exit, 4);
-    EXPECT_NE(run.Err.find("cannot create " + values + ": No such file or directory"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("cannot create " + values + ": No such file or directory"), std::string::npos)
+        << run.Err;
     EXPECT_EQ(run.Out, "");
 }
 
@@ -111,7 +110,8 @@ TEST(ValuesTest, TimingsNameEveryStageWithItsRate) {
     const ProcessResult run =
         Barhost({"--timings", SourcePath("data/ttrc.csv"), "-o", dir / "v.csv", "--chart", dir / "c.svg"});
     ASSERT_EQ(run.Exit, 0) << run.Err;
-    EXPECT_NE(run.Err.find("timings of " + SourcePath("data/ttrc.csv") + " (5550 bars):"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("timings of " + SourcePath("data/ttrc.csv") + " (5550 bars):"), std::string::npos)
+        << run.Err;
     for (const std::string stage : {"read", "compute", "write", "chart"}) {
         EXPECT_NE(run.Err.find("  " + stage + " "), std::string::npos) << stage << "\n" << run.Err;
     }
@@ -123,9 +123,8 @@ TEST(ValuesTest, HelpListsEveryOptionWithExamplesAndVersionPrintsIt) {
     const ProcessResult help = Barhost({"--help"});
     EXPECT_EQ(help.Exit, 0);
     for (const std::string option : {"--output", "-o,", "--chart", "--plugin", "--skip-invalid", "--follow",
-                                     "--out-dir", "--charts", "--jobs", "-j,", "--timings", "--quiet", "--help",
-                                     "--version", "Examples:", "--header",
-                                     "Exit status:"}) {
+                                     "--out-dir", "--charts", "--jobs", "-j,", "--timings", "--quiet",
+                                     "--help", "--version", "Examples:", "--header", "Exit status:"}) {
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     }
     const ProcessResult version = Barhost({"--version"});
@@ -141,14 +140,15 @@ namespace {
 // names the first few lines, in batch and in follow mode alike.
 TEST(ValuesTest, SuspiciousBarsAreComputedWithOneWarning) {
     std::string csv = "Date,Open,High,Low,Close\n2024-01-01,10,12,9,11\n";
-    const char* const odd[] = {"10,9,12,11", "13,12,9,11", "10,12,9,8", "8,12,9,11", "10,12,9,13",
-                               "10,9,12,11", "10,9,12,11"};
+    const char* const odd[] = {"10,9,12,11", "13,12,9,11", "10,12,9,8", "8,12,9,11",
+                               "10,12,9,13", "10,9,12,11", "10,9,12,11"};
     for (std::size_t i = 0; i < 7; ++i) {
         csv += "2024-01-0" + std::to_string(i + 2) + "," + odd[i] + "\n";
     }
-    const std::string warning = "barhost: stdin: 7 bars look wrong (a high below the low, an open or close outside "
-                                "them, every price zero, or prices five times above or below the bars on both "
-                                "sides) and are computed as they are: lines 3-9\n";
+    const std::string warning =
+        "barhost: stdin: 7 bars look wrong (a high below the low, an open or close outside "
+        "them, every price zero, or prices five times above or below the bars on both "
+        "sides) and are computed as they are: lines 3-9\n";
     const ProcessResult batch = Barhost({"-"}, csv);
     EXPECT_EQ(batch.Exit, 0);
     EXPECT_EQ(batch.Err, warning);
@@ -163,10 +163,11 @@ TEST(ValuesTest, SuspiciousBarsAreComputedWithOneWarning) {
         scattered += "2024-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
                      (day % 2 == 0 ? ",10,9,12,11\n" : ",10,12,9,11\n");
     }
-    EXPECT_NE(Barhost({"-"}, scattered).Err.find("10 bars look wrong (a high below the low, an open or close "
-                                                 "outside them, every price zero, or prices five times above or "
-                                                 "below the bars on both sides) and are computed as they are: lines "
-                                                 "3, 5, 7, 9, 11 and 5 more"),
+    EXPECT_NE(Barhost({"-"}, scattered)
+                  .Err.find("10 bars look wrong (a high below the low, an open or close "
+                            "outside them, every price zero, or prices five times above or "
+                            "below the bars on both sides) and are computed as they are: lines "
+                            "3, 5, 7, 9, 11 and 5 more"),
               std::string::npos);
 }
 

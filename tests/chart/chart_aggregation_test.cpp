@@ -23,9 +23,9 @@ TEST(ColumnMap, EveryBarLandsInExactlyOneColumnAndColumnsDifferByAtMostOneBar) {
     struct Case {
         std::size_t bars, maxColumns, columns;
     };
-    for (const Case& c : {Case{0, 1090, 0}, Case{1, 1090, 1}, Case{10, 1090, 10}, Case{1090, 1090, 1090},
-                          Case{1091, 1090, 1090}, Case{5550, 1090, 1090}, Case{1'000'000, 1090, 1090},
-                          Case{7, 0, 1}}) {
+    for (const Case& c :
+         {Case{0, 1090, 0}, Case{1, 1090, 1}, Case{10, 1090, 10}, Case{1090, 1090, 1090},
+          Case{1091, 1090, 1090}, Case{5550, 1090, 1090}, Case{1'000'000, 1090, 1090}, Case{7, 0, 1}}) {
         SCOPED_TRACE(testing::Message() << c.bars << " bars, " << c.maxColumns << " columns");
         const ColumnMap map(c.bars, c.maxColumns);
         ASSERT_EQ(map.Columns(), c.columns);
@@ -60,9 +60,9 @@ BarRecord Bar(double open, double high, double low, double close) { return {open
 TEST(AggregateCandles, ColumnTakesFirstOpenHighestHighLowestLowLastClose) {
     // Nine bars in three columns of three.
     const std::vector<BarRecord> bars{
-        Bar(10, 12, 9, 11), Bar(11, 15, 10, 14), Bar(14, 14, 8, 9),      // column 0
-        Bar(NaN, 30, 1, 2), Bar(20, 22, 19, 21), Bar(21, 23, 18, 22),    // column 1: first bar unusable
-        Bar(5, 6, 4, 5), Bar(5, Inf, 4, 5), Bar(5, 7, 3, 6),             // column 2: one infinite high
+        Bar(10, 12, 9, 11), Bar(11, 15, 10, 14), Bar(14, 14, 8, 9),    // column 0
+        Bar(NaN, 30, 1, 2), Bar(20, 22, 19, 21), Bar(21, 23, 18, 22),  // column 1: first bar unusable
+        Bar(5, 6, 4, 5),    Bar(5, Inf, 4, 5),   Bar(5, 7, 3, 6),      // column 2: one infinite high
     };
     const std::vector<CandleColumn> out = AggregateCandles(bars, ColumnMap(bars.size(), 3));
     ASSERT_EQ(out.size(), 3u);
@@ -151,8 +151,15 @@ TEST(AggregateSeries, MissingValuesBreakTheLine) {
         {"not plotted", {1, -999, 3, 4}, 1090, {1, 3, 4}, {true, true, false}},
         {"NaN and infinities", {1, NaN, 3, Inf, -Inf, 6}, 1090, {1, 3, 6}, {true, true, true}},
         {"leading gap", {NaN, -999, 3, 4}, 1090, {3, 4}, {true, false}},
-        {"gap closing a dense column", {1, 2, NaN, /**/ 4, 5, 6}, 2, {1, 2, 4, 6}, {true, false, true, false}},
-        {"gap inside a dense column", {1, NaN, 3, 9, /**/ 5, 6, 7, 8}, 2, {1, 3, 9, 5, 8},
+        {"gap closing a dense column",
+         {1, 2, NaN, /**/ 4, 5, 6},
+         2,
+         {1, 2, 4, 6},
+         {true, false, true, false}},
+        {"gap inside a dense column",
+         {1, NaN, 3, 9, /**/ 5, 6, 7, 8},
+         2,
+         {1, 3, 9, 5, 8},
          {true, true, false, false, false}},
         {"only gaps", {NaN, -999, Inf}, 1090, {}, {}},
     };

@@ -28,9 +28,9 @@ TEST(NiceStep, RoundsUpToOneTwoOrFiveTimesAPowerOfTen) {
     struct Case {
         double rough, step;
     };
-    for (const Case& c : {Case{1, 1}, Case{1.01, 2}, Case{2, 2}, Case{3, 5}, Case{5, 5}, Case{7, 10},
-                          Case{0.3, 0.5}, Case{0.07, 0.1}, Case{0.2, 0.2}, Case{123, 200},
-                          Case{2e-5, 2e-5}, Case{4.5e12, 5e12}}) {
+    for (const Case& c :
+         {Case{1, 1}, Case{1.01, 2}, Case{2, 2}, Case{3, 5}, Case{5, 5}, Case{7, 10}, Case{0.3, 0.5},
+          Case{0.07, 0.1}, Case{0.2, 0.2}, Case{123, 200}, Case{2e-5, 2e-5}, Case{4.5e12, 5e12}}) {
         SCOPED_TRACE(c.rough);
         EXPECT_DOUBLE_EQ(NiceStep(c.rough), c.step);
     }
@@ -188,37 +188,75 @@ TEST(MakeTimeAxis, EveryKthBarFromTheFirstWithTheDateOrTimeAndItsContextWhereItC
     };
     const Case cases[] = {
         {"one daily bar", WeekdayBars(monday, 1), {}, "UTC", "date", {"Mar 5/2001"}},
-        {"one intraday bar", SteppedBars(monday * Day + 14 * Hour + 1800, 60, 1), {}, "UTC", "time (UTC)",
+        {"one intraday bar",
+         SteppedBars(monday * Day + 14 * Hour + 1800, 60, 1),
+         {},
+         "UTC",
+         "time (UTC)",
          {"14:30/2001-03-05"}},
         // Weekends take no room: every bar gets its label.
-        {"ten days", WeekdayBars(monday, 10), {}, "UTC", "date",
-         {"Mar 5/2001", "Mar 6", "Mar 7", "Mar 8", "Mar 9", "Mar 12", "Mar 13", "Mar 14", "Mar 15", "Mar 16"}},
+        {"ten days",
+         WeekdayBars(monday, 10),
+         {},
+         "UTC",
+         "date",
+         {"Mar 5/2001", "Mar 6", "Mar 7", "Mar 8", "Mar 9", "Mar 12", "Mar 13", "Mar 14", "Mar 15",
+          "Mar 16"}},
         // Four trading weeks apart; the year under the first tick and where it changes.
-        {"a year of days", WeekdayBars(11227, 250), {}, "UTC", "date",
+        {"a year of days",
+         WeekdayBars(11227, 250),
+         {},
+         "UTC",
+         "date",
          {"Sep 27/2000", "Oct 25", "Nov 22", "Dec 20", "Jan 17/2001", "Feb 14", "Mar 14", "Apr 11", "May 9",
           "Jun 6", "Jul 4", "Aug 1", "Aug 29"}},
         // A session of minute bars, half an hour apart.
-        {"minutes in UTC", minutes, {}, "UTC", "time (UTC)",
+        {"minutes in UTC",
+         minutes,
+         {},
+         "UTC",
+         "time (UTC)",
          {"14:30/2001-03-05", "15:00", "15:30", "16:00", "16:30", "17:00", "17:30", "18:00", "18:30", "19:00",
           "19:30", "20:00", "20:30"}},
         // The same bars on the input's own clock, which the title names.
-        {"minutes on an exchange's clock", minutes, eastern, "UTC-05:00", "time (UTC-05:00)",
+        {"minutes on an exchange's clock",
+         minutes,
+         eastern,
+         "UTC-05:00",
+         "time (UTC-05:00)",
          {"09:30/2001-03-05", "10:00", "10:30", "11:00", "11:30", "12:00", "12:30", "13:00", "13:30", "14:00",
           "14:30", "15:00", "15:30"}},
-        {"naive times", minutes, eastern, "", "time",
+        {"naive times",
+         minutes,
+         eastern,
+         "",
+         "time",
          {"09:30/2001-03-05", "10:00", "10:30", "11:00", "11:30", "12:00", "12:30", "13:00", "13:30", "14:00",
           "14:30", "15:00", "15:30"}},
         // Two sessions of 5-minute bars: hourly, and the new date under the first tick of its day.
-        {"two sessions", SessionBars(monday, 2), {}, "UTC", "time (UTC)",
-         {"09:30/2001-03-05", "10:30", "11:30", "12:30", "13:30", "14:30", "15:30", "10:00/2001-03-06", "11:00",
-          "12:00", "13:00", "14:00", "15:00"}},
+        {"two sessions",
+         SessionBars(monday, 2),
+         {},
+         "UTC",
+         "time (UTC)",
+         {"09:30/2001-03-05", "10:30", "11:30", "12:30", "13:30", "14:30", "15:30", "10:00/2001-03-06",
+          "11:00", "12:00", "13:00", "14:00", "15:00"}},
         // Seconds across midnight.
-        {"seconds", SteppedBars(monday * Day - 30, 1, 60), {}, "UTC", "time (UTC)",
+        {"seconds",
+         SteppedBars(monday * Day - 30, 1, 60),
+         {},
+         "UTC",
+         "time (UTC)",
          {"23:59:30/2001-03-04", "23:59:35", "23:59:40", "23:59:45", "23:59:50", "23:59:55",
           "00:00:00/2001-03-05", "00:00:05", "00:00:10", "00:00:15", "00:00:20", "00:00:25"}},
         // Daily bars stamped at the close: ticks days apart still say dates.
-        {"daily bars at 16:00", SteppedBars(monday * Day + 16 * Hour, Day, 30), {}, "UTC", "date",
-         {"Mar 5/2001", "Mar 8", "Mar 11", "Mar 14", "Mar 17", "Mar 20", "Mar 23", "Mar 26", "Mar 29", "Apr 1"}},
+        {"daily bars at 16:00",
+         SteppedBars(monday * Day + 16 * Hour, Day, 30),
+         {},
+         "UTC",
+         "date",
+         {"Mar 5/2001", "Mar 8", "Mar 11", "Mar 14", "Mar 17", "Mar 20", "Mar 23", "Mar 26", "Mar 29",
+          "Apr 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -246,7 +284,7 @@ TEST(MakeTimeAxis, IntradayAxesMarkWhereEachNewDayStarts) {
         {"one session", SessionBars(monday, 1), {}},
         {"three sessions", SessionBars(monday, 3), {78, 156}},
         {"across midnight", SteppedBars(monday * Day - 30, 1, 60), {30}},
-        {"daily data", WeekdayBars(monday, 10), {}},                                // dates say it already
+        {"daily data", WeekdayBars(monday, 10), {}},  // dates say it already
         // The third day starts two bars after the second, too close for a separator of its own.
         {"a short day between sessions", shortDay, {78}},
     };
@@ -272,8 +310,8 @@ TEST(MakeTimeAxis, ManyBarsStayEvenAndApart) {
         {"a million minutes", SteppedBars(10957 * Day, 60, 1'000'000), true, 100'000},
         {"times out of order", jumping, true, 10'000},
         {"bar numbers", std::vector<BarRecord>(5550, BarRecord{1, 1, 1, 1, 0}), false, 500},
-        {"extreme times", SteppedBars(std::numeric_limits<std::int64_t>::min(), 1'000'000'000'000'000, 18), true,
-         2},
+        {"extreme times", SteppedBars(std::numeric_limits<std::int64_t>::min(), 1'000'000'000'000'000, 18),
+         true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,8 +29,13 @@ std::string Encoded(const std::string& bytes, std::size_t piece) {
 
 TEST(HtmlChartData, Base64IsThatOfTheStandardWhateverThePieces) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
         {std::string("\0\xff\x10\x83", 4), "AP8Qgw=="},
     };
     for (const auto& [bytes, text] : vectors) {
@@ -104,7 +109,9 @@ TEST(HtmlChartData, OpensAreGapsFromTheCloseBeforeOnlyWhereTheyFit) {
     };
     const Case cases[] = {
         {"one bar", {{5, 5, 5, 5, 0}}, true},
-        {"the largest 16-bit gaps", {{0, 1, 0, 10, 0}, {337.67, 340, 330, 0, 0}, {-327.68, 0, -330, 0, 0}}, true},
+        {"the largest 16-bit gaps",
+         {{0, 1, 0, 10, 0}, {337.67, 340, 330, 0, 0}, {-327.68, 0, -330, 0, 0}},
+         true},
         {"one count beyond", {{0, 1, 0, 10, 0}, {337.68, 340, 330, 0, 0}}, false},
         {"a gap down too far", {{1000, 1000, 1000, 1000, 0}, {1, 1, 1, 1, 0}}, false},
     };
@@ -156,14 +163,17 @@ TEST(HtmlChartDocument, HoldsItsScriptStylesAndDataWithTextMadeSafe) {
     for (const char* part : {
              "<meta charset=\"utf-8\">",
              "<title>ASI \u2014 a&lt;b&amp;c.csv</title>",
-             "prefers-color-scheme: dark",                                   // the style sheet
-             "window.barhostChart",                                          // the script
-             "\"name\":\"\\u003c/script\\u003e\\u003cb\\u003e\\ufffd\"",    // no end of the script
-             "\"priceDecimals\":2", "\"priceOffsets\":true", "\"timeStart\":86400", "\"masked\":true",
-             "id=\"chart-time\">AAAAAIBRAQA=</script>",                      // steps 0 and 86400
+             "prefers-color-scheme: dark",                                // the style sheet
+             "window.barhostChart",                                       // the script
+             "\"name\":\"\\u003c/script\\u003e\\u003cb\\u003e\\ufffd\"",  // no end of the script
+             "\"priceDecimals\":2",
+             "\"priceOffsets\":true",
+             "\"timeStart\":86400",
+             "\"masked\":true",
+             "id=\"chart-time\">AAAAAIBRAQA=</script>",  // steps 0 and 86400
              "\"openStart\":1050",
-             "id=\"chart-open\">AAAAAA==</script>",                          // no gap from the close before
-             "id=\"chart-high\">MgAZAA==</script>",                          // 50 and 25 above the opens
+             "id=\"chart-open\">AAAAAA==</script>",  // no gap from the close before
+             "id=\"chart-high\">MgAZAA==</script>",  // 50 and 25 above the opens
              "id=\"chart-series-0-plotted\">AAE=</script>",
          }) {
         EXPECT_NE(html.find(part), std::string::npos) << part;

@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <limits>
-#include <utility>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -35,11 +35,21 @@ TEST(SvgText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
         {"markup and quotes", "a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e&apos;f"},
         {"an entity stays text", "&amp;", "&amp;amp;"},
         {"UTF-8 kept", "Zürich €5 \xF0\x9F\x93\x88", "Zürich €5 \xF0\x9F\x93\x88"},
-        {"stray byte", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"stray byte",
+         "a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"truncated sequence", "a\xE2\x82", "a\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"control characters", std::string("a\0b\x01" "c\td\ne", 9), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c d e"},
+        {"control characters",
+         std::string("a\0b\x01"
+                     "c\td\ne",
+                     9),
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"
+         "c d e"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(chart::Escaped(c.in), c.out) << c.what;
@@ -52,9 +62,10 @@ TEST(SvgText, NumbersHaveFixedSmallPrecision) {
         int decimals;
         const char* text;
     };
-    for (const Case& c : {Case{3.0, 1, "3"}, Case{12.34, 1, "12.3"}, Case{12.36, 1, "12.4"}, Case{0.5, 1, "0.5"},
-                          Case{-0.04, 1, "0"}, Case{-2.25, 2, "-2.25"}, Case{1e20, 1, "1000000000"},
-                          Case{-Inf, 1, "-1000000000"}, Case{NaN, 1, "0"}, Case{1.23456789, 3, "1.235"}}) {
+    for (const Case& c :
+         {Case{3.0, 1, "3"}, Case{12.34, 1, "12.3"}, Case{12.36, 1, "12.4"}, Case{0.5, 1, "0.5"},
+          Case{-0.04, 1, "0"}, Case{-2.25, 2, "-2.25"}, Case{1e20, 1, "1000000000"},
+          Case{-Inf, 1, "-1000000000"}, Case{NaN, 1, "0"}, Case{1.23456789, 3, "1.235"}}) {
         std::string out;
         chart::AppendNumber(out, c.value, c.decimals);
         EXPECT_EQ(out, c.text) << c.value;
@@ -70,8 +81,8 @@ std::string Render(const ChartData& data) {
 // Whether an XML parser of its own accepts the document; skips the test where there is none.
 #ifdef CHART_TEST_PYTHON
 bool WellFormed(const std::string& svg, std::string& why) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("chart_test_" + std::to_string(::getpid()) + ".svg");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("chart_test_" + std::to_string(::getpid()) + ".svg");
     std::ofstream(file, std::ios::binary) << svg;
     const std::string command = std::string(CHART_TEST_PYTHON) +
                                 " -c 'import xml.dom.minidom,sys; xml.dom.minidom.parse(sys.argv[1])' '" +
@@ -90,10 +101,10 @@ bool WellFormed(const std::string& svg, std::string& why) {
     std::filesystem::remove(file);
     return status == 0;
 }
-#define EXPECT_WELL_FORMED(svg)                                   \
-    do {                                                          \
-        std::string why;                                          \
-        EXPECT_TRUE(WellFormed(svg, why)) << why;                 \
+#define EXPECT_WELL_FORMED(svg)                                                                              \
+    do {                                                                                                     \
+        std::string why;                                                                                     \
+        EXPECT_TRUE(WellFormed(svg, why)) << why;                                                            \
     } while (false)
 #else
 #define EXPECT_WELL_FORMED(svg) GTEST_SKIP() << "python3 not found: XML not checked"
@@ -216,8 +227,8 @@ struct TextBox {
 };
 
 std::string Unescaped(std::string text) {
-    for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"},
-                                    {"&amp;", "&"}}) {
+    for (const auto& [entity, c] :
+         {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}}) {
         for (std::size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
             text.replace(at, std::strlen(entity), c);
         }
@@ -248,10 +259,13 @@ std::vector<TextBox> TextBoxes(const std::string& svg) {
         const double font = size.empty() ? chart::LabelFontSize : std::stod(size);
         const double width = chart::TextWidth(text, font, Attribute(element, "font-weight") == "bold");
         const double start = anchor == "middle" ? -width / 2 : anchor == "end" ? -width : 0;
-        if (Attribute(element, "transform").starts_with("rotate(-90")) {  // turned about (x, y), reading upwards
-            boxes.push_back({text, x - chart::Ascent * font, y - start - width, x + chart::Descent * font, y - start});
+        if (Attribute(element, "transform")
+                .starts_with("rotate(-90")) {  // turned about (x, y), reading upwards
+            boxes.push_back(
+                {text, x - chart::Ascent * font, y - start - width, x + chart::Descent * font, y - start});
         } else {
-            boxes.push_back({text, x + start, y - chart::Ascent * font, x + start + width, y + chart::Descent * font});
+            boxes.push_back(
+                {text, x + start, y - chart::Ascent * font, x + start + width, y + chart::Descent * font});
         }
     }
     return boxes;
@@ -296,7 +310,8 @@ TEST(WriteSvgChart, NoTextOverlapsOtherTextOrLeavesTheCanvas) {
         {"long title and series name", 30,
          [](ChartFixture& f) {
              f.title = std::string(300, 'W');
-             f.name = "A series with a name far longer than the pane it is drawn in is high, " + std::string(80, 'M');
+             f.name = "A series with a name far longer than the pane it is drawn in is high, " +
+                      std::string(80, 'M');
          }},
         {"no times", 5000, [](ChartFixture& f) { f.hasTime = false; }},
         {"every price missing", 20,
@@ -314,10 +329,12 @@ TEST(WriteSvgChart, NoTextOverlapsOtherTextOrLeavesTheCanvas) {
         ASSERT_GT(boxes.size(), 5u);
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             const TextBox& a = boxes[i];
-            EXPECT_TRUE(a.left >= 0 && a.right <= 1200 && a.top >= 0 && a.bottom <= 800) << "'" << a.text << "'";
+            EXPECT_TRUE(a.left >= 0 && a.right <= 1200 && a.top >= 0 && a.bottom <= 800)
+                << "'" << a.text << "'";
             for (std::size_t j = i + 1; j < boxes.size(); ++j) {
                 const TextBox& b = boxes[j];
-                const bool overlap = a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+                const bool overlap =
+                    a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
                 EXPECT_FALSE(overlap) << "'" << a.text << "' and '" << b.text << "'";
             }
         }
@@ -339,7 +356,8 @@ TEST(WriteSvgChart, LongTitlesAreShortenedWithAnEllipsisBetweenCharacters) {
     ASSERT_GT(shown.size(), 100u);
     ASSERT_LT(shown.size(), f.title.size());
     EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis);
-    EXPECT_EQ(f.title.compare(0, shown.size() - ellipsis.size(), shown, 0, shown.size() - ellipsis.size()), 0);
+    EXPECT_EQ(f.title.compare(0, shown.size() - ellipsis.size(), shown, 0, shown.size() - ellipsis.size()),
+              0);
     EXPECT_EQ((shown.size() - ellipsis.size()) % 2, 1u);  // "x" and whole "é"s
     EXPECT_WELL_FORMED(svg);
     // A title that fits is shown whole.

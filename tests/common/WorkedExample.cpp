@@ -15,7 +15,7 @@ WorkedExample Load() {
     return example;
 }
 
-} // namespace
+}  // namespace
 
 const WorkedExample& TheWorkedExample() {
     static const WorkedExample example = Load();

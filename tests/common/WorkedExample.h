@@ -8,9 +8,9 @@
 #include <vector>
 
 struct WorkedExample {
-    std::string File;              // the data file's path
-    std::vector<BarRecord> Bars;   // Time 0
-    std::vector<double> Totals;    // the ASI of each bar
+    std::string File;             // the data file's path
+    std::vector<BarRecord> Bars;  // Time 0
+    std::vector<double> Totals;   // the ASI of each bar
 };
 
 const WorkedExample& TheWorkedExample();

@@ -3,10 +3,10 @@
 // handles move, read, write (byte for byte), truncate and report what they share; a read-only output
 // is refused and left as it is.
 #include "platform/FileHandle.h"
-#include "src/FileIo.h"
 #include "platform/FileSystem.h"
 #include "platform/LastResort.h"
 #include "platform/ReplacementFile.h"
+#include "src/FileIo.h"
 
 #include <common/TestFiles.h>
 
@@ -67,7 +67,8 @@ const std::string New = "Date,ASI\r\n2024-01-02,1.5\n\xC3\xA9\n";
 TEST(ReplacementFile, PublishedWholeOrTheTargetUntouched) {
     for (const bool publish : {true, false}) {
         for (const bool existed : {true, false}) {
-            SCOPED_TRACE(std::string(publish ? "published" : "abandoned") + (existed ? ", over a file" : ", no file"));
+            SCOPED_TRACE(std::string(publish ? "published" : "abandoned") +
+                         (existed ? ", over a file" : ", no file"));
             const Folder folder;
             if (existed) {
                 folder.Write("v.csv", Old);
@@ -76,7 +77,8 @@ TEST(ReplacementFile, PublishedWholeOrTheTargetUntouched) {
                 ReplacementFile replacement(folder / "v.csv");
                 replacement.Write(New);
                 // Until it is published the target is as it was.
-                EXPECT_EQ(StatusOfPath(folder / "v.csv").Kind, existed ? FileKind::Regular : FileKind::Missing);
+                EXPECT_EQ(StatusOfPath(folder / "v.csv").Kind,
+                          existed ? FileKind::Regular : FileKind::Missing);
                 if (existed) {
                     EXPECT_EQ(ReadFile(folder / "v.csv"), Old);
                 }
@@ -127,7 +129,7 @@ TEST(FileHandle, MovesAndOwnsOneFile) {
     EXPECT_EQ(std::string(buffer, 4), "abcd");
     assigned.Close();
     EXPECT_FALSE(assigned.IsOpen());
-    assigned.Close();   // a second close does nothing
+    assigned.Close();  // a second close does nothing
 }
 
 TEST(FileHandle, ReadsWritesAndReportsAlikeOnEverySystem) {
@@ -151,7 +153,7 @@ TEST(FileHandle, ReadsWritesAndReportsAlikeOnEverySystem) {
     while (const std::size_t got = reader.ReadSome(buffer)) {
         back.append(buffer, got);
     }
-    EXPECT_EQ(back, New);   // no line end translated
+    EXPECT_EQ(back, New);  // no line end translated
     EXPECT_EQ(reader.ReadSomeAt(New.size() - 3, buffer), 3u);
     EXPECT_EQ(std::string(buffer, 3), New.substr(New.size() - 3));
     EXPECT_EQ(reader.ReadSomeAt(New.size(), buffer), 0u);
@@ -171,7 +173,8 @@ TEST(FileHandle, RefusesMissingFilesWithTheSameReason) {
     for (const bool reading : {true, false}) {
         SCOPED_TRACE(reading ? "reading" : "writing");
         try {
-            reading ? FileHandle::OpenForReading(folder / "missing") : FileHandle::OpenForWriting(folder / "missing", false);
+            reading ? FileHandle::OpenForReading(folder / "missing")
+                    : FileHandle::OpenForWriting(folder / "missing", false);
             ADD_FAILURE() << "opened a missing file";
         } catch (const std::system_error& error) {
             EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory) << error.what();
@@ -186,7 +189,8 @@ TEST(OutputFile, ReadOnlyTargetRefusedAndLeftAsItIs) {
         SCOPED_TRACE(mode == OutputMode::Whole ? "whole" : "live");
         const Folder folder;
         folder.Write("v.csv", Old);
-        fs::permissions(PathOf(folder / "v.csv"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(PathOf(folder / "v.csv"),
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         ASSERT_TRUE(IsReadOnly(folder / "v.csv"));
         try {
             OutputFile output(folder / "v.csv", mode);
@@ -194,7 +198,8 @@ TEST(OutputFile, ReadOnlyTargetRefusedAndLeftAsItIs) {
             output.Commit();
             ADD_FAILURE() << "wrote a read-only file";
         } catch (const std::runtime_error& error) {
-            EXPECT_EQ(std::string(error.what()), "cannot write " + (folder / "v.csv") + ": the file is read-only; it is left as it is");
+            EXPECT_EQ(std::string(error.what()),
+                      "cannot write " + (folder / "v.csv") + ": the file is read-only; it is left as it is");
         }
         EXPECT_EQ(ReadFile(folder / "v.csv"), Old);
         EXPECT_TRUE(IsReadOnly(folder / "v.csv"));

@@ -46,20 +46,24 @@ std::vector<std::optional<RecordedCall>> IifByBar(const Run& run, std::size_t ba
 // A bar that closes at its open, so the next bar's previous body is zero.
 const Ohlc Doji = {10, 11, 9, 10};
 
-} // namespace
+}  // namespace
 
 TEST(AsiFormula, ZeroDivisorCarriesTheStoredSwingIndex) {
     struct Case {
         std::string What;
-        std::vector<Ohlc> Bars; // the last bar is the one in question
-        bool Carried;           // else assigned
+        std::vector<Ohlc> Bars;  // the last bar is the one in question
+        bool Carried;            // else assigned
     };
     const std::vector<Case> cases = {
         {"high equals low at the previous close", {{9, 12, 8, 11}, Doji, {10, 10, 10, 10}}, true},
-        {"high equals low, gapping away from the previous close", {{9, 12, 8, 11}, Doji, {12, 12, 12, 12}}, true},
+        {"high equals low, gapping away from the previous close",
+         {{9, 12, 8, 11}, Doji, {12, 12, 12, 12}},
+         true},
         {"range inside the tolerance", {{9, 12, 8, 11}, Doji, {10, 10 + 5e-8, 10, 10}}, true},
         {"range just outside the tolerance", {{9, 12, 8, 11}, Doji, {10, 10 + 2e-7, 10, 10}}, false},
-        {"previous body inside the tolerance", {{9, 12, 8, 11}, {10, 11, 9, 10 + 3e-7}, {12, 12, 12, 12}}, true},
+        {"previous body inside the tolerance",
+         {{9, 12, 8, 11}, {10, 11, 9, 10 + 3e-7}, {12, 12, 12, 12}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -93,7 +97,7 @@ TEST(AsiFormula, GapsWithinTheToleranceSelectTheLowGap) {
     const auto iif = IifByBar(*run, 3)[2];
     ASSERT_TRUE(iif.has_value());
     EXPECT_FALSE(iif->Call.Flag);
-    EXPECT_GT(iif->Call.Number[0], iif->Call.Number[1]); // the high gap is the larger double
+    EXPECT_GT(iif->Call.Number[0], iif->Call.Number[1]);  // the high gap is the larger double
     EXPECT_SAME_DOUBLE(iif->Call.Result, iif->Call.Number[1]);
 }
 

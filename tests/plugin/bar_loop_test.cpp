@@ -20,7 +20,7 @@ const std::vector<Ohlc> FiveBars = {
     {10, 12, 9, 11}, {11, 13, 10, 12}, {12, 12.5, 11, 11.5}, {11.5, 14, 11, 13}, {13, 13.5, 12, 12.5}};
 
 struct LoopTrace {
-    std::vector<std::int32_t> ComputedBars; // CurBar as the first price read of each bar saw it
+    std::vector<std::int32_t> ComputedBars;  // CurBar as the first price read of each bar saw it
     std::int32_t Checkouts = 0;
     std::int32_t Constructions = 0;
     std::int32_t Destructions = 0;
@@ -57,7 +57,7 @@ std::vector<std::int32_t> Range(std::int32_t from, std::int32_t to) {
     return bars;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BarLoop, EntryCurBarChoosesTheFirstBar) {
     struct Case {
@@ -107,9 +107,14 @@ TEST(BarLoop, BarCheckoutThatMovesCurBarOrAppendsBarsChangesNothingInTheLoop) {
         {"moves CurBar back to 0", [](CQWBaseData& r) { r.CurBar = 0; }},
         {"moves CurBar past the end", [](CQWBaseData& r) { r.CurBar = 100; }},
         {"moves CurBar below 0", [](CQWBaseData& r) { r.CurBar = -5; }},
-        {"appends a bar", [](CQWBaseData& r) { PrimaryBars(r).push_back(ToBar({1, 2, 0.5, 1.5})); }},
+        {"appends a bar",
+         [](CQWBaseData& r) {
+             PrimaryBars(r).push_back(ToBar({1, 2, 0.5, 1.5}));
+         }},
         {"appends many bars (the bar list moves)",
-         [](CQWBaseData& r) { PrimaryBars(r).resize(PrimaryBars(r).size() + 1000, ToBar({1, 2, 0.5, 1.5})); }},
+         [](CQWBaseData& r) {
+             PrimaryBars(r).resize(PrimaryBars(r).size() + 1000, ToBar({1, 2, 0.5, 1.5}));
+         }},
     };
     const LoadedPlugin plugin;
     auto reference = MakeRecord(FiveBars);

@@ -22,13 +22,13 @@ struct Step {
     double ExpectedTotal;
 };
 
-} // namespace
+}  // namespace
 
 TEST(CumSum, RunningTotalsByScenario) {
     struct Case {
         std::string What;
         std::vector<Step> Steps;
-        std::vector<double> FinalTotals; // the sum's series afterwards
+        std::vector<double> FinalTotals;  // the sum's series afterwards
     };
     const std::vector<Case> cases = {
         {"a forward pass", {{0, 1, 1}, {1, 2, 3}, {2, 3, 6}, {3, 4, 10}}, {1, 3, 6, 10}},
@@ -63,8 +63,8 @@ TEST(CumSum, RunningTotalsByScenario) {
             }
             EXPECT_EQ(record->CurBar, step.Bar);
         }
-        const std::vector<double>& totals = record->SeriesData.at(
-            static_cast<std::size_t>(record->SeriesIndex.at("/sum/v1")));
+        const std::vector<double>& totals =
+            record->SeriesData.at(static_cast<std::size_t>(record->SeriesIndex.at("/sum/v1")));
         ASSERT_EQ(totals.size(), c.FinalTotals.size());
         for (std::size_t i = 0; i < totals.size(); ++i) {
             if (std::isnan(c.FinalTotals[i])) {

@@ -43,7 +43,7 @@ void FeedInChunks(const LoadedPlugin& plugin, CQWBaseData& record, const std::ve
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(ExecuteCalls, BarByBarAndInChunksEqualsOneFullPass) {
     const LoadedPlugin plugin;

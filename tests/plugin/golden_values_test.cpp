@@ -17,8 +17,8 @@ namespace {
 std::vector<Ohlc> SampleBars(const std::string& name) {
     std::vector<Ohlc> bars;
     for (const auto& row : ReadRows(std::string(ASI_SOURCE_DIR) + "/data/" + name + ".csv")) {
-        bars.push_back({ParseDouble(row.at(1)), ParseDouble(row.at(2)), ParseDouble(row.at(3)),
-                        ParseDouble(row.at(4))});
+        bars.push_back(
+            {ParseDouble(row.at(1)), ParseDouble(row.at(2)), ParseDouble(row.at(3)), ParseDouble(row.at(4))});
     }
     return bars;
 }
@@ -33,7 +33,7 @@ std::vector<std::uint64_t> GoldenBits(const std::string& name) {
 
 class GoldenValues : public testing::TestWithParam<std::string> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(GoldenValues, FullPassBarByBarAndChunksMatchBitForBit) {
     const LoadedPlugin plugin;

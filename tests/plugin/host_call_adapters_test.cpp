@@ -45,7 +45,7 @@ const std::vector<std::pair<std::string, Adapter>> EveryAdapter = {
          return SysPlotNumeric(f, d, b, "ASI", 3.0, 0.0, -1, 0);
      }}};
 
-} // namespace
+}  // namespace
 
 TEST(HostCallAdapters, LookbackDeficitRuleForEveryAdapter) {
     struct Case {

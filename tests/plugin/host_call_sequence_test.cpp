@@ -23,12 +23,12 @@ struct Step {
 
 // The adapter calls of one bar, in order; IIF only when the divisor is not zero.
 const std::vector<Step> BarSteps = {
-    {CHostOp::High, 0},  {CHostOp::Close, 1}, {CHostOp::Abs, 0},        // high gap
-    {CHostOp::Low, 0},   {CHostOp::Close, 1}, {CHostOp::Abs, 0},        // low gap
-    {CHostOp::High, 0},  {CHostOp::Low, 0},   {CHostOp::Abs, 0},        // range
-    {CHostOp::Close, 1}, {CHostOp::Open, 1},  {CHostOp::Abs, 0},        // previous body
-    {CHostOp::Close, 0}, {CHostOp::Close, 1}, {CHostOp::Close, 1},      // move
-    {CHostOp::Open, 1},  {CHostOp::Close, 0}, {CHostOp::Open, 0},
+    {CHostOp::High, 0},  {CHostOp::Close, 1},      {CHostOp::Abs, 0},    // high gap
+    {CHostOp::Low, 0},   {CHostOp::Close, 1},      {CHostOp::Abs, 0},    // low gap
+    {CHostOp::High, 0},  {CHostOp::Low, 0},        {CHostOp::Abs, 0},    // range
+    {CHostOp::Close, 1}, {CHostOp::Open, 1},       {CHostOp::Abs, 0},    // previous body
+    {CHostOp::Close, 0}, {CHostOp::Close, 1},      {CHostOp::Close, 1},  // move
+    {CHostOp::Open, 1},  {CHostOp::Close, 0},      {CHostOp::Open, 0},
     {CHostOp::IIF, 0},   {CHostOp::CurrentBar, 0}, {CHostOp::PlotNumeric, 0},
 };
 
@@ -61,8 +61,8 @@ std::vector<CHostCall> ExpectedCalls(const CQWBaseData& record, std::int32_t bar
             continue;
         }
         if (step.Op == CHostOp::CurrentBar) {
-            add(CHostOp::GetBaseData, bar, 0.0); // the argument series
-            add(CHostOp::GetBaseData, bar, 0.0); // the sum's own series
+            add(CHostOp::GetBaseData, bar, 0.0);  // the argument series
+            add(CHostOp::GetBaseData, bar, 0.0);  // the sum's own series
         }
         add(CHostOp::GetBaseData, bar, 0.0);
         const std::int32_t hostBar = bar - step.BarsAgo < 0 ? 0 : bar - step.BarsAgo;
@@ -114,7 +114,7 @@ void ExpectSameCalls(const std::vector<RecordedCall>& actual, const std::vector<
     }
 }
 
-} // namespace
+}  // namespace
 
 // One call per bar of the worked example; each bar's calls are checked on their own.
 TEST(HostCallSequence, EachBarMakesTheTableOfCallsInOrder) {

@@ -196,7 +196,7 @@ std::string FirstDifference(const std::string& actual, const std::string& expect
            std::to_string(expected.size());
 }
 
-} // namespace
+}  // namespace
 
 TEST(HostCallTranscript, SameCallsAndRecordAsTheKeptTranscript) {
     const LoadedPlugin plugin;

@@ -30,7 +30,7 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& file) {
     return names;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PluginFile, DefinesExecuteAloneInItsDynamicSymbolTable) {
     const std::vector<std::string> names = DefinedDynamicSymbols(ASI_PLUGIN_PATH);
@@ -49,9 +49,12 @@ TEST(PluginFile, LoadsWithDlopenAndFindsExecuteByPlainName) {
     // Nothing of the runtime leaks, under any spelling.
     EXPECT_EQ(dlsym(handle, "ASIBody"), nullptr);
     // ASIBody as libstdc++ and as libc++ mangle it.
-    EXPECT_EQ(dlsym(handle, "_Z7ASIBodyP12CSysFuncBaseRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
-              nullptr);
-    EXPECT_EQ(dlsym(handle, "_Z7ASIBodyP12CSysFuncBaseRKNSt3__112basic_stringIcNS1_11char_traitsIcEENS1_9allocatorIcEEEE"),
-              nullptr);
+    EXPECT_EQ(
+        dlsym(handle, "_Z7ASIBodyP12CSysFuncBaseRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
+        nullptr);
+    EXPECT_EQ(
+        dlsym(handle,
+              "_Z7ASIBodyP12CSysFuncBaseRKNSt3__112basic_stringIcNS1_11char_traitsIcEENS1_9allocatorIcEEEE"),
+        nullptr);
     EXPECT_EQ(dlclose(handle), 0);
 }

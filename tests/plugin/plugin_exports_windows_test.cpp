@@ -20,7 +20,8 @@ TEST(PluginFile, LoadsWithLoadLibraryAndFindsExecuteByPlainName) {
     EXPECT_NE(GetProcAddress(module, "Execute"), nullptr);
     EXPECT_EQ(GetProcAddress(module, "_Execute"), nullptr);
     EXPECT_EQ(GetProcAddress(module, "ASIBody"), nullptr);
-    EXPECT_EQ(GetProcAddress(module, "_Z7ASIBodyP12CSysFuncBaseRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
+    EXPECT_EQ(GetProcAddress(
+                  module, "_Z7ASIBodyP12CSysFuncBaseRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE"),
               nullptr);
     EXPECT_NE(FreeLibrary(module), 0);
 }

@@ -19,14 +19,16 @@ TEST(PluginLoader, RefusesWithThePathAndTheSystemsReason) {
     const struct {
         const char* Name;
         std::string Path;
-        std::string Start;   // what the message starts with; a reason follows
+        std::string Start;  // what the message starts with; a reason follows
     } cases[] = {
         {"a missing file", "no-such-folder/ASI.plugin", "cannot load plug-in no-such-folder/ASI.plugin: "},
         {"a file that is no module", ASI_SOURCE_DIR "/data/ttrc.csv",
          "cannot load plug-in " ASI_SOURCE_DIR "/data/ttrc.csv: "},
-        {"a module without Execute", SYSFUNCS_LIBRARY_PATH, "plug-in " SYSFUNCS_LIBRARY_PATH " has no Execute: "},
+        {"a module without Execute", SYSFUNCS_LIBRARY_PATH,
+         "plug-in " SYSFUNCS_LIBRARY_PATH " has no Execute: "},
         // Not UTF-8: a name POSIX may hold, and one a Windows host may pass by mistake.
-        {"a path that is not UTF-8", "no-such-folder/\xff\xfe.plugin", "cannot load plug-in no-such-folder/\xff\xfe.plugin: "},
+        {"a path that is not UTF-8", "no-such-folder/\xff\xfe.plugin",
+         "cannot load plug-in no-such-folder/\xff\xfe.plugin: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -67,8 +67,8 @@ TEST(SeriesKeyOrder, OrdersLongKeysThatDifferAnywhereAsTheStandardStringOrder) {
 }
 
 TEST(SeriesKeyOrder, RegistryWalksAndFindsAsAPlainMap) {
-    const std::vector<std::string> keys = {"/v1", "/s_ASI,3", "/s_ASI,2/v1", "", "/s_ASI,2",
-                                           "/s_ASI,2/v1/x", "\x80/v1", "/V1", "/s_ASI,20/v1"};
+    const std::vector<std::string> keys = {
+        "/v1", "/s_ASI,3", "/s_ASI,2/v1", "", "/s_ASI,2", "/s_ASI,2/v1/x", "\x80/v1", "/V1", "/s_ASI,20/v1"};
     CSeriesIndex registry;
     std::map<std::string, std::int16_t> plain;
     for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -22,16 +22,16 @@ std::vector<Ohlc> VariedBars(std::size_t count) {
     return bars;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SeriesStorage, AFullPassOnAFreshRecordHoldsOneDoublePerBarInEachSeries) {
     const LoadedPlugin plugin;
     struct Case {
         std::size_t Bars;
-        std::int32_t FirstBar; // the bar the host starts the fresh record at
+        std::int32_t FirstBar;  // the bar the host starts the fresh record at
     };
-    for (const Case& c : {Case{1, 0}, Case{2, 0}, Case{1000, 0}, Case{4097, 0}, Case{1000, 600},
-                          Case{1000, 999}}) {
+    for (const Case& c :
+         {Case{1, 0}, Case{2, 0}, Case{1000, 0}, Case{4097, 0}, Case{1000, 600}, Case{1000, 999}}) {
         SCOPED_TRACE(std::to_string(c.Bars) + " bars from bar " + std::to_string(c.FirstBar));
         auto record = MakeRecord(VariedBars(c.Bars));
         record->CurBar = c.FirstBar;

@@ -31,12 +31,12 @@ void Preload(CQWBaseData& record, const std::string& key, std::vector<double> va
     record.SeriesData.push_back(std::move(values));
 }
 
-} // namespace
+}  // namespace
 
 TEST(SeriesVarConstruction, ExistingAndNewSeriesForBothRestoreFlags) {
     struct Case {
         std::string What;
-        std::optional<std::vector<double>> Existing; // none: the key is new
+        std::optional<std::vector<double>> Existing;  // none: the key is new
         std::int32_t Bar;
         bool Restore;
         double ExpectedValue;
@@ -92,7 +92,7 @@ TEST(SeriesVarConstruction, UnattachedVariablesStoreNothingAndReadInvalid) {
         bool NullRecord;
         std::string Key;
         std::int32_t Bar;
-        std::optional<std::int16_t> PresetSlot; // an entry the host left under the key
+        std::optional<std::int16_t> PresetSlot;  // an entry the host left under the key
     };
     const std::vector<Case> cases = {
         {"null record", true, "/v1", 2, std::nullopt},
@@ -146,9 +146,7 @@ TEST(SeriesVarRead, ReadsBeforeBarZeroAreServedFromBarZeroAndRecorded) {
     // Series [10, 20, 30] read at CurBar 2.
     const std::vector<Case> cases = {
         {"within the series", 0, {{0, 30, 0, 0}, {1, 20, 0, 0}, {2, 10, 0, 0}}},
-        {"3 bars short, then 2 bars short",
-         0,
-         {{5, 10, 3, 1}, {4, 10, 3, 1}}},
+        {"3 bars short, then 2 bars short", 0, {{5, 10, 3, 1}, {4, 10, 3, 1}}},
         {"a negative offset reads nothing", 0, {{-1, InvalidValue, 0, 0}, {INT32_MIN, InvalidValue, 0, 0}}},
         {"a deficit the host left is not lowered", 4, {{5, 10, 4, 0}, {7, 10, 5, 1}}},
         {"the furthest offset", 0, {{INT32_MAX, 10, INT32_MAX - 2, 1}}},
@@ -175,13 +173,13 @@ TEST(SeriesVarRead, AVariableUsedAfterCurBarMovedStaysInsideItsArray) {
     record->CurBar = 2;
     SeriesVar var(1.0, "/v1", record.get(), false);
 
-    record->CurBar = 9; // past the stored bars
+    record->CurBar = 9;  // past the stored bars
     EXPECT_SAME_DOUBLE(var.Read(0), InvalidValue);
     EXPECT_SAME_DOUBLE(var.Read(7), 1.0);
     EXPECT_SAME_DOUBLE(var.Assign(4.0), 4.0);
     EXPECT_EQ(SeriesOf(*record, "/v1"), (std::vector<double>{1, 1, 1}));
 
-    record->CurBar = -3; // before the first bar
+    record->CurBar = -3;  // before the first bar
     EXPECT_SAME_DOUBLE(var.Read(0), 1.0);
     EXPECT_EQ(record->BarsBackDeficit, 3);
     var.Assign(6.0);
@@ -212,7 +210,7 @@ TEST(SeriesRegistry, KeysAreBytesAndSlotsFollowFirstConstruction) {
     for (const std::string& key : keys) {
         SeriesVar(0.0, key, record.get(), true);
     }
-    SeriesVar(0.0, "/v1", record.get(), true); // found, not added again
+    SeriesVar(0.0, "/v1", record.get(), true);  // found, not added again
     ASSERT_EQ(record->SeriesIndex.size(), keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(record->SeriesIndex.at(keys[i]), static_cast<std::int16_t>(i)) << keys[i];
@@ -222,8 +220,8 @@ TEST(SeriesRegistry, KeysAreBytesAndSlotsFollowFirstConstruction) {
         ordered.push_back(key);
     }
     // Byte order, bytes unsigned: upper case before lower, a prefix before its extensions, 0xff last.
-    EXPECT_EQ(ordered, (std::vector<std::string>{"/V1", "/a", "/s_ASI,2/v1", "/s_ASI,3", "/v1",
-                                                 "/v1 ", "/\xff"}));
+    EXPECT_EQ(ordered,
+              (std::vector<std::string>{"/V1", "/a", "/s_ASI,2/v1", "/s_ASI,3", "/v1", "/v1 ", "/\xff"}));
 }
 
 TEST(SeriesRegistry, HoldsAtMost32768SeriesAndNeverWrapsASlot) {

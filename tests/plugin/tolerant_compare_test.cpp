@@ -15,7 +15,7 @@ namespace {
 constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-} // namespace
+}  // namespace
 
 TEST(TolerantCompare, PairwiseOutcomesByDifference) {
     struct Case {
@@ -41,10 +41,10 @@ TEST(TolerantCompare, PairwiseOutcomesByDifference) {
         {"InvalidValue and a price", InvalidValue, 123.45, false, false, false, true, true},
         {"a price and InvalidValue", 123.45, InvalidValue, false, true, true, false, true},
         {"1e9 and its neighbour: apart", 1e9, std::nextafter(1e9, Inf), false, true, true, false, true},
-        {"2^28 and its neighbour: equal", 268435456.0, std::nextafter(268435456.0, Inf), true, false,
-         true, false, false},
-        {"2^29 and its neighbour: apart", 536870912.0, std::nextafter(536870912.0, Inf), false, true,
-         true, false, true},
+        {"2^28 and its neighbour: equal", 268435456.0, std::nextafter(268435456.0, Inf), true, false, true,
+         false, false},
+        {"2^29 and its neighbour: apart", 536870912.0, std::nextafter(536870912.0, Inf), false, true, true,
+         false, true},
         {"-0.0 and 0.0", -0.0, 0.0, true, false, true, false, false},
     };
     for (const Case& c : cases) {
@@ -63,10 +63,9 @@ TEST(TolerantCompare, SingleValueTests) {
         bool Zero, Neg;
     };
     const std::vector<Case> cases = {
-        {0.0, true, false},   {-0.0, true, false},       {1e-7, false, false},
-        {-1e-7, false, false}, {9.9e-8, true, false},    {-9.9e-8, true, false},
-        {-1.1e-7, false, true}, {-1.0, false, true},     {NaN, false, false},
-        {Inf, false, false},  {-Inf, false, true},       {5e-324, true, false},
+        {0.0, true, false},    {-0.0, true, false},    {1e-7, false, false},   {-1e-7, false, false},
+        {9.9e-8, true, false}, {-9.9e-8, true, false}, {-1.1e-7, false, true}, {-1.0, false, true},
+        {NaN, false, false},   {Inf, false, false},    {-Inf, false, true},    {5e-324, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.X);
@@ -82,9 +81,15 @@ TEST(TolerantCompare, IntegerAgainstDouble) {
         bool Equal;
     };
     const std::vector<Case> cases = {
-        {0, 0.0, true},         {0, 5e-8, true},         {0, 1e-7, false},
-        {1, 0.99999995, true},  {1, 0.9999998, false},   {0, NaN, false},
-        {INT32_MAX, 2147483647.0, true}, {INT32_MIN, -2147483648.0, true}, {0, -0.0, true},
+        {0, 0.0, true},
+        {0, 5e-8, true},
+        {0, 1e-7, false},
+        {1, 0.99999995, true},
+        {1, 0.9999998, false},
+        {0, NaN, false},
+        {INT32_MAX, 2147483647.0, true},
+        {INT32_MIN, -2147483648.0, true},
+        {0, -0.0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.I) + " vs " + std::to_string(c.D));

@@ -60,8 +60,7 @@ void ExpectWorkedExample(CQWBaseData& record, const CallRecorder& recorder) {
         EXPECT_EQ(record.Plots.at("ASI").Plotted[bar], 1);
     }
 
-    const CSeriesIndex registry = {
-        {"/v1", 0}, {"/s_ASI,3", 1}, {"/s_ASI,2/v1", 2}};
+    const CSeriesIndex registry = {{"/v1", 0}, {"/s_ASI,3", 1}, {"/s_ASI,2/v1", 2}};
     EXPECT_EQ(record.SeriesIndex, registry);
     EXPECT_EQ(record.SeriesData.size(), 3u);
     for (const std::vector<double>& series : record.SeriesData) {
@@ -74,7 +73,7 @@ void ExpectWorkedExample(CQWBaseData& record, const CallRecorder& recorder) {
     EXPECT_EQ(record.Plots.size(), 1u);
 }
 
-} // namespace
+}  // namespace
 
 TEST(WorkedExample, ThroughTheLoadedPlugin) {
     const LoadedPlugin plugin;

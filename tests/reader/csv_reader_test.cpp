@@ -14,8 +14,8 @@ bool SameBars(const std::vector<BarRecord>& a, const std::vector<BarRecord>& b) 
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].Open != b[i].Open || a[i].High != b[i].High || a[i].Low != b[i].Low || a[i].Close != b[i].Close ||
-            a[i].Time != b[i].Time) {
+        if (a[i].Open != b[i].Open || a[i].High != b[i].High || a[i].Low != b[i].Low ||
+            a[i].Close != b[i].Close || a[i].Time != b[i].Time) {
             return false;
         }
     }
@@ -24,13 +24,13 @@ bool SameBars(const std::vector<BarRecord>& a, const std::vector<BarRecord>& b) 
 
 // Quotes around line breaks, doubled quotes, CRLF, a byte order mark and blank lines: all the places
 // where a piece can end badly.
-const std::string Tricky =
-    "\xEF\xBB\xBF" "Name,Date,Open,High,Low,Close\r\n"
-    "\"a,\"\"b\"\"\r\nc\",2024-01-02,10,12,9,11\r\n"
-    "\r\n"
-    "x,2024-01-03,\"12.5\",14,12,13.5\n"
-    "\"\",2024-01-04 09:00:00+01:00,11.5,12.5,11,11.5\n"
-    "\"caf\xC3\xA9\",2024-01-05,11.5,11.5,11.5,11.5";
+const std::string Tricky = "\xEF\xBB\xBF"
+                           "Name,Date,Open,High,Low,Close\r\n"
+                           "\"a,\"\"b\"\"\r\nc\",2024-01-02,10,12,9,11\r\n"
+                           "\r\n"
+                           "x,2024-01-03,\"12.5\",14,12,13.5\n"
+                           "\"\",2024-01-04 09:00:00+01:00,11.5,12.5,11,11.5\n"
+                           "\"caf\xC3\xA9\",2024-01-05,11.5,11.5,11.5,11.5";
 
 TEST(CsvReaderTest, PiecesCutAnywhereReadAsTheWholeText) {
     const CsvReadResult whole = ReadCsvBars(Tricky);
@@ -113,8 +113,9 @@ TEST(CsvReaderTest, StreamsRefuseFallingTimesThatWholeTextsReverse) {
 // than that is passed on for the caller to place, with no time of its own; the order goes on from the
 // last bar.
 TEST(CsvReaderTest, AFeedsStreamPassesEarlierRowsOnWithoutATimeOfTheirOwn) {
-    const std::string feed = "Date,Open,High,Low,Close\n2024-01-02,1,1,1,1\n2024-01-03,2,2,2,2\n2024-01-04,3,3,3,3\n"
-                             "2024-01-02,4,4,4,4\n2024-01-04,5,5,5,5\n2024-01-05,6,6,6,6\n2024-01-03,7,7,7,7\n";
+    const std::string feed =
+        "Date,Open,High,Low,Close\n2024-01-02,1,1,1,1\n2024-01-03,2,2,2,2\n2024-01-04,3,3,3,3\n"
+        "2024-01-02,4,4,4,4\n2024-01-04,5,5,5,5\n2024-01-05,6,6,6,6\n2024-01-03,7,7,7,7\n";
     CsvReadOptions options;
     options.RepeatUpdatesLast = true;
     options.PassEarlierRows = true;

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <set>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,8 +22,8 @@ std::string Days(int first, int count, const std::string& end = "\n") {
         const int month = 1 + (day - 1) / 28;
         const int dom = 1 + (day - 1) % 28;
         char row[96];
-        std::snprintf(row, sizeof row, "2024-%02d-%02d,%d.5,%d.25,%d.125,%d.75", month, dom, day, day + 2, day - 1,
-                      day + 1);
+        std::snprintf(row, sizeof row, "2024-%02d-%02d,%d.5,%d.25,%d.125,%d.75", month, dom, day, day + 2,
+                      day - 1, day + 1);
         text += row + end;
     }
     return text;
@@ -52,7 +52,8 @@ std::string Render(const CsvReadResult& read) {
 }
 
 bool SameBars(const std::vector<BarRecord>& a, const std::vector<BarRecord>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
 }
 
 struct Case {
@@ -90,14 +91,18 @@ std::vector<Case> Cases() {
     }
     std::string skipped = header;
     for (int day = 1; day <= 40; ++day) {
-        skipped += (day % 9 == 0 || day % 9 == 1 || day == 40) ? "2024-02-0" + std::to_string(day % 9 + 1) + ",,,,\n"
-                                                                : "";
+        skipped += (day % 9 == 0 || day % 9 == 1 || day == 40)
+                       ? "2024-02-0" + std::to_string(day % 9 + 1) + ",,,,\n"
+                       : "";
         skipped += day % 9 == 0 ? "" : Days(day, 1);
     }
     std::string offsets = "Time,Open,High,Low,Close\n";
     for (int day = 1; day <= 30; ++day) {
         offsets += "2024-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day) +
-                   (day == 25 ? "T10:00:00Z" : day > 20 ? " 10:00+02:00" : " 10:00") + ",1,2,0.5,1.5\n";
+                   (day == 25  ? "T10:00:00Z"
+                    : day > 20 ? " 10:00+02:00"
+                               : " 10:00") +
+                   ",1,2,0.5,1.5\n";
     }
     std::string learntLate = "Time,Open,High,Low,Close\n";
     for (int day = 1; day <= 30; ++day) {
@@ -110,10 +115,12 @@ std::vector<Case> Cases() {
                        ";09:00;1,5;2,5;0,5;1,25\r\n";
     }
     std::string semicolons = "exported by a tool\n\"title, with\nlines\"\n" + dateAndTime;
-    for (std::size_t at = semicolons.find("2024.01.1"); at != std::string::npos; at = semicolons.find("2024.01.2", at + 40)) {
+    for (std::size_t at = semicolons.find("2024.01.1"); at != std::string::npos;
+         at = semicolons.find("2024.01.2", at + 40)) {
         semicolons.insert(at, "# a comment\r\n\r\n;;;;;\r\n");
     }
-    std::string suspicious = header + Days(1, 15) + "2024-03-01,5,4,6,5\n" + Days(60, 15) + "2024-06-01,1,2,1,3\n";
+    std::string suspicious =
+        header + Days(1, 15) + "2024-03-01,5,4,6,5\n" + Days(60, 15) + "2024-06-01,1,2,1,3\n";
 
     return {
         {"plain", header + Days(1, 40), {}},
@@ -126,8 +133,8 @@ std::vector<Case> Cases() {
         {"late field count", header + Days(1, 35) + "2024-03-01,1,2,1\n" + Days(80, 5), {}},
         {"late missing price", header + Days(1, 35) + "2024-03-01,1,,1,1\n" + Days(80, 5), {}},
         {"skip-invalid rows in several pieces", skipped, Skipping()},
-        {"every late row skipped", header + Days(1, 3) + std::string(200, ' ') + "\n2024-02-01,,,,\n2024-02-02,,,,\n",
-         Skipping()},
+        {"every late row skipped",
+         header + Days(1, 3) + std::string(200, ' ') + "\n2024-02-01,,,,\n2024-02-02,,,,\n", Skipping()},
         {"footer", header + Days(1, 40) + "Downloaded from somewhere,,,,\nTotal\n", {}},
         {"row after a footer", header + Days(1, 30) + "Total\n" + Days(50, 5), {}},
         {"newest first", newestFirst, {}},
@@ -151,8 +158,8 @@ TEST(ParallelRead, EqualsTheReadingInOneGo) {
                 options.PieceBytes = piece;
                 options.ParallelFromBytes = 0;
                 const CsvReadResult parallel = ReadCsvBars(test.Text, options);
-                SCOPED_TRACE(std::string(test.Name) + ", threads " + std::to_string(threads) + ", pieces of " +
-                             std::to_string(piece));
+                SCOPED_TRACE(std::string(test.Name) + ", threads " + std::to_string(threads) +
+                             ", pieces of " + std::to_string(piece));
                 EXPECT_EQ(Render(parallel), Render(whole));
                 EXPECT_TRUE(SameBars(parallel.Data.Bars, whole.Data.Bars));
                 EXPECT_EQ(parallel.Data.SkippedLines, whole.Data.SkippedLines);
@@ -175,7 +182,8 @@ TEST(ParallelRead, HandsOnTheBarsOfTheReadingInOneGo) {
             std::vector<CsvPiece> pieces;
             CsvReadResult read = ReadCsvBarsAt(
                 [&](std::uint64_t offset, std::span<char> buffer) {
-                    return std::string_view(test.Text).substr(std::min<std::size_t>(offset, test.Text.size()))
+                    return std::string_view(test.Text)
+                        .substr(std::min<std::size_t>(offset, test.Text.size()))
                         .copy(buffer.data(), buffer.size());
                 },
                 test.Text.size(), options, [&](CsvPiece taken) { pieces.push_back(std::move(taken)); });
@@ -185,7 +193,8 @@ TEST(ParallelRead, HandsOnTheBarsOfTheReadingInOneGo) {
                 for (std::size_t i = 0; i < taken.Bars.size() && !whole.Error; ++i) {
                     const std::size_t at = bars.size() + i;
                     ASSERT_LT(at, whole.Data.Bars.size());
-                    EXPECT_EQ(taken.Times.Text(i, taken.Bars[i].Time), whole.Data.Times.Text(at, taken.Bars[i].Time));
+                    EXPECT_EQ(taken.Times.Text(i, taken.Bars[i].Time),
+                              whole.Data.Times.Text(at, taken.Bars[i].Time));
                     EXPECT_EQ(taken.Times.Offset(i), whole.Data.Times.Offset(at));
                 }
                 bars.insert(bars.end(), taken.Bars.begin(), taken.Bars.end());
@@ -206,8 +215,8 @@ TEST(ParallelRead, HandsOnTheBarsOfTheReadingInOneGo) {
 // the start, and gives the same bars.
 TEST(ParallelRead, ReadsAgainFromTheStartOnlyWhenAPieceCannotBeTrusted) {
     struct Reading {
-        std::size_t Offsets = 0;    // distinct offsets read inside the text
-        std::size_t Restarts = 0;   // reads at the start after reads further on
+        std::size_t Offsets = 0;   // distinct offsets read inside the text
+        std::size_t Restarts = 0;  // reads at the start after reads further on
         std::size_t Bars = 0;
     };
     const auto readInPieces = [](const std::string& text) {
@@ -223,13 +232,14 @@ TEST(ParallelRead, ReadsAgainFromTheStartOnlyWhenAPieceCannotBeTrusted) {
                 const std::lock_guard guard(lock);
                 reading.Restarts += offset == 0 && offsets.size() > 1 ? 1 : 0;
                 offsets.insert(offset);
-                return std::string_view(text).substr(std::min<std::size_t>(offset, text.size()))
+                return std::string_view(text)
+                    .substr(std::min<std::size_t>(offset, text.size()))
                     .copy(buffer.data(), buffer.size());
             },
             text.size(), options);
         EXPECT_FALSE(read.Error);
-        reading.Offsets = static_cast<std::size_t>(
-            std::count_if(offsets.begin(), offsets.end(), [&](std::uint64_t at) { return at < text.size(); }));
+        reading.Offsets = static_cast<std::size_t>(std::count_if(
+            offsets.begin(), offsets.end(), [&](std::uint64_t at) { return at < text.size(); }));
         reading.Bars = read.Data.Bars.size();
         return reading;
     };

@@ -30,7 +30,8 @@ std::string Render(CsvTokenizer& tokenizer) {
             out += tokenizer.RecordHasLineEnd() ? "]" : "$]";
         } else if (status == CsvTokenizer::Status::Error) {
             const CsvTokenError& error = tokenizer.Error();
-            return out + "!" + std::to_string(error.Line) + ":" + std::to_string(error.Column) + " " + error.Reason;
+            return out + "!" + std::to_string(error.Line) + ":" + std::to_string(error.Column) + " " +
+                   error.Reason;
         } else {
             return out;
         }
@@ -95,31 +96,38 @@ const std::vector<TokenCase>& Cases() {
         {"DetectsPipes", "a|b\n", "[a@1:1 b@1:3]", 0},
         {"DetectionIgnoresQuotedSeparators", "\"a;b;c\",d\n", "[\"a;b;c\"@1:1 d@1:9]", 0},
         {"DetectsCommaWhenNoneIsThere", "abc\nd,e\n", "[abc@1:1][d@2:1 e@2:3]", 0},
-        {"DetectsAfterByteOrderMarkAndSkippedLines", "\xEF\xBB\xBFtitle;x\n\na|b\n", "[a@3:1 b@3:3]", 0, "", 2},
+        {"DetectsAfterByteOrderMarkAndSkippedLines", "\xEF\xBB\xBFtitle;x\n\na|b\n", "[a@3:1 b@3:3]", 0, "",
+         2},
         {"DetectsOnAnUnfinishedLine", "a;b", "[a@1:1 b@1:3$]", 0},
         {"SkipLinesIgnoresQuotes", "x \"y\nz\r\na,b\n", "[a@3:1 b@3:3]", ',', "", 2},
         {"SkipLinesPastTheEnd", "x\n", "", ',', "", 5},
         {"Comments", "#note\na\n#\"x\n b#c\n", "[a@2:1][ b#c@4:1]", ',', "#"},
-        {"CommentOfTwoBytes", "\xC2\xA7 note\na\n\xC2\xA8,b\n\xC2x\n", "[a@2:1][\xC2\xA8@3:1 b@3:4][\xC2x@4:1]", ',',
-         "\xC2\xA7"},
+        {"CommentOfTwoBytes", "\xC2\xA7 note\na\n\xC2\xA8,b\n\xC2x\n",
+         "[a@2:1][\xC2\xA8@3:1 b@3:4][\xC2x@4:1]", ',', "\xC2\xA7"},
         {"CommentOfThreeBytesAtTheEnd", "a\n\xE2\x80", "[a@1:1][\xE2\x80@2:1$]", ',', "\xE2\x80\xBB"},
-        {"CommentOfThreeBytes", "\xE2\x80\xBB x\n\xE2\x80\xBC,y\n", "[\xE2\x80\xBC@2:1 y@2:5]", ',', "\xE2\x80\xBB"},
+        {"CommentOfThreeBytes", "\xE2\x80\xBB x\n\xE2\x80\xBC,y\n", "[\xE2\x80\xBC@2:1 y@2:5]", ',',
+         "\xE2\x80\xBB"},
         {"CommentLineInsideQuotesIsText", "\"a\n#b\",c\n", "[\"a\n#b\"@1:1 c@2:5]", ',', "#"},
-        {"QuoteInsideUnquoted", "ab\"c\n", "!1:3 quote inside an unquoted field (quote the whole field and double "
-                                           "the quote)"},
+        {"QuoteInsideUnquoted", "ab\"c\n",
+         "!1:3 quote inside an unquoted field (quote the whole field and double "
+         "the quote)"},
         {"TextAfterClosingQuote", "x,\"a\"b\n",
-         "!1:6 unexpected text after the closing quote of the field opened at column 3 (a quote inside a quoted "
+         "!1:6 unexpected text after the closing quote of the field opened at column 3 (a quote inside a "
+         "quoted "
          "field is written twice)"},
-        {"UnclosedQuote", "a\nb,\"c\nd", "[a@1:1]!2:3 the input ends inside a quoted field: its closing quote is "
-                                         "missing"},
+        {"UnclosedQuote", "a\nb,\"c\nd",
+         "[a@1:1]!2:3 the input ends inside a quoted field: its closing quote is "
+         "missing"},
         {"NulUnquoted", std::string("a,b\0c\n", 6), "!1:4 " + std::string(Nul)},
         {"NulQuoted", std::string("\"\0\"\n", 4), "!1:2 " + std::string(Nul)},
         {"NulAfterQuote", std::string("\"a\"\0\n", 5), "!1:4 " + std::string(Nul)},
-        {"LineAtTheLimit", "abcdefg\nabcdefgh\n", "[abcdefg@1:1]!2:1 line longer than 8 bytes: no row of prices is "
-                                                  "that long", ',', "", 0, 8},
+        {"LineAtTheLimit", "abcdefg\nabcdefgh\n",
+         "[abcdefg@1:1]!2:1 line longer than 8 bytes: no row of prices is "
+         "that long",
+         ',', "", 0, 8},
         {"QuotedLineAtTheLimit", "\"abcdefgh",
-         "!1:1 line longer than 8 bytes: no row of prices is that long (a quoted field is never closed?)", ',', "", 0,
-         8},
+         "!1:1 line longer than 8 bytes: no row of prices is that long (a quoted field is never closed?)",
+         ',', "", 0, 8},
         {"CrlfAtTheLimit", "abcdefg\r\n", "[abcdefg@1:1]", ',', "", 0, 8},
     };
     return cases;
@@ -137,7 +145,8 @@ TEST_P(TokenizerTest, ReadsAsTheTableSaysHoweverTheInputIsCut) {
     const std::string_view input = c.Input;
     EXPECT_EQ(Tokenize({input}, options), c.Expected);
     for (std::size_t cut = 0; cut <= input.size(); ++cut) {
-        EXPECT_EQ(Tokenize({input.substr(0, cut), input.substr(cut)}, options), c.Expected) << "cut at " << cut;
+        EXPECT_EQ(Tokenize({input.substr(0, cut), input.substr(cut)}, options), c.Expected)
+            << "cut at " << cut;
     }
     std::vector<std::string_view> bytes;
     for (std::size_t i = 0; i < input.size(); ++i) {
@@ -147,7 +156,9 @@ TEST_P(TokenizerTest, ReadsAsTheTableSaysHoweverTheInputIsCut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TokenizerTest, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<TokenCase>& param) { return std::string(param.param.Name); });
+                         [](const testing::TestParamInfo<TokenCase>& param) {
+                             return std::string(param.param.Name);
+                         });
 
 TEST(TokenizerTest, SaysWhichSeparatorItPickedAndWhereItStands) {
     CsvTokenizerOptions options;

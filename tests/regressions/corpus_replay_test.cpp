@@ -46,12 +46,11 @@ void ReplayAll(const std::filesystem::path& dir, Run run) {
 
 void ReplayRecords(const std::filesystem::path& dir) {
     const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
-    ReplayAll(dir, [&](const std::vector<std::uint8_t>& bytes) {
-        return RunRecordInput(bytes, plugin.Entry());
-    });
+    ReplayAll(dir,
+              [&](const std::vector<std::uint8_t>& bytes) { return RunRecordInput(bytes, plugin.Entry()); });
 }
 
-} // namespace
+}  // namespace
 
 TEST(RecordCorpus, SeedsKeepEveryRule) {
     ASSERT_GE(FilesIn(RECORD_SEED_DIR).size(), 4u) << "seed corpus missing at " << RECORD_SEED_DIR;

@@ -58,7 +58,7 @@ RecordCase ThreeCalls() {
 
 std::vector<BarRecord>& Bars(CQWBaseData* record) { return PrimaryStream(*record)->Bars; }
 
-} // namespace
+}  // namespace
 
 TEST(ReferencePass, GivesTheWorkedExampleBitForBit) {
     const WorkedExample& example = TheWorkedExample();
@@ -113,7 +113,7 @@ TEST(HarnessRules, TheRealPluginKeepsThem) {
 // Plug-ins broken on purpose, each in one way: the harness must report every one of them.
 struct BrokenPlugin {
     const char* Name;
-    const char* Reported; // a word the finding must contain
+    const char* Reported;  // a word the finding must contain
     std::function<void(PluginEntry, CQWBaseData*)> Execute;
 };
 
@@ -138,87 +138,86 @@ TEST_P(HarnessRulesFail, OnAPluginThatBreaksOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachRule, HarnessRulesFail,
-    testing::Values(
-        BrokenPlugin{"skips the last bar", "bars plotted",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         const BarRecord last = Bars(record).back();
-                         Bars(record).pop_back();
-                         real(record);
-                         Bars(record).push_back(last);
-                     }},
-        BrokenPlugin{"leaves CurBar past the last bar", "CurBar on return",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         real(record);
-                         ++record->CurBar;
-                     }},
-        BrokenPlugin{"lowers the lookback deficit", "BarsBackDeficit fell",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         const bool resumes = record->CurBar > 0;
-                         real(record);
-                         if (resumes) {
-                             record->BarsBackDeficit = 0;
-                         }
-                     }},
-        BrokenPlugin{"clears BarsBackExceeded", "BarsBackExceeded changed",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         const bool resumes = record->CurBar > 0;
-                         real(record);
-                         if (resumes) {
-                             record->BarsBackExceeded = 0;
-                         }
-                     }},
-        BrokenPlugin{"looks two bars back", "BarsBackDeficit is 2",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         real(record);
-                         if (record->BarsBackDeficit == 1) {
-                             record->BarsBackDeficit = 2;
-                         }
-                     }},
-        BrokenPlugin{"drops a key", "was removed",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         real(record);
-                         if (record->CurBar == 4) {
-                             record->SeriesIndex.erase("/v1");
-                         }
-                     }},
-        BrokenPlugin{"adds a key of its own", "added the key",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         real(record);
-                         record->SeriesIndex.emplace("/v2",
-                                                     static_cast<std::int16_t>(record->SeriesData.size()));
-                         record->SeriesData.emplace_back();
-                     }},
-        BrokenPlugin{"rewrites an earlier bar", "outside the bars computed",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         const bool resumes = record->CurBar > 0;
-                         real(record);
-                         if (resumes) {
-                             SeriesOf(*record, RunningTotalKey)[0] += 1.0;
-                         }
-                     }},
-        BrokenPlugin{"shortens a series", "shrank",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         const bool again = record->CurBar == 0 && !record->SeriesData.empty();
-                         real(record);
-                         if (again) {
-                             SeriesOf(*record, SumArgumentKey).pop_back();
-                         }
-                     }},
-        BrokenPlugin{"plots something other than the total", "plotted",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         real(record);
-                         record->Plots["ASI"].Values[0] = 0.5;
-                     }},
-        BrokenPlugin{"computes another total", "forward pass",
-                     [](PluginEntry real, CQWBaseData* record) {
-                         real(record);
-                         std::vector<double>& totals = SeriesOf(*record, RunningTotalKey);
-                         const std::size_t last = totals.size() - 1;
-                         totals[last] = std::nextafter(totals[last], 0.0);
-                         record->Plots["ASI"].Values[last] = totals[last];
-                     }},
-        BrokenPlugin{"throws", "unexpected exception",
-                     [](PluginEntry, CQWBaseData*) { throw std::runtime_error("broken"); }}),
+    testing::Values(BrokenPlugin{"skips the last bar", "bars plotted",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     const BarRecord last = Bars(record).back();
+                                     Bars(record).pop_back();
+                                     real(record);
+                                     Bars(record).push_back(last);
+                                 }},
+                    BrokenPlugin{"leaves CurBar past the last bar", "CurBar on return",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     real(record);
+                                     ++record->CurBar;
+                                 }},
+                    BrokenPlugin{"lowers the lookback deficit", "BarsBackDeficit fell",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     const bool resumes = record->CurBar > 0;
+                                     real(record);
+                                     if (resumes) {
+                                         record->BarsBackDeficit = 0;
+                                     }
+                                 }},
+                    BrokenPlugin{"clears BarsBackExceeded", "BarsBackExceeded changed",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     const bool resumes = record->CurBar > 0;
+                                     real(record);
+                                     if (resumes) {
+                                         record->BarsBackExceeded = 0;
+                                     }
+                                 }},
+                    BrokenPlugin{"looks two bars back", "BarsBackDeficit is 2",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     real(record);
+                                     if (record->BarsBackDeficit == 1) {
+                                         record->BarsBackDeficit = 2;
+                                     }
+                                 }},
+                    BrokenPlugin{"drops a key", "was removed",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     real(record);
+                                     if (record->CurBar == 4) {
+                                         record->SeriesIndex.erase("/v1");
+                                     }
+                                 }},
+                    BrokenPlugin{"adds a key of its own", "added the key",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     real(record);
+                                     record->SeriesIndex.emplace(
+                                         "/v2", static_cast<std::int16_t>(record->SeriesData.size()));
+                                     record->SeriesData.emplace_back();
+                                 }},
+                    BrokenPlugin{"rewrites an earlier bar", "outside the bars computed",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     const bool resumes = record->CurBar > 0;
+                                     real(record);
+                                     if (resumes) {
+                                         SeriesOf(*record, RunningTotalKey)[0] += 1.0;
+                                     }
+                                 }},
+                    BrokenPlugin{"shortens a series", "shrank",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     const bool again = record->CurBar == 0 && !record->SeriesData.empty();
+                                     real(record);
+                                     if (again) {
+                                         SeriesOf(*record, SumArgumentKey).pop_back();
+                                     }
+                                 }},
+                    BrokenPlugin{"plots something other than the total", "plotted",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     real(record);
+                                     record->Plots["ASI"].Values[0] = 0.5;
+                                 }},
+                    BrokenPlugin{"computes another total", "forward pass",
+                                 [](PluginEntry real, CQWBaseData* record) {
+                                     real(record);
+                                     std::vector<double>& totals = SeriesOf(*record, RunningTotalKey);
+                                     const std::size_t last = totals.size() - 1;
+                                     totals[last] = std::nextafter(totals[last], 0.0);
+                                     record->Plots["ASI"].Values[last] = totals[last];
+                                 }},
+                    BrokenPlugin{"throws", "unexpected exception",
+                                 [](PluginEntry, CQWBaseData*) { throw std::runtime_error("broken"); }}),
     [](const testing::TestParamInfo<BrokenPlugin>& param) {
         std::string name;
         for (const char* c = param.param.Name; *c != '\0'; ++c) {

@@ -11,9 +11,9 @@ TEST(Ascii, LowerCasesOnlyAToZ) {
     struct Case {
         std::string_view in, lower;
     };
-    for (const Case& c : {Case{"", ""}, Case{"Close", "close"}, Case{"<DATE>", "<date>"},
-                          Case{"Gmt Time", "gmt time"}, Case{"@[`{", "@[`{"}, Case{"AZaz09", "azaz09"},
-                          Case{"\xC3\x89T\xC3\x89", "\xC3\x89t\xC3\x89"}}) {
+    for (const Case& c :
+         {Case{"", ""}, Case{"Close", "close"}, Case{"<DATE>", "<date>"}, Case{"Gmt Time", "gmt time"},
+          Case{"@[`{", "@[`{"}, Case{"AZaz09", "azaz09"}, Case{"\xC3\x89T\xC3\x89", "\xC3\x89t\xC3\x89"}}) {
         EXPECT_EQ(text::AsciiLower(c.in), c.lower) << c.in;
         EXPECT_TRUE(text::EqualsIgnoringAsciiCase(c.in, c.lower)) << c.in;
     }

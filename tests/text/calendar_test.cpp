@@ -15,11 +15,11 @@ TEST(Calendar, KnownDates) {
         CivilDate date;
         int weekday;  // 0 = Monday
     };
-    for (const Case& c : {Case{0, {1970, 1, 1}, 3}, Case{-1, {1969, 12, 31}, 2},
-                          Case{11016, {2000, 2, 29}, 1}, Case{11017, {2000, 3, 1}, 2},
-                          Case{5480, {1985, 1, 2}, 2}, Case{-719468, {0, 3, 1}, 2},
-                          Case{-719528, {0, 1, 1}, 5}, Case{19722, {2023, 12, 31}, 6},
-                          Case{2932896, {9999, 12, 31}, 4}, Case{-141427, {1582, 10, 15}, 4}}) {
+    for (const Case& c :
+         {Case{0, {1970, 1, 1}, 3}, Case{-1, {1969, 12, 31}, 2}, Case{11016, {2000, 2, 29}, 1},
+          Case{11017, {2000, 3, 1}, 2}, Case{5480, {1985, 1, 2}, 2}, Case{-719468, {0, 3, 1}, 2},
+          Case{-719528, {0, 1, 1}, 5}, Case{19722, {2023, 12, 31}, 6}, Case{2932896, {9999, 12, 31}, 4},
+          Case{-141427, {1582, 10, 15}, 4}}) {
         const CivilDate date = text::CivilFromDays(c.days);
         EXPECT_EQ(date, c.date) << c.days << ": " << date.Year << "-" << date.Month << "-" << date.Day;
         EXPECT_EQ(text::DaysFromCivil(c.date.Year, c.date.Month, c.date.Day), c.days) << c.days;
@@ -63,10 +63,10 @@ TEST(Calendar, SplitDaysRoundsTowardThePast) {
     struct Case {
         std::int64_t seconds, days, second;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{86399, 0, 86399}, Case{86400, 1, 0}, Case{-1, -1, 86399},
-                          Case{-86400, -1, 0}, Case{-86401, -2, 86399},
-                          Case{INT64_MIN, INT64_MIN / 86400 - 1, INT64_MIN % 86400 + 86400},
-                          Case{INT64_MAX, INT64_MAX / 86400, INT64_MAX % 86400}}) {
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{86399, 0, 86399}, Case{86400, 1, 0}, Case{-1, -1, 86399}, Case{-86400, -1, 0},
+          Case{-86401, -2, 86399}, Case{INT64_MIN, INT64_MIN / 86400 - 1, INT64_MIN % 86400 + 86400},
+          Case{INT64_MAX, INT64_MAX / 86400, INT64_MAX % 86400}}) {
         const text::DayTime split = text::SplitDays(c.seconds);
         EXPECT_EQ(split.Days, c.days) << c.seconds;
         EXPECT_EQ(split.Second, c.second) << c.seconds;

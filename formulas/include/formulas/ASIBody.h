@@ -22,8 +22,8 @@ public:
     void Bar(CSysFuncBase* funcs) const;
 
 private:
-    std::string SwingKey;    // instancePath + "/v1"
-    std::string ArgumentKey; // instancePath + "/s_ASI,3"
-    CumSumKeys Sum;          // the sum, under instancePath + "/s_ASI,2"
-    std::string PlotName;    // "ASI"
+    std::string SwingKey;     // instancePath + "/v1"
+    std::string ArgumentKey;  // instancePath + "/s_ASI,3"
+    CumSumKeys Sum;           // the sum, under instancePath + "/s_ASI,2"
+    std::string PlotName;     // "ASI"
 };

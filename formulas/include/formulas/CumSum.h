@@ -17,7 +17,7 @@ double CumSum(CSysFuncBase* funcs, const std::string& instancePath, SeriesVar ar
 // The series key of a sum running under one instance path, made once for all the bars of a call.
 struct CumSumKeys {
     explicit CumSumKeys(const std::string& instancePath);
-    std::string Total; // instancePath + "/v1"
+    std::string Total;  // instancePath + "/v1"
 };
 
 // The same sum with its key made beforehand, on the function object already down-cast. Inline, so

@@ -37,8 +37,9 @@ Reading ReadInPieces(std::string_view text, const CsvReadOptions& options,
     for (const std::string& note : stream.Notes()) {
         reading.SettledSoFar = reading.SettledSoFar || note.find("read so far") != std::string::npos;
     }
-    reading.SettledSoFar = reading.SettledSoFar ||
-                           (reading.Error && reading.Error->Reason.find("no date read so far") != std::string::npos);
+    reading.SettledSoFar =
+        reading.SettledSoFar ||
+        (reading.Error && reading.Error->Reason.find("no date read so far") != std::string::npos);
     return reading;
 }
 
@@ -62,7 +63,8 @@ namespace {
 std::size_t LineEnds(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        count += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ? 1 : 0;
+        count +=
+            text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ? 1 : 0;
     }
     return count;
 }
@@ -174,8 +176,8 @@ CsvReadOptions LayoutOptions(std::uint8_t a, std::uint8_t b, std::string& name) 
     options.Times.Order = orders[(a >> 6) & 3];
     static constexpr EpochUnit epochs[] = {EpochUnit::Detect, EpochUnit::Seconds, EpochUnit::Milliseconds,
                                            EpochUnit::Detect};
-    static constexpr EpochUnit fineEpochs[] = {EpochUnit::Detect, EpochUnit::Microseconds, EpochUnit::Nanoseconds,
-                                               EpochUnit::Detect};
+    static constexpr EpochUnit fineEpochs[] = {EpochUnit::Detect, EpochUnit::Microseconds,
+                                               EpochUnit::Nanoseconds, EpochUnit::Detect};
     options.Times.Epoch = (b & 32) != 0 ? fineEpochs[b & 3] : epochs[b & 3];
     if ((b & 4) != 0) {
         options.Header = "Date;Open;High;Low;Close";

@@ -27,7 +27,8 @@ struct Reading {
 
 Reading ReadWhole(std::string_view text, const CsvReadOptions& options, bool& newestFirst);
 // Feeds the text to a stream in pieces whose lengths cycle through sizes.
-Reading ReadInPieces(std::string_view text, const CsvReadOptions& options, const std::vector<std::size_t>& sizes);
+Reading ReadInPieces(std::string_view text, const CsvReadOptions& options,
+                     const std::vector<std::size_t>& sizes);
 
 bool SameBars(const std::vector<BarRecord>& a, const std::vector<BarRecord>& b);
 bool SameError(const std::optional<CsvError>& a, const std::optional<CsvError>& b);
@@ -39,8 +40,8 @@ void CheckReading(const std::string& name, std::string_view text, const Reading&
 
 // The stream reads what the whole buffer gives, but for newest-first rows; where the whole reading
 // fails, the stream fails too, at the same line or earlier.
-void CompareReadings(const std::string& name, const Reading& whole, bool newestFirst, const Reading& piecewise,
-                     Lines& out);
+void CompareReadings(const std::string& name, const Reading& whole, bool newestFirst,
+                     const Reading& piecewise, Lines& out);
 
 // The layout options, taken from bytes of the input; name says which.
 CsvReadOptions LayoutOptions(std::uint8_t a, std::uint8_t b, std::string& name);

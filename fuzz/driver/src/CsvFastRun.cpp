@@ -23,7 +23,8 @@ void CheckTokens(std::string_view text, const CsvReadOptions& read, Lines& out) 
     while (true) {
         const CsvTokenizer::Status status = tokenizer.Next();
         if (status == CsvTokenizer::Status::Error) {
-            if (tokenizer.Error().Line == 0 || tokenizer.Error().Column == 0 || tokenizer.Error().Reason.empty()) {
+            if (tokenizer.Error().Line == 0 || tokenizer.Error().Column == 0 ||
+                tokenizer.Error().Reason.empty()) {
                 out.push_back("tokenizer: an error without a place or reason");
             }
             return;
@@ -53,9 +54,9 @@ void CheckTokens(std::string_view text, const CsvReadOptions& read, Lines& out) 
 std::vector<std::string> RunCsvInputFast(std::span<const std::uint8_t> bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     std::string name = "default options";
-    const CsvReadOptions options = bytes.size() >= 2 ? LayoutOptions(bytes[0] ^ bytes[bytes.size() - 1],
-                                                                      bytes[bytes.size() / 2], name)
-                                                     : CsvReadOptions{};
+    const CsvReadOptions options =
+        bytes.size() >= 2 ? LayoutOptions(bytes[0] ^ bytes[bytes.size() - 1], bytes[bytes.size() / 2], name)
+                          : CsvReadOptions{};
     Lines findings;
     CheckTokens(text, options, findings);
     const CsvReadResult result = ReadCsvBars(text, options);

@@ -1,7 +1,7 @@
 #include "fuzzdriver/CsvRun.h"
 
-#include <reader/CsvReader.h>
 #include "CsvChecks.h"
+#include <reader/CsvReader.h>
 
 #include <zlib.h>
 
@@ -46,7 +46,8 @@ std::string Everything(const CsvReadResult& read) {
     for (const std::string& note : data.Notes) {
         text += note + "\n";
     }
-    return text + FormatLineRanges(data.SkippedLines, 1000) + "\n" + FormatLineRanges(data.SuspiciousLines, 1000);
+    return text + FormatLineRanges(data.SkippedLines, 1000) + "\n" +
+           FormatLineRanges(data.SuspiciousLines, 1000);
 }
 
 // Reading in small pieces at once must give exactly what reading in one go gives.
@@ -63,7 +64,7 @@ void CompareParallel(const std::string& name, std::string_view text, CsvReadOpti
     }
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -88,8 +89,8 @@ std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
             options.SkipInvalid = skipInvalid;
             options.MaxRecordBytes = maxRecord;
             std::ostringstream name;
-            name << (skipInvalid ? "skipping invalid rows" : "strict") << ", records up to "
-                 << maxRecord << " bytes";
+            name << (skipInvalid ? "skipping invalid rows" : "strict") << ", records up to " << maxRecord
+                 << " bytes";
 
             bool newestFirst = false;
             const Reading whole = ReadWhole(text, options, newestFirst);
@@ -110,7 +111,8 @@ std::vector<std::string> RunCsvInput(std::span<const std::uint8_t> bytes) {
     // One more reading with layout options chosen by the input, plain and as gzip.
     if (bytes.size() >= 2) {
         std::string name;
-        const CsvReadOptions options = LayoutOptions(bytes[0] ^ bytes[bytes.size() - 1], bytes[bytes.size() / 2], name);
+        const CsvReadOptions options =
+            LayoutOptions(bytes[0] ^ bytes[bytes.size() - 1], bytes[bytes.size() / 2], name);
         bool newestFirst = false;
         const CsvReadResult result = ReadCsvBars(text, options);
         newestFirst = result.Data.WasNewestFirst;

@@ -92,7 +92,7 @@ std::int32_t DecodeInt(ByteReader& in) {
     case 0:
     case 1: return 0;
     case 2: return 1;
-    case 3: return static_cast<std::int32_t>(code / 8); // 0..31
+    case 3: return static_cast<std::int32_t>(code / 8);  // 0..31
     case 4: return -1 - static_cast<std::int32_t>(code / 8);
     case 5: return INT32_MIN;
     case 6: return INT32_MAX;
@@ -139,9 +139,18 @@ ScriptStep DecodeExecute(ByteReader& in) {
     case 2:
     case 3: step.Entry = EntryBar::Next; break;
     case 4: step.Entry = EntryBar::BarCount; break;
-    case 5: step.Entry = EntryBar::Value; step.EntryValue = entry / 8; break;
-    case 6: step.Entry = EntryBar::Value; step.EntryValue = -1; break;
-    default: step.Entry = EntryBar::Value; step.EntryValue = DecodeInt(in); break;
+    case 5:
+        step.Entry = EntryBar::Value;
+        step.EntryValue = entry / 8;
+        break;
+    case 6:
+        step.Entry = EntryBar::Value;
+        step.EntryValue = -1;
+        break;
+    default:
+        step.Entry = EntryBar::Value;
+        step.EntryValue = DecodeInt(in);
+        break;
     }
     const std::size_t actions = in.Byte() % 8;
     for (std::size_t i = 0; i < actions; ++i) {
@@ -163,7 +172,7 @@ ScriptStep DecodeExecute(ByteReader& in) {
     return step;
 }
 
-} // namespace
+}  // namespace
 
 RecordCase DecodeRecordCase(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);

@@ -14,11 +14,10 @@ constexpr double NoValue = DBL_MAX;
 constexpr std::size_t FullRegistry = 32768;
 
 // The slot a key is bound to in the registry, when it names an array there; -1 otherwise.
-std::int64_t BoundSlot(const CSeriesIndex& index,
-                       const std::vector<std::vector<double>>& data, std::string_view key) {
+std::int64_t BoundSlot(const CSeriesIndex& index, const std::vector<std::vector<double>>& data,
+                       std::string_view key) {
     const auto found = index.find(std::string(key));
-    if (found == index.end() || found->second < 0 ||
-        static_cast<std::size_t>(found->second) >= data.size()) {
+    if (found == index.end() || found->second < 0 || static_cast<std::size_t>(found->second) >= data.size()) {
         return -1;
     }
     return found->second;
@@ -42,7 +41,7 @@ bool Consistent(const CSeriesIndex& index, std::size_t arrays) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void CheckEnding(const CQWBaseData& after, const CallOutcome& call, Findings& findings) {
     if (call.How == CallOutcome::End::OtherException) {
@@ -80,8 +79,8 @@ void CheckBarLoop(const CallOutcome& call, std::int32_t curBarAfter, Findings& f
     if (started) {
         const auto lastBar = static_cast<std::int32_t>(call.StartedEnd() - 1);
         expectedCurBar = lastBar;
-        const bool lastCheckoutRan = call.How == CallOutcome::End::Returned ||
-                                     call.How == CallOutcome::End::HostStopped;
+        const bool lastCheckoutRan =
+            call.How == CallOutcome::End::Returned || call.How == CallOutcome::End::HostStopped;
         if (lastCheckoutRan && call.Actions != nullptr) {
             const std::size_t lastCheckout = completed - 1;
             for (const CheckoutAction& action : *call.Actions) {
@@ -121,8 +120,7 @@ void CheckLookback(const RecordState& before, const CQWBaseData& after, const Ca
     // Only bar 0 looks before the first bar, by one bar. A bar 0 cut short by an exception may have
     // stopped before its first lookback.
     const bool barZeroCompleted = call.FirstBar == 0 && call.CompletedBars() > 0;
-    const bool barZeroCutShort = call.FirstBar == 0 && call.CompletedBars() == 0 &&
-                                 call.StartedEnd() > 0;
+    const bool barZeroCutShort = call.FirstBar == 0 && call.CompletedBars() == 0 && call.StartedEnd() > 0;
     const std::int32_t raised = std::max(before.BarsBackDeficit, 1);
     if (barZeroCompleted && after.BarsBackDeficit != raised) {
         findings.Add() << "BarsBackDeficit is " << after.BarsBackDeficit << " after bar 0, expected "
@@ -177,12 +175,11 @@ void CheckRegistry(const RecordState& before, const CQWBaseData& after, const Ca
     }
     const std::size_t newArrays = data.size() - before.SeriesData.size();
     if (newKeys != newArrays || newSlots.size() != newKeys) {
-        findings.Add() << newKeys << " new keys on " << newSlots.size() << " distinct slots for "
-                       << newArrays << " new arrays";
+        findings.Add() << newKeys << " new keys on " << newSlots.size() << " distinct slots for " << newArrays
+                       << " new arrays";
     }
     if (Consistent(before.SeriesIndex, before.SeriesData.size()) && !Consistent(index, data.size())) {
-        findings.Add() << "a registry with slots 0.." << before.SeriesData.size()
-                       << "-1 lost that shape";
+        findings.Add() << "a registry with slots 0.." << before.SeriesData.size() << "-1 lost that shape";
     }
 
     // Arrays the plug-in may write: those its keys are bound to now.
@@ -221,9 +218,9 @@ void CheckRegistry(const RecordState& before, const CQWBaseData& after, const Ca
             const auto bar = static_cast<std::int64_t>(i);
             const bool computed = mayWrite && bar >= first && bar < end;
             if (!computed && !SameDouble(old[i], now[i])) {
-                findings.Add() << "array " << slot << " element " << i << " changed from " << old[i]
-                               << " to " << now[i] << " outside the bars computed (" << first
-                               << " to " << end - 1 << ")";
+                findings.Add() << "array " << slot << " element " << i << " changed from " << old[i] << " to "
+                               << now[i] << " outside the bars computed (" << first << " to " << end - 1
+                               << ")";
                 break;
             }
         }
@@ -232,8 +229,7 @@ void CheckRegistry(const RecordState& before, const CQWBaseData& after, const Ca
     if (call.How == CallOutcome::End::Returned && call.CompletedBars() > 0) {
         for (std::int64_t slot : written) {
             if (static_cast<std::int64_t>(data[static_cast<std::size_t>(slot)].size()) < end) {
-                findings.Add() << "array " << slot << " holds "
-                               << data[static_cast<std::size_t>(slot)].size()
+                findings.Add() << "array " << slot << " holds " << data[static_cast<std::size_t>(slot)].size()
                                << " elements after bar " << end - 1 << " was computed";
             }
         }
@@ -254,8 +250,8 @@ void CheckPlotsAgainstSeries(const CQWBaseData& after, const CallOutcome& call, 
     const std::int64_t swing = BoundSlot(after.SeriesIndex, data, PluginKeys[0]);
     const std::int64_t argument = BoundSlot(after.SeriesIndex, data, PluginKeys[1]);
     const std::int64_t total = BoundSlot(after.SeriesIndex, data, PluginKeys[2]);
-    const bool distinct = swing >= 0 && argument >= 0 && total >= 0 && swing != argument &&
-                          argument != total && swing != total;
+    const bool distinct =
+        swing >= 0 && argument >= 0 && total >= 0 && swing != argument && argument != total && swing != total;
 
     for (std::size_t k = 0; k < completed; ++k) {
         const auto bar = static_cast<std::size_t>(call.FirstBar) + k;
@@ -278,8 +274,7 @@ void CheckPlotsAgainstSeries(const CQWBaseData& after, const CallOutcome& call, 
         }
         if (distinct && !SameDouble(data[static_cast<std::size_t>(swing)][bar],
                                     data[static_cast<std::size_t>(argument)][bar])) {
-            findings.Add() << "bar " << bar << ": swing index "
-                           << data[static_cast<std::size_t>(swing)][bar]
+            findings.Add() << "bar " << bar << ": swing index " << data[static_cast<std::size_t>(swing)][bar]
                            << " but the series handed to the sum holds "
                            << data[static_cast<std::size_t>(argument)][bar];
             return;

@@ -79,9 +79,8 @@ void CompareWithReference(ScriptedHost& host, const ForwardHistory& history, Fin
             return;
         }
         if (record.SeriesData[slot].size() != history.End) {
-            findings.Add() << "series '" << PluginKeys[slot] << "' holds "
-                           << record.SeriesData[slot].size() << " values after bars "
-                           << history.Origin << " to " << history.End - 1;
+            findings.Add() << "series '" << PluginKeys[slot] << "' holds " << record.SeriesData[slot].size()
+                           << " values after bars " << history.Origin << " to " << history.End - 1;
             return;
         }
     }
@@ -154,10 +153,9 @@ void RunExecute(ScriptedHost& host, const ScriptStep& step, const ExecuteEntry& 
     }
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::string> RunRecordCase(const RecordCase& recordCase,
-                                       const ExecuteEntry& execute) {
+std::vector<std::string> RunRecordCase(const RecordCase& recordCase, const ExecuteEntry& execute) {
     Findings findings;
     ScriptedHost host(recordCase);
     ForwardHistory history;
@@ -193,7 +191,6 @@ std::vector<std::string> RunRecordCase(const RecordCase& recordCase,
     return findings.Text();
 }
 
-std::vector<std::string> RunRecordInput(std::span<const std::uint8_t> bytes,
-                                        const ExecuteEntry& execute) {
+std::vector<std::string> RunRecordInput(std::span<const std::uint8_t> bytes, const ExecuteEntry& execute) {
     return RunRecordCase(DecodeRecordCase(bytes), execute);
 }

@@ -15,7 +15,7 @@ bool Greater(double a, double b) {
 
 bool TolerantlyZero(double d) { return std::fabs(d) < Tolerance; }
 
-} // namespace
+}  // namespace
 
 ReferencePass ForwardPass(const std::vector<BarRecord>& bars, std::size_t first, std::size_t end) {
     ReferencePass pass;
@@ -37,8 +37,7 @@ ReferencePass ForwardPass(const std::vector<BarRecord>& bars, std::size_t first,
             divisor = (lowGap - highGap * 0.5) + prevBody * 0.25;
         }
         const double move =
-            ((bar.Close - before.Close) + (before.Close - before.Open) * 0.25) +
-            (bar.Close - bar.Open) * 0.5;
+            ((bar.Close - before.Close) + (before.Close - before.Open) * 0.25) + (bar.Close - bar.Open) * 0.5;
         if (!TolerantlyZero(divisor)) {
             const double largerGap = Greater(highGap, lowGap) ? highGap : lowGap;
             swing = ((50.0 * move) / divisor) * largerGap;

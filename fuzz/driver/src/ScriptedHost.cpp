@@ -27,7 +27,7 @@ CStreamGroups MakeGroups(const std::vector<BarRecord>& bars, std::size_t extraSt
     return groups;
 }
 
-} // namespace
+}  // namespace
 
 ScriptedHost::ScriptedHost(const RecordCase& recordCase) {
     CQWBaseData& record = *Data;

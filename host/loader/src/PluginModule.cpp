@@ -7,6 +7,7 @@ CPluginModule::CPluginModule(std::unique_ptr<void, Closer> handle, PluginEntry e
     : Handle(std::move(handle)), EntryPoint(entry), FilePath(std::move(path)) {}
 
 std::string CPluginModule::Name() const {
-    const std::u8string stem = std::filesystem::path(reinterpret_cast<const char8_t*>(FilePath.c_str())).stem().u8string();
+    const std::u8string stem =
+        std::filesystem::path(reinterpret_cast<const char8_t*>(FilePath.c_str())).stem().u8string();
     return std::string(stem.begin(), stem.end());
 }

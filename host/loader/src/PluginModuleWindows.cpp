@@ -33,17 +33,19 @@ std::optional<std::wstring> WideText(std::string_view utf8) {
 // is then filled in with the path here.
 std::string SystemMessage(DWORD code, const std::string& path) {
     wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring message = length != 0 && text != nullptr ? std::wstring(text, length) : std::wstring();
     ::LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+    while (!message.empty() &&
+           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
         message.pop_back();
     }
     const std::u8string utf8 = std::filesystem::path(message).u8string();
     std::string reason(utf8.begin(), utf8.end());
-    for (std::size_t at = reason.find("%1"); at != std::string::npos; at = reason.find("%1", at + path.size())) {
+    for (std::size_t at = reason.find("%1"); at != std::string::npos;
+         at = reason.find("%1", at + path.size())) {
         reason.replace(at, 2, path);
     }
     return (reason.empty() ? std::string("error") : reason) + " (code " + std::to_string(code) + ")";
@@ -78,7 +80,8 @@ CPluginModule CPluginModule::Load(const std::string& path) {
     const FARPROC symbol = ::GetProcAddress(module, PluginEntryName);
     if (symbol == nullptr) {
         const DWORD code = ::GetLastError();
-        throw std::runtime_error("plug-in " + path + " has no " + PluginEntryName + ": " + SystemMessage(code, path));
+        throw std::runtime_error("plug-in " + path + " has no " + PluginEntryName + ": " +
+                                 SystemMessage(code, path));
     }
     // GetProcAddress hands out every export as one function pointer type.
     const auto entry = reinterpret_cast<PluginEntry>(reinterpret_cast<void*>(symbol));

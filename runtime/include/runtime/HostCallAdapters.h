@@ -39,8 +39,7 @@ double SysAbs(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t barsAgo,
 double SysIIF(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t barsAgo, bool cond, double a,
               double b);
 double SysPlotNumeric(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t barsAgo,
-                      const std::string& name, double value, double x, std::int32_t l1,
-                      std::int32_t l2);
+                      const std::string& name, double value, double x, std::int32_t l1, std::int32_t l2);
 
 namespace checked {
 
@@ -68,16 +67,15 @@ inline double SysAbs(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t bar
     return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.Abs(x); });
 }
 
-inline double SysIIF(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo, bool cond,
-                     double a, double b) {
+inline double SysIIF(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo, bool cond, double a,
+                     double b) {
     return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.IIF(cond, a, b); });
 }
 
 inline double SysPlotNumeric(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo,
                              const std::string& name, double value, double x, std::int32_t l1,
                              std::int32_t l2) {
-    return AtShiftedBar(sys, dataIndex, barsAgo,
-                        [&] { return sys.PlotNumeric(name, value, x, l1, l2); });
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.PlotNumeric(name, value, x, l1, l2); });
 }
 
-} // namespace checked
+}  // namespace checked

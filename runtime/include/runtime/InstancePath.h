@@ -9,7 +9,8 @@
 // instancePath + suffix. Written out because operator+ stays an out-of-line call that measures the
 // literal with strlen; this inlines with the suffix's length known, and the top level's empty path
 // copies the suffix alone: 155 instructions fewer per ASI bar under Clang (callgrind).
-[[gnu::always_inline]] inline std::string WithSuffix(const std::string& instancePath, std::string_view suffix) {
+[[gnu::always_inline]] inline std::string WithSuffix(const std::string& instancePath,
+                                                     std::string_view suffix) {
     if (instancePath.empty()) {
         return std::string(suffix);
     }

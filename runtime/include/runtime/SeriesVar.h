@@ -63,8 +63,8 @@ private:
     // variable itself, which therefore never leaves the formula's registers for them.
 
     // Makes the series under key with value at every bar up to CurBar; gives its slot.
-    static std::int16_t CreateSeries(CQWBaseData& record, const std::string& key,
-                                     CSeriesIndex::iterator hint, double value);
+    static std::int16_t CreateSeries(CQWBaseData& record, const std::string& key, CSeriesIndex::iterator hint,
+                                     double value);
 
     // Fills the bars up to bar with value: construction beyond the next bar.
     static void Lengthen(std::vector<double>& values, std::size_t bar, double value);
@@ -72,8 +72,8 @@ private:
 
 // Always inline, since formula code constructs its variables on every bar: an existing series is
 // found and stored into here, and only a new one, or a jump past the next bar, calls out.
-[[gnu::always_inline]] inline SeriesVar::SeriesVar(const double& initialValue, const std::string& key, CQWBaseData* record,
-                            bool restore)
+[[gnu::always_inline]] inline SeriesVar::SeriesVar(const double& initialValue, const std::string& key,
+                                                   CQWBaseData* record, bool restore)
     : Value(initialValue), Slot(NoSlot), BaseData(record) {
     if (record == nullptr || key.empty() || record->CurBar < 0) {
         return;

@@ -16,8 +16,8 @@
 // Always inlined: a bar makes 21 of these calls, and one out of line costs about as much again as
 // its work.
 template <class HostOperation>
-[[gnu::always_inline]] inline auto AtShiftedBar(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo,
-                  HostOperation&& operation) {
+[[gnu::always_inline]] inline auto AtShiftedBar(CSystemFuncs& sys, std::int32_t dataIndex,
+                                                std::int32_t barsAgo, HostOperation&& operation) {
     CQWBaseData* record = sys.GetBaseData();
     if (record == nullptr) {
         throw std::bad_cast();

@@ -35,22 +35,23 @@ bool FileExists(const std::string& path);
 ProcessResult Barhost(const std::vector<std::string>& args, std::string_view input = {});
 
 std::string BarhostPath();
-std::string SourcePath(const std::string& relative);   // a file of the source tree
-std::string TestPluginPath();                          // a plug-in with gaps, NaN and two plots
-std::string NoExecutePluginPath();                     // a shared object without Execute
-std::string CrashingPluginPath();      // crashes on a close of 101 to 105, aborts, exits, stops itself
-                                       // or prints on 201 to 208 (see plugins/Crashing.cpp)
-std::string FaultyWhenLoadedPluginPath();   // prints, exits or aborts when loaded (plugins/FaultyWhenLoaded.cpp)
-std::string ThrowsIntPluginPath();     // throws an int
+std::string SourcePath(const std::string& relative);  // a file of the source tree
+std::string TestPluginPath();                         // a plug-in with gaps, NaN and two plots
+std::string NoExecutePluginPath();                    // a shared object without Execute
+std::string CrashingPluginPath();  // crashes on a close of 101 to 105, aborts, exits, stops itself
+                                   // or prints on 201 to 208 (see plugins/Crashing.cpp)
+std::string
+FaultyWhenLoadedPluginPath();       // prints, exits or aborts when loaded (plugins/FaultyWhenLoaded.cpp)
+std::string ThrowsIntPluginPath();  // throws an int
 std::string PlotsNothingPluginPath();
-std::string SleepyPluginPath();        // says "computing" on stderr, then sleeps a minute
+std::string SleepyPluginPath();  // says "computing" on stderr, then sleeps a minute
 
 // How a test starts barhost: directly, or with no /proc to see, so that its temporary files get
 // hidden names from the start, as on a file system without unnamed files; a signal or a crash must
 // then remove them. Without /proc barhost cannot find its default plug-in: name one.
 struct Launcher {
     const char* Name;
-    std::vector<std::string> Prefix;   // program and arguments before barhost's path
+    std::vector<std::string> Prefix;  // program and arguments before barhost's path
     std::string Program() const;
     std::vector<std::string> Arguments(const std::vector<std::string>& args) const;
 };
@@ -58,7 +59,7 @@ struct Launcher {
 // Directly, and with named temporaries where the test may arrange that (as root, with unshare).
 const std::vector<Launcher>& Launchers();
 
-std::string AsiPluginPath();   // the built ASI plug-in
+std::string AsiPluginPath();  // the built ASI plug-in
 
 // The rows of a values file without its header.
 std::vector<std::string> DataRows(const std::string& values);

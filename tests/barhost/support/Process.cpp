@@ -37,7 +37,8 @@ void Drain(int& fd, std::string& out) {
 int Spawn(const std::string& program, const std::vector<std::string>& args, int& in, int& out, int& err,
           const std::string& workingDir) {
     int inPipe[2], outPipe[2], errPipe[2];
-    if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 ||
+        ::pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     }
     posix_spawn_file_actions_t actions;
@@ -93,8 +94,8 @@ int ExitOf(int status) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, std::string_view input,
-                         const std::string& workingDir) {
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         std::string_view input, const std::string& workingDir) {
     // A child that exits early closes its stdin; writing then must fail, not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
     int in = -1, out = -1, err = -1;
@@ -194,11 +195,13 @@ void ChildProcess::Pump(int timeoutMs) {
     }
 }
 
-bool ChildProcess::ReadUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout) {
+bool ChildProcess::ReadUntil(const std::function<bool(const std::string&)>& done,
+                             std::chrono::milliseconds timeout) {
     return PumpUntil(result_.Out, done, timeout);
 }
 
-bool ChildProcess::ReadErrUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout) {
+bool ChildProcess::ReadErrUntil(const std::function<bool(const std::string&)>& done,
+                                std::chrono::milliseconds timeout) {
     return PumpUntil(result_.Err, done, timeout);
 }
 
@@ -206,7 +209,8 @@ bool ChildProcess::PumpUntil(const std::string& watched, const std::function<boo
                              std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done(watched)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || (out_ < 0 && err_ < 0)) {
             return done(watched);
         }

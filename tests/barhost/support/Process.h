@@ -9,7 +9,7 @@
 #include <vector>
 
 struct ProcessResult {
-    int Exit = -1;           // exit status; 128 + N when killed by signal N
+    int Exit = -1;  // exit status; 128 + N when killed by signal N
     std::string Out;
     std::string Err;
 };

@@ -16,7 +16,8 @@ TEST(OptionsTest, ValuesAttachedSeparateOrAfterEqualsAreTheSame) {
     for (const std::vector<std::string_view>& args :
          {std::vector<std::string_view>{"-o", "v.csv", "-j", "8", "--delimiter", ";", "in.csv"},
           std::vector<std::string_view>{"-ov.csv", "-j8", "--delimiter=;", "in.csv"},
-          std::vector<std::string_view>{"--output=v.csv", "--jobs=8", "in.csv", "--delimiter", "semicolon"}}) {
+          std::vector<std::string_view>{"--output=v.csv", "--jobs=8", "in.csv", "--delimiter",
+                                        "semicolon"}}) {
         const OptionsParse parse = Parse(args);
         ASSERT_FALSE(parse.Error) << *parse.Error;
         EXPECT_EQ(parse.Parsed.Output, "v.csv");
@@ -27,7 +28,8 @@ TEST(OptionsTest, ValuesAttachedSeparateOrAfterEqualsAreTheSame) {
 }
 
 TEST(OptionsTest, FlagsAndInputsAfterTheDoubleDash) {
-    const OptionsParse parse = Parse({"--follow", "-q", "--decimal-comma", "--delimiter", ";", "--", "--odd-name.csv"});
+    const OptionsParse parse =
+        Parse({"--follow", "-q", "--decimal-comma", "--delimiter", ";", "--", "--odd-name.csv"});
     ASSERT_FALSE(parse.Error) << *parse.Error;
     EXPECT_TRUE(parse.Parsed.Follow);
     EXPECT_TRUE(parse.Parsed.Quiet);
@@ -49,8 +51,10 @@ TEST(OptionsTest, WrongUsesAreRefusedWithTheReason) {
              {{"--jobs", "4097", "in.csv"}, "--jobs wants a number of threads from 1 to 4096, not '4097'"},
              {{"--skip-lines", "-1", "in.csv"}, "--skip-lines wants a number of lines, not '-1'"},
              {{"--date-format", "%Y%d", "in.csv"},
-              "--date-format %Y%d: supported are the year (%Y, or %y of two digits), the month (%m, or its name %b "
-              "or %B) and the day (%d) in the order Y m d, m d Y or d m Y, separated by -, / or . (a month name "
+              "--date-format %Y%d: supported are the year (%Y, or %y of two digits), the month (%m, or its "
+              "name %b "
+              "or %B) and the day (%d) in the order Y m d, m d Y or d m Y, separated by -, / or . (a month "
+              "name "
               "also by spaces), then optionally %H:%M[:%S], or %I:%M[:%S] %p on a 12-hour clock (such as "
               "%d/%m/%Y %H:%M or %d-%b-%y)"},
          }) {
@@ -61,11 +65,13 @@ TEST(OptionsTest, WrongUsesAreRefusedWithTheReason) {
 }
 
 TEST(OptionsTest, DateFormatsGiveTheOrderOfTheirDate) {
-    const std::pair<const char*, DateOrder> formats[] = {
-        {"%d-%b-%y", DateOrder::DayFirst},          {"%b %d, %Y", DateOrder::MonthFirst},
-        {"%m/%d/%y %I:%M %p", DateOrder::MonthFirst}, {"%y-%m-%d", DateOrder::YearFirst},
-        {"%Y%m%d", DateOrder::YearFirst},           {"%d.%m.%Y %H:%M:%S", DateOrder::DayFirst},
-        {"%d %B %Y", DateOrder::DayFirst}};
+    const std::pair<const char*, DateOrder> formats[] = {{"%d-%b-%y", DateOrder::DayFirst},
+                                                         {"%b %d, %Y", DateOrder::MonthFirst},
+                                                         {"%m/%d/%y %I:%M %p", DateOrder::MonthFirst},
+                                                         {"%y-%m-%d", DateOrder::YearFirst},
+                                                         {"%Y%m%d", DateOrder::YearFirst},
+                                                         {"%d.%m.%Y %H:%M:%S", DateOrder::DayFirst},
+                                                         {"%d %B %Y", DateOrder::DayFirst}};
     for (const auto& [format, order] : formats) {
         const OptionsParse parse = Parse({"--date-format", format, "in.csv"});
         ASSERT_FALSE(parse.Error) << format << ": " << *parse.Error;

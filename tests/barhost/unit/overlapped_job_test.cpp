@@ -29,10 +29,10 @@ std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 // Minute bars from 2024-01-01; row Special (1-based, after the header) has a close or fields of its own.
 struct Rows {
     int Count = 400;
-    int Special = 0;           // a row whose close is Close, or whose fields are Fields
+    int Special = 0;  // a row whose close is Close, or whose fields are Fields
     std::string Close;
     std::string Fields;
-    bool Offsets = false;      // times with UTC offsets that change half way
+    bool Offsets = false;  // times with UTC offsets that change half way
     bool NewestFirst = false;
 };
 
@@ -53,8 +53,9 @@ Rows WithFields(int row, const std::string& fields) {
 std::string Csv(const Rows& rows) {
     std::vector<std::string> lines;
     for (int i = 0; i < rows.Count; ++i) {
-        const std::string time = "2024-01-" + Two(1 + i / (24 * 60)) + "T" + Two(i / 60 % 24) + ":" + Two(i % 60) +
-                                 ":00" + (rows.Offsets ? (i < rows.Count / 2 ? "+02:00" : "+01:00") : "");
+        const std::string time = "2024-01-" + Two(1 + i / (24 * 60)) + "T" + Two(i / 60 % 24) + ":" +
+                                 Two(i % 60) + ":00" +
+                                 (rows.Offsets ? (i < rows.Count / 2 ? "+02:00" : "+01:00") : "");
         // Prices far from the closes that make the crashing plug-in misbehave (101 to 208).
         const double open = 50 + (i % 97) * 0.01;
         std::string close = std::to_string(open + 0.3);
@@ -93,8 +94,9 @@ void WriteFile(const fs::path& path, const std::string& text) {
 class OverlappedJobTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("barhost-overlap-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder_ =
+            fs::temp_directory_path() /
+            ("barhost-overlap-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -124,7 +126,7 @@ protected:
     struct Run {
         int Exit = 0;
         std::string Said;
-        std::string Values;   // the values file, "(none)" when there is none
+        std::string Values;  // the values file, "(none)" when there is none
         std::set<std::string> Names;
     };
     Run RunJob(const Job& job, const std::string& plugin, const std::optional<std::string>& old) {
@@ -147,8 +149,8 @@ protected:
     // after the other: the same status, messages and values, and with names the same files left in
     // the folder.
     void ExpectOverlappedAsWhole(const Run& whole, const fs::path& input, const std::string& plugin,
-                                 const std::optional<std::string>& old, std::initializer_list<std::size_t> pieces,
-                                 bool names = false) {
+                                 const std::optional<std::string>& old,
+                                 std::initializer_list<std::size_t> pieces, bool names = false) {
         for (const std::size_t piece : pieces) {
             SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
             const Run overlapped = RunJob(MakeJob(input, true, piece), plugin, old);
@@ -173,12 +175,32 @@ TEST_F(OverlappedJobTest, GivesWhatOneStageAfterTheOtherGives) {
         Rows Input;
     } cases[] = {
         {"plain", Rows{}},
-        {"offsets", [] { Rows rows; rows.Offsets = true; return rows; }()},
+        {"offsets",
+         [] {
+             Rows rows;
+             rows.Offsets = true;
+             return rows;
+         }()},
         {"no time", Rows{}},
-        {"rows that get shorter", [] { Rows rows; rows.Count = 3000; return rows; }()},
+        {"rows that get shorter",
+         [] {
+             Rows rows;
+             rows.Count = 3000;
+             return rows;
+         }()},
         {"a suspicious bar late", WithClose(350, "500")},
-        {"newest first", [] { Rows rows; rows.NewestFirst = true; return rows; }()},
-        {"one row", [] { Rows rows; rows.Count = 1; return rows; }()},
+        {"newest first",
+         [] {
+             Rows rows;
+             rows.NewestFirst = true;
+             return rows;
+         }()},
+        {"one row",
+         [] {
+             Rows rows;
+             rows.Count = 1;
+             return rows;
+         }()},
     };
     const fs::path input = folder_ / "in.csv";
     for (const auto& test : cases) {
@@ -205,7 +227,8 @@ TEST_F(OverlappedJobTest, GivesWhatOneStageAfterTheOtherGives) {
         for (const bool footer : {false, true}) {
             WriteFile(input, csv + (footer ? "Downloaded from somewhere\n" : ""));
             for (const char* plugin : {BARHOST_ASI_PLUGIN, BARHOST_TEST_PLUGIN}) {
-                for (const std::optional<std::string>& old : {std::optional<std::string>{}, std::optional<std::string>{"old"}}) {
+                for (const std::optional<std::string>& old :
+                     {std::optional<std::string>{}, std::optional<std::string>{"old"}}) {
                     SCOPED_TRACE(std::string(test.Name) + (footer ? ", footer" : "") + ", " + plugin +
                                  (old ? ", over an old file" : ""));
                     const Run whole = RunJob(MakeJob(input, false), plugin, old);

@@ -13,9 +13,7 @@
 
 namespace {
 
-std::string Two(int n) {
-    return (n < 10 ? "0" : "") + std::to_string(n);
-}
+std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 // Bars with times in one of three forms, prices that vary.
 std::string Input(const std::string& form, int rows) {
@@ -27,13 +25,17 @@ std::string Input(const std::string& form, int rows) {
         const std::string hm = Two(i / 60 % 24) + ":" + Two(i % 60);
         if (form == "offsets") {
             // The clock moves from one offset to another, as at the end of summer time; the last bar in UTC.
-            csv += "2024-01-" + Two(day) + "T" + hm + ":00" + (i == rows - 1 ? "Z" : i < rows / 2 ? "+02:00" : "+01:00") + ",";
+            csv += "2024-01-" + Two(day) + "T" + hm + ":00" +
+                   (i == rows - 1  ? "Z"
+                    : i < rows / 2 ? "+02:00"
+                                   : "+01:00") +
+                   ",";
         } else if (form == "pair") {
             csv += "2024-01-" + Two(day) + "," + hm + ",";
         }
         const double open = 100 + (i % 97) * 0.01;
-        csv += std::to_string(open) + "," + std::to_string(open + 1.5) + "," + std::to_string(open - 1.25) + "," +
-               std::to_string(open + 0.3) + "\n";
+        csv += std::to_string(open) + "," + std::to_string(open + 1.5) + "," + std::to_string(open - 1.25) +
+               "," + std::to_string(open + 0.3) + "\n";
     }
     return csv;
 }
@@ -47,7 +49,8 @@ CPlotStore Plots(std::size_t bars) {
     for (std::size_t i = 0; i < bars; ++i) {
         every.Values.push_back(std::sqrt(static_cast<double>(i)) * (i % 2 == 0 ? 1 : -1e-300));
         every.Plotted.push_back(1);
-        gappy.Values.push_back(i % 7 == 0 ? std::numeric_limits<double>::quiet_NaN() : 1.0 / (1.0 + static_cast<double>(i)));
+        gappy.Values.push_back(i % 7 == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                          : 1.0 / (1.0 + static_cast<double>(i)));
         gappy.Plotted.push_back(i % 3 == 0 ? 1 : 0);
     }
     shorter.Values.assign(bars / 3, 0.1);
@@ -57,7 +60,8 @@ CPlotStore Plots(std::size_t bars) {
 
 std::string Table(const CsvBars& input, const CPlotStore& plots, const RowSplit& split) {
     std::string text;
-    FormatValueTable(input.Layout, input.Times, input.Bars, plots, split, [&](std::string_view piece) { text += piece; });
+    FormatValueTable(input.Layout, input.Times, input.Bars, plots, split,
+                     [&](std::string_view piece) { text += piece; });
     return text;
 }
 
@@ -68,9 +72,9 @@ TEST(ValueTableTest, ThreadsInSmallRangesWriteWhatOneThreadWrites) {
         ASSERT_EQ(read.Data.Bars.size(), 2000u);
         const CPlotStore plots = Plots(read.Data.Bars.size());
         const std::string alone = Table(read.Data, plots, RowSplit{});
-        ASSERT_EQ(alone.substr(0, alone.find('\n')),
-                  form == "none" ? "ASI,\"Mid, avg\",Short" : form == "pair" ? "Date,Time,ASI,\"Mid, avg\",Short"
-                                                                            : "Datetime,ASI,\"Mid, avg\",Short");
+        ASSERT_EQ(alone.substr(0, alone.find('\n')), form == "none"   ? "ASI,\"Mid, avg\",Short"
+                                                     : form == "pair" ? "Date,Time,ASI,\"Mid, avg\",Short"
+                                                                      : "Datetime,ASI,\"Mid, avg\",Short");
         ASSERT_NE(alone.find(",nan,"), std::string::npos);
         ASSERT_NE(alone.find(",,"), std::string::npos);
         if (form == "offsets") {
@@ -81,9 +85,11 @@ TEST(ValueTableTest, ThreadsInSmallRangesWriteWhatOneThreadWrites) {
         // A range of one row, ranges that do not divide the rows, one range, fewer ranges than threads.
         for (const std::size_t rangeRows : {1u, 7u, 333u, 2000u, 5000u}) {
             const RowSplit split{.Threads = 3, .MinRows = 0, .RangeRows = rangeRows};
-            EXPECT_EQ(Table(read.Data, plots, split), alone) << form << ", ranges of " << rangeRows << " rows";
+            EXPECT_EQ(Table(read.Data, plots, split), alone)
+                << form << ", ranges of " << rangeRows << " rows";
         }
-        EXPECT_EQ(Table(read.Data, plots, RowSplit{.Threads = 3, .MinRows = 0, .RangeBytes = 100}), alone) << form;
+        EXPECT_EQ(Table(read.Data, plots, RowSplit{.Threads = 3, .MinRows = 0, .RangeBytes = 100}), alone)
+            << form;
     }
 }
 
@@ -109,8 +115,10 @@ TEST(ValueTableTest, TheTableIsTheRowsOneByOne) {
             for (std::size_t i = 0; i < input.Bars.size(); ++i) {
                 AppendValueRow(rows, input.Layout, input.Times, ViewsOf(columns), i, input.Bars[i].Time);
             }
-            EXPECT_EQ(Table(input, plots, RowSplit{}), rows) << form << ", " << (*kept == 0 ? "every plot" : kept);
-            EXPECT_EQ(Table(input, plots, RowSplit{.Threads = 3, .MinRows = 0, .RangeRows = 333}), rows) << form;
+            EXPECT_EQ(Table(input, plots, RowSplit{}), rows)
+                << form << ", " << (*kept == 0 ? "every plot" : kept);
+            EXPECT_EQ(Table(input, plots, RowSplit{.Threads = 3, .MinRows = 0, .RangeRows = 333}), rows)
+                << form;
         }
     }
 }

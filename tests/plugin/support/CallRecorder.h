@@ -9,7 +9,7 @@
 
 struct RecordedCall {
     CHostCall Call;
-    std::string Text; // owned copy of Call.Text
+    std::string Text;  // owned copy of Call.Text
 };
 
 class CallRecorder : public CHostObserver {

@@ -18,7 +18,7 @@ Countdown& State() {
     return countdown;
 }
 
-} // namespace
+}  // namespace
 
 FailingAllocation::FailingAllocation(std::size_t successes) { State() = {true, false, successes}; }
 

@@ -7,8 +7,7 @@
 
 class LoadedPlugin {
 public:
-    explicit LoadedPlugin(const std::string& path = ASI_PLUGIN_PATH)
-        : Module(CPluginModule::Load(path)) {}
+    explicit LoadedPlugin(const std::string& path = ASI_PLUGIN_PATH) : Module(CPluginModule::Load(path)) {}
 
     void Execute(CQWBaseData* record) const { Module.Entry()(record); }
 

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-#define EXPECT_SAME_DOUBLE(actual, expected)                                                       \
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(actual)),                          \
-              std::bit_cast<std::uint64_t>(static_cast<double>(expected)))                        \
+#define EXPECT_SAME_DOUBLE(actual, expected)                                                                 \
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(actual)),                                     \
+              std::bit_cast<std::uint64_t>(static_cast<double>(expected)))                                   \
         << "actual " << (actual) << ", expected " << (expected)

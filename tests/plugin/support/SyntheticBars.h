@@ -16,11 +16,11 @@ inline std::vector<Ohlc> SyntheticBars(std::size_t count, std::uint64_t seed = 4
     std::vector<Ohlc> bars;
     int close = 10000;
     for (std::size_t i = 0; i < count; ++i) {
-        if (i % 29 == 27) { // doji: closes at its open
+        if (i % 29 == 27) {  // doji: closes at its open
             bars.push_back({close / 100.0, (close + 40) / 100.0, (close - 40) / 100.0, close / 100.0});
             continue;
         }
-        if (i % 29 == 28) { // flat, possibly gapping away
+        if (i % 29 == 28) {  // flat, possibly gapping away
             const double level = (close + (next(3) - 1) * 25) / 100.0;
             bars.push_back({level, level, level, level});
             close = static_cast<int>(level * 100 + 0.5);

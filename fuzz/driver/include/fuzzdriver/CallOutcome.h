@@ -10,13 +10,13 @@
 #include <vector>
 
 struct CallOutcome {
-    std::int32_t EntryCurBar = 0; // CurBar as the host left it before the call
-    std::int32_t BarCount = 0;    // bars of the primary stream when the call began
-    std::int32_t FirstBar = 0;    // the first bar the call is to compute
+    std::int32_t EntryCurBar = 0;  // CurBar as the host left it before the call
+    std::int32_t BarCount = 0;     // bars of the primary stream when the call began
+    std::int32_t FirstBar = 0;     // the first bar the call is to compute
 
     enum class End { Returned, HostStopped, LengthError, OtherException };
     End How = End::Returned;
-    std::string Exception; // what() of an unexpected exception
+    std::string Exception;  // what() of an unexpected exception
 
     // Bars whose PlotNumeric the host saw, in order, and how many BarCheckouts ran (the one that
     // stopped the run included).

@@ -17,17 +17,17 @@
 
 // How the record's DataStreams reach the bars.
 enum class StreamShape {
-    Primary,     // DataStreams points at the record's own Streams (the usual host)
-    External,    // DataStreams points at groups kept outside the record
-    NullStreams, // DataStreams is null
-    NoGroups,    // no group at all
-    NoStream,    // group 0 holds no stream record
+    Primary,      // DataStreams points at the record's own Streams (the usual host)
+    External,     // DataStreams points at groups kept outside the record
+    NullStreams,  // DataStreams is null
+    NoGroups,     // no group at all
+    NoStream,     // group 0 holds no stream record
 };
 
 enum class RegistryShape {
-    Empty,    // a fresh record: the plug-in's results can be checked against the reference pass
-    Hostile,  // arbitrary keys, slots and arrays left by some earlier host or plug-in
-    NearFull, // 32765 to 32768 arrays already present, so the slot limit is reached
+    Empty,     // a fresh record: the plug-in's results can be checked against the reference pass
+    Hostile,   // arbitrary keys, slots and arrays left by some earlier host or plug-in
+    NearFull,  // 32765 to 32768 arrays already present, so the slot limit is reached
 };
 
 struct PrefilledEntry {
@@ -41,29 +41,29 @@ struct CheckoutAction {
     std::size_t AtCheckout = 0;
     Kind What = Kind::MoveCurBar;
     std::int32_t CurBar = 0;      // MoveCurBar
-    std::vector<BarRecord> Bars; // AppendBars
+    std::vector<BarRecord> Bars;  // AppendBars
 };
 
 // Where the host leaves CurBar before an Execute call.
 enum class EntryBar {
-    Zero,     // recompute everything
-    Keep,     // whatever the previous call (or the host's checkout) left: the last bar again
-    Next,     // one past what the record holds: the usual resume after new bars arrived
-    BarCount, // the bar count: nothing to compute
-    Value,    // an arbitrary int32, negative and huge ones included
+    Zero,      // recompute everything
+    Keep,      // whatever the previous call (or the host's checkout) left: the last bar again
+    Next,      // one past what the record holds: the usual resume after new bars arrived
+    BarCount,  // the bar count: nothing to compute
+    Value,     // an arbitrary int32, negative and huge ones included
 };
 
 struct ScriptStep {
     enum class Kind {
         Execute,
-        AppendBars,  // the host appends bars between calls
-        FreshSeries, // the host clears the registry, the plots and the lookback bookkeeping
+        AppendBars,   // the host appends bars between calls
+        FreshSeries,  // the host clears the registry, the plots and the lookback bookkeeping
     };
     Kind What = Kind::Execute;
     EntryBar Entry = EntryBar::Zero;
     std::int32_t EntryValue = 0;
     std::vector<CheckoutAction> Checkouts;
-    std::vector<BarRecord> Bars; // AppendBars
+    std::vector<BarRecord> Bars;  // AppendBars
 };
 
 struct RecordCase {

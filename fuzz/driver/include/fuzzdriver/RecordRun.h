@@ -16,8 +16,6 @@
 using ExecuteEntry = std::function<void(CQWBaseData*)>;
 
 // One line per broken rule, each naming the step of the script; empty when every call kept them all.
-std::vector<std::string> RunRecordCase(const RecordCase& recordCase,
-                                       const ExecuteEntry& execute);
+std::vector<std::string> RunRecordCase(const RecordCase& recordCase, const ExecuteEntry& execute);
 
-std::vector<std::string> RunRecordInput(std::span<const std::uint8_t> bytes,
-                                        const ExecuteEntry& execute);
+std::vector<std::string> RunRecordInput(std::span<const std::uint8_t> bytes, const ExecuteEntry& execute);

@@ -49,8 +49,8 @@ struct RecordState {
 };
 
 inline RecordState Snapshot(const CQWBaseData& record) {
-    return RecordState{record.CurBar, record.BarsBackDeficit, record.BarsBackExceeded,
-                       record.SeriesIndex, ArraysSnapshot(record.SeriesData)};
+    return RecordState{record.CurBar, record.BarsBackDeficit, record.BarsBackExceeded, record.SeriesIndex,
+                       ArraysSnapshot(record.SeriesData)};
 }
 
 // Bit for bit, except that any two NaNs count as the same: their payloads are not part of the results.

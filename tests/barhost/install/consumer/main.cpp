@@ -30,7 +30,7 @@ std::vector<BarRecord> ReadBars(const char* path) {
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string field;
-        std::getline(fields, field, ',');   // the date
+        std::getline(fields, field, ',');  // the date
         double price[4] = {};
         for (double& value : price) {
             std::getline(fields, field, ',');
@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
     record.CurBar = 0;
     execute(&record);
     if (counter.Plots != static_cast<int>(bars.size())) {
-        std::fprintf(stderr, "%s called %d times, not %zu\n", std::string(HostOpName(CHostOp::PlotNumeric)).c_str(),
-                     counter.Plots, bars.size());
+        std::fprintf(stderr, "%s called %d times, not %zu\n",
+                     std::string(HostOpName(CHostOp::PlotNumeric)).c_str(), counter.Plots, bars.size());
         return 1;
     }
     for (const double value : record.Plots.at("ASI").Values) {
