@@ -294,8 +294,13 @@ Options:
                         bars after it are computed again and their rows written again (a row
                         whose time is not after the row before it replaces the rows from that
                         time on). A late row whose time no bar has is skipped, with a warning.
-                        An existing -o FILE is emptied when the first rows are ready and then
-                        gets every row as it comes (in place: not all-or-nothing)
+                        Standard output, a pipe and -o FILE get the rows as they come, and
+                        their reader keeps the last version of each: a row whose time is not
+                        after the row before it replaces the rows from that time on, and a
+                        header row written again (a followed file replaced by one that does not
+                        continue it) replaces everything before it. An existing -o FILE is
+                        emptied when the first rows are ready and written in place as they
+                        come; when the follow ends it holds each bar once, in order
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
