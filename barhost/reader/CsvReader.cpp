@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 
-std::string FormatCsvError(std::string_view source, const CsvError& error) {
-    return std::string(source) + ":" + std::to_string(error.Line) + ":" + std::to_string(error.Column) +
-           ": " + error.Reason;
-}
-
 std::size_t CountLines(const std::vector<CsvLineRange>& ranges) {
     std::size_t count = 0;
     for (const CsvLineRange& range : ranges) {
@@ -38,6 +33,46 @@ std::string FormatLineRanges(const std::vector<CsvLineRange>& ranges, std::size_
         text += " and " + std::to_string(more) + " more";
     }
     return text;
+}
+
+CsvReason SkippedRowsNote(const std::vector<CsvLineRange>& lines) {
+    const std::size_t count = CountLines(lines);
+    return CsvReason(CsvReasonCode::RowsSkipped)
+        .Say("skipped ")
+        .Say(count)
+        .Say(count == 1 ? " row" : " rows")
+        .Say(" with missing prices: line")
+        .Say(count == 1 ? " " : "s ")
+        .Say(FormatLineRanges(lines));
+}
+
+CsvReason SuspiciousBarsNote(const std::vector<CsvLineRange>& lines) {
+    const std::size_t count = CountLines(lines);
+    return CsvReason(CsvReasonCode::BarsSuspicious)
+        .Say(count)
+        .Say(std::string(count == 1 ? " bar looks" : " bars look") +
+             " wrong (a high below the low, an open or close outside them, every price zero, or prices five "
+             "times above or below the bars on both sides) and " +
+             (count == 1 ? "is" : "are") + " computed as " + (count == 1 ? "it is" : "they are") + ": line" +
+             (count == 1 ? " " : "s ") + FormatLineRanges(lines, 5));
+}
+
+CsvReason NewestFirstNote() {
+    return CsvReason(CsvReasonCode::NewestFirst).Say("the rows run newest first; read them oldest first");
+}
+
+std::vector<CsvReason> ReadingNotes(const CsvBars& bars) {
+    std::vector<CsvReason> notes = bars.Notes;
+    if (bars.WasNewestFirst) {
+        notes.push_back(NewestFirstNote());
+    }
+    if (!bars.SkippedLines.empty()) {
+        notes.push_back(SkippedRowsNote(bars.SkippedLines));
+    }
+    if (!bars.SuspiciousLines.empty()) {
+        notes.push_back(SuspiciousBarsNote(bars.SuspiciousLines));
+    }
+    return notes;
 }
 
 namespace {
@@ -189,5 +224,5 @@ const CsvLayout& CsvBarStream::Layout() const { return decoder_->Layout(); }
 const TimeColumn& CsvBarStream::Times() const { return decoder_->Times(); }
 const std::vector<CsvLineRange>& CsvBarStream::SkippedLines() const { return decoder_->SkippedLines(); }
 const std::vector<CsvLineRange>& CsvBarStream::SuspiciousLines() const { return decoder_->SuspiciousLines(); }
-const std::vector<std::string>& CsvBarStream::Notes() const { return decoder_->Notes(); }
+const std::vector<CsvReason>& CsvBarStream::Notes() const { return decoder_->Notes(); }
 std::size_t CsvBarStream::BarCount() const { return decoder_->BarCount(); }
