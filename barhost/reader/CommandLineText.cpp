@@ -21,7 +21,8 @@ std::string ShellWord(std::string_view value) {
     if (plain && (value == "," || value.find(',') == std::string_view::npos)) {
         return std::string(value);
     }
-    const bool list = value.find(',') != std::string_view::npos && value.find_first_of("\"$`\\!") == std::string_view::npos;
+    const bool list =
+        value.find(',') != std::string_view::npos && value.find_first_of("\"$`\\!") == std::string_view::npos;
     if (!list && value.find('\'') == std::string_view::npos) {
         return "'" + std::string(value) + "'";
     }
@@ -62,10 +63,12 @@ std::string Typed(const OptionSetting& setting) {
     return name + " " + (setting.Placeholder ? value : ShellWord(value));
 }
 
+// "a, b or c"; with a last of ",", "a,b,c".
 std::string Join(const std::vector<std::string>& words, std::string_view last) {
+    const std::string_view between = last == "," ? "," : ", ";
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        text += i == 0 ? "" : i + 1 == words.size() ? std::string(last) : ", ";
+        text += i == 0 ? "" : i + 1 == words.size() ? last : between;
         text += words[i];
     }
     return text;
@@ -91,13 +94,20 @@ std::string CommandLineMention(const OptionMention& mention) {
         std::string without;
         for (const OptionSetting& setting : settings) {
             std::string& list = setting.Off ? without : given;
-            list += (list.empty() ? "" : " ") + (setting.Off ? std::string(RuleOf(setting.Option).CommandLine)
-                                                             : Typed(setting));
+            list += (list.empty() ? "" : " ") +
+                    (setting.Off ? std::string(RuleOf(setting.Option).CommandLine) : Typed(setting));
         }
         return (given.empty() ? "" : "with " + given) + (given.empty() || without.empty() ? "" : " and ") +
                (without.empty() ? "" : "without " + without);
     }
     case Form::Given: return "'" + settings.front().Value + "'";
+    case Form::Value: {
+        std::vector<std::string> values;
+        for (const OptionSetting& setting : settings) {
+            values.push_back(ValueText(setting));
+        }
+        return Join(values, ",");
+    }
     case Form::Help: return "barhost --help";
     }
     return {};

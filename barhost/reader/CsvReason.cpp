@@ -4,18 +4,18 @@
 
 std::string_view CodeName(CsvReasonCode code) {
     static constexpr std::string_view names[] = {
-        "not_text",           "not_utf8",          "gzip_damaged",     "gzip_cut",
-        "quote_misplaced",    "quote_unclosed",    "line_too_long",    "field_count",
-        "empty_input",        "no_header",         "header_below",     "header_given_unread",
-        "header_twice",       "wrong_delimiter",   "separator_line_other", "skip_lines_past_end",
-        "missing_columns",    "column_not_found",  "column_twice",     "column_for_two",
-        "missing_price",      "not_a_number",      "missing_time",     "not_a_time",
-        "ambiguous_date",     "repeated_time",     "time_out_of_order", "time_out_of_range", "row_after_footer",
-        "no_bars",            "too_many_bars",     "piece_apart",      "option_value",
-        "option_conflict",    "separator_picked",  "separator_line",   "header_not_utf8",
-        "close_chosen",       "no_time_column",    "header_repeated",  "footer",
-        "dates_settled",      "newest_first",      "rows_skipped",     "bars_suspicious",
-        "flat_prices",
+        "not_text",         "not_utf8",         "gzip_damaged",         "gzip_cut",
+        "quote_misplaced",  "quote_unclosed",   "line_too_long",        "field_count",
+        "empty_input",      "no_header",        "header_below",         "header_given_unread",
+        "header_twice",     "wrong_delimiter",  "separator_line_other", "skip_lines_past_end",
+        "missing_columns",  "column_not_found", "column_twice",         "column_for_two",
+        "missing_price",    "not_a_number",     "missing_time",         "not_a_time",
+        "ambiguous_date",   "repeated_time",    "time_out_of_order",    "time_out_of_range",
+        "row_after_footer", "no_bars",          "too_many_bars",        "piece_apart",
+        "option_value",     "option_conflict",  "separator_picked",     "separator_line",
+        "header_not_utf8",  "close_chosen",     "no_time_column",       "header_repeated",
+        "footer",           "dates_settled",    "newest_first",         "rows_skipped",
+        "bars_suspicious",  "flat_prices",
     };
     static_assert(std::size(names) == CsvReasonCodeCount, "a name for every code");
     return names[static_cast<std::size_t>(code)];

@@ -116,6 +116,7 @@ struct OptionMention {
         OneOf,  // one of the values of one option: --epoch s, ms or us; epoch='s', 'ms' or 'us'
         With,   // the settings that would read it: with --decimal-comma --thousands .
         Given,  // the value the user gave, as the user gave it: '-1'; -1
+        Value,  // a value of the option, as it is written: time=NAME,close=NAME; {'time': NAME, 'close': NAME}
         Help,   // where the front-end lists the forms of times it reads (no setting)
     };
     Form Shape = Form::Name;

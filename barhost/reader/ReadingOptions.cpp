@@ -209,9 +209,17 @@ OptionProblem Columns(ColumnNames& names, std::string_view text) {
         const std::string_view item = TrimBlanks(text.substr(itemStart, at - itemStart));
         if (!hasKey || value.empty() ||
             ColumnOf(given, NormalName(text.substr(itemStart, equals - itemStart))) == nullptr) {
-            return Wants(ReadingOption::Columns,
-                         "time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them)",
-                         item.ends_with(',') ? item.substr(0, item.size() - 1) : item);
+            OptionMention form{OptionMention::Form::Value, {}};
+            for (const char* column : {"time", "open", "high", "low", "close"}) {
+                form.Settings.push_back(OptionSetting::ColumnName(column, "NAME", true));
+            }
+            return CsvReason(CsvReasonCode::OptionValue)
+                .Name(ReadingOption::Columns)
+                .Say(" wants ")
+                .Mention(std::move(form))
+                .Say(" (any of them), not ")
+                .Given(ReadingOption::Columns,
+                       Text(item.ends_with(',') ? item.substr(0, item.size() - 1) : item));
         }
         if (auto problem = SetColumnName(given, text.substr(itemStart, equals - itemStart), value)) {
             return problem;

@@ -27,12 +27,15 @@ std::string Literal(const OptionSetting& setting) {
         return "True";
     }
     if (setting.Option == ReadingOption::Columns && !setting.Column.empty()) {
-        return "{" + Repr(setting.Column) + ": " + (setting.Placeholder ? setting.Value : Repr(setting.Value)) + "}";
+        return "{" + Repr(setting.Column) + ": " +
+               (setting.Placeholder ? setting.Value : Repr(setting.Value)) + "}";
     }
     return rule.Kind == OptionKind::Count || setting.Placeholder ? setting.Value : Repr(setting.Value);
 }
 
-std::string Keyword(const OptionSetting& setting) { return std::string(RuleOf(setting.Option).Keyword) + "="; }
+std::string Keyword(const OptionSetting& setting) {
+    return std::string(RuleOf(setting.Option).Keyword) + "=";
+}
 
 std::string KeywordMention(const OptionMention& mention) {
     using Form = OptionMention::Form;
@@ -55,6 +58,16 @@ std::string KeywordMention(const OptionMention& mention) {
         return text;
     }
     case Form::Given: return Literal(settings.front());
+    case Form::Value: {
+        // Columns: one dict of them all.
+        std::string text;
+        for (const OptionSetting& setting : settings) {
+            const std::string literal = Literal(setting);
+            const bool inDict = !setting.Column.empty();
+            text += (text.empty() ? "" : ", ") + (inDict ? literal.substr(1, literal.size() - 2) : literal);
+        }
+        return settings.front().Column.empty() ? text : "{" + text + "}";
+    }
     case Form::Help: return "help(asi.read_bars)";
     }
     return {};
