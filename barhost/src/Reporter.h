@@ -6,7 +6,9 @@
 #include <reader/CsvReader.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Reporter {
@@ -18,6 +20,9 @@ public:
     void Say(const std::string& text);
     // "barhost: text", for a line written elsewhere (by a crash handler).
     static std::string Prefixed(const std::string& text);
+    // A name (a path as given) as messages show it: a line break, a tab or another control
+    // character escaped (\n, \t, \x1B), so that a message stays one line that says the name.
+    static std::string Shown(std::string_view name);
     // Text as it is (a block of lines such as the timings).
     void Write(const std::string& text);
 
@@ -26,9 +31,7 @@ public:
     // Bars whose prices contradict each other (high below low, open or close outside them).
     void Suspicious(const std::string& name, const std::vector<CsvLineRange>& lines);
     // What the reader noticed besides the bars (a separator picked, a footer, no time column).
-    void Notes(const std::string& name, const std::vector<std::string>& notes);
-    // The rows ran newest first and were read oldest first.
-    void Reversed(const std::string& name);
+    void Notes(const std::string& name, std::span<const CsvReason> notes);
     // All of the above that a whole input read gives.
     void ReadWhole(const std::string& name, const CsvBars& input);
     // The values of bars bars went to the file at path.
