@@ -1,5 +1,7 @@
 #include "src/Options.h"
 
+#include "src/ChartFormat.h"
+
 #include <text/Utf8.h>
 
 #include <charconv>
@@ -242,6 +244,10 @@ std::optional<std::string> CheckCombination(const Options& options) {
     if (options.Chart && *options.Chart == "-") {
         return "--chart needs a file name; standard output takes the values";
     }
+    if (options.Chart && !ChartFormatNamed(*options.Chart)) {
+        return "--chart writes an SVG picture (FILE.svg) or an interactive page (FILE.html), not '" +
+               *options.Chart + "'";
+    }
     if (options.Csv.DecimalComma && options.Csv.Thousands == ',') {
         return "--decimal-comma and --thousands , cannot both take the comma";
     }
@@ -361,7 +367,7 @@ Options:
                         so); a device or a pipe is written directly. No output may be an input.
       --chart FILE.svg  also draw the bars as candlesticks with the plotted series below; a
                         FILE.html (or .htm) is an interactive page instead, one file that opens
-                        in a browser from disk
+                        in a browser from disk (no other kind: .png is refused)
       --plugin PATH     load this plug-in file instead of the default ASI plug-in
       --skip-invalid    drop rows whose prices are missing (empty, null, N/A, #N/A, -, NaN)
                         instead of failing; stderr tells how many and which lines
@@ -396,6 +402,7 @@ Options:
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
       --html-charts     with --out-dir: also write DIR/NAME-asi.html, the interactive chart
+                        (one kind of chart a run: --charts or --html-charts)
   -j, --jobs N          threads: inputs computed at once with --out-dir (one thread each), or
                         those a single input formats its values on (default: one per core)
       --timings         print to stderr how long reading, computing and writing took

@@ -18,6 +18,21 @@ std::string PrintedFault(const StdoutTrap::Caught& printed) {
            " bytes to standard output, where the values go: " + Quoted(printed.Start);
 }
 
+// A plug-in's exception message as one line of a readable length: line breaks escaped, and a long
+// one cut (at a character's start) with its length said.
+std::string ExceptionText(std::string_view what) {
+    constexpr std::size_t Most = 400;
+    if (what.size() <= Most) {
+        return Reporter::Shown(what);
+    }
+    std::size_t cut = Most;
+    while (cut > 0 && (static_cast<unsigned char>(what[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return Reporter::Shown(what.substr(0, cut)) + "... (" + std::to_string(what.size()) +
+           " bytes in all, the rest not shown)";
+}
+
 }  // namespace
 
 std::optional<CPluginModule> LoadPlugin(const std::string& path, Reporter& reporter) {
@@ -50,7 +65,7 @@ bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t f
     } catch (const std::bad_alloc&) {
         fault = "out of memory";
     } catch (const std::exception& error) {
-        fault = error.what();
+        fault = ExceptionText(error.what());
     } catch (...) {
         fault = "it threw an exception that is not a std::exception";
     }

@@ -86,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"ThrowsAnInt", ThrowsIntPluginPath(), Header + Good, 3, Failed,
               ": it threw an exception that is not a std::exception"},
         Fault{"ThrowsAStdException", TestPluginPath(), WithClose(13), 3, Failed, ": a close of 13 on bar 2"},
+        Fault{"ThrowsAMessageOfAMebibyte", TestPluginPath(), WithClose(14), 3, Failed,
+              ": " + std::string(63, 'x') + "\\n" + std::string(63, 'x') + "\\n" + std::string(63, 'x') +
+                  "\\n" + std::string(63, 'x') + "\\n" + std::string(63, 'x') + "\\n" + std::string(63, 'x') +
+                  "\\n" + std::string(16, 'x') + "... (1048576 bytes in all, the rest not shown)"},
         Fault{"Aborts", CrashingPluginPath(), WithClose(201), 3, Crashed, Aborted},
         Fault{"FailsAnAssertion", CrashingPluginPath(), WithClose(202), 3, Crashed, Aborted, 2},
         Fault{"Terminates", CrashingPluginPath(), WithClose(203), 3, Crashed, Aborted, 2},
