@@ -21,8 +21,6 @@ Job BaseJob(const Options& options, const std::string& input) {
     job.Input = input;
     job.Name = DisplayName(input);
     job.Csv = options.Csv;
-    job.Csv.SkipInvalid = options.SkipInvalid;
-    job.Csv.Header = options.Header;
     job.Timings = options.Timings;
     job.Quiet = options.Quiet;
     return job;
