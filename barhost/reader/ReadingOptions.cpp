@@ -113,7 +113,8 @@ OptionProblem Epoch(CsvReadOptions& options, std::string_view value) {
             return std::nullopt;
         }
     }
-    return "--epoch wants s, ms, us or ns (seconds, milli-, micro- or nanoseconds), not '" + Text(value) + "'";
+    return "--epoch wants s, ms, us or ns (seconds, milli-, micro- or nanoseconds), not '" + Text(value) +
+           "'";
 }
 
 // One NAME of --columns: up to the next comma, or in double quotes, where a comma is text and a
@@ -158,8 +159,11 @@ OptionProblem ColumnValue(std::string_view text, std::size_t& at, std::string& v
 
 // The name given for a column key (time, open, high, low, close); null for another key.
 std::string* ColumnOf(ColumnNames& names, std::string_view normalKey) {
-    const std::pair<std::string_view, std::string*> keys[] = {
-        {"time", &names.Time}, {"open", &names.Open}, {"high", &names.High}, {"low", &names.Low}, {"close", &names.Close}};
+    const std::pair<std::string_view, std::string*> keys[] = {{"time", &names.Time},
+                                                              {"open", &names.Open},
+                                                              {"high", &names.High},
+                                                              {"low", &names.Low},
+                                                              {"close", &names.Close}};
     for (const auto& [key, name] : keys) {
         if (key == normalKey) {
             return name;
@@ -188,7 +192,8 @@ OptionProblem Columns(ColumnNames& names, std::string_view text) {
             at = std::min(comma, text.size()) + (comma == std::string_view::npos ? 0 : 1);
         }
         const std::string_view item = TrimBlanks(text.substr(itemStart, at - itemStart));
-        if (!hasKey || value.empty() || ColumnOf(given, NormalName(text.substr(itemStart, equals - itemStart))) == nullptr) {
+        if (!hasKey || value.empty() ||
+            ColumnOf(given, NormalName(text.substr(itemStart, equals - itemStart))) == nullptr) {
             return "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not '" +
                    std::string(item.ends_with(',') ? item.substr(0, item.size() - 1) : item) + "'";
         }

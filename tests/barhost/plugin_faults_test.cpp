@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"ThrowsAnInt", ThrowsIntPluginPath(), Header + Good, 3, Failed,
               ": it threw an exception that is not a std::exception"},
         Fault{"ThrowsAStdException", TestPluginPath(), WithClose(13), 3, Failed, ": a close of 13 on bar 2"},
-        Fault{"ThrowsAMessageOfAMebibyte", TestPluginPath(), WithClose(14), 3, Failed,
+        Fault{"ThrowsAMessageOfAMebibyte", TestPluginPath(), WithClose(1313), 3, Failed,
               ": " + std::string(63, 'x') + "\\n" + std::string(63, 'x') + "\\n" + std::string(63, 'x') +
                   "\\n" + std::string(63, 'x') + "\\n" + std::string(63, 'x') + "\\n" + std::string(63, 'x') +
                   "\\n" + std::string(16, 'x') + "... (1048576 bytes in all, the rest not shown)"},

@@ -3,7 +3,7 @@
 //   "Close": the bar's close; NaN on bar 1
 //   "Even":  the bar's open, on even bars only
 //   "Mid, avg": (high + low) / 2
-// A bar whose close is 13 makes Execute throw; one whose close is 14 throws a message of 1 MiB, in
+// A bar whose close is 13 makes Execute throw; one whose close is 1313 throws a message of 1 MiB, in
 // lines.
 #include "EachBar.h"
 
@@ -21,7 +21,7 @@ PLUGIN_ENTRY void Execute(CQWBaseData* data) {
         if (close == 13.0) {
             throw std::runtime_error("a close of 13 on bar " + std::to_string(bar));
         }
-        if (close == 14.0) {
+        if (close == 1313.0) {
             std::string text(std::size_t{1} << 20, 'x');
             for (std::size_t at = 63; at < text.size(); at += 64) {
                 text[at] = '\n';
