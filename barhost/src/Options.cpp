@@ -224,6 +224,26 @@ std::vector<std::string_view> OptionNames() {
     return names;
 }
 
+namespace {
+
+// How an output file is replaced, in the words of each system: Windows files have no mode or owner
+// that barhost keeps.
+#ifdef _WIN32
+constexpr std::string_view OutputRule =
+    R"(                        output). A file is replaced whole or not at all, where a symbolic link
+                        leads, keeping its hidden attribute and hard links (one with other links,
+                        or in a folder barhost may not write, is written in place, and stderr
+                        says so); a read-only file is refused. No output may be an input.)";
+#else
+constexpr std::string_view OutputRule =
+    R"(                        output). A file is replaced whole or not at all, where a symbolic link
+                        leads, keeping its mode, owner and hard links (one with other links, or
+                        in a folder barhost may not write, is written in place, and stderr says
+                        so); a device or a pipe is written directly. No output may be an input.)";
+#endif
+
+}  // namespace
+
 std::string UsageText() {
     return R"(Usage: barhost [OPTIONS] INPUT.csv|-
        barhost [OPTIONS] --out-dir DIR INPUT.csv...
@@ -270,10 +290,8 @@ back to the same double; "nan" for NaN; empty where nothing was plotted.
 
 Options:
   -o, --output FILE     write the values to FILE instead of standard output (- is standard
-                        output). A file is replaced whole or not at all, where a symbolic link
-                        leads, keeping its mode, owner and hard links (one with other links, or
-                        in a folder barhost may not write, is written in place, and stderr says
-                        so); a device or a pipe is written directly. No output may be an input.
+)" + std::string(OutputRule) +
+           R"(
       --chart FILE.svg  also draw the bars as candlesticks with the plotted series below; a
                         FILE.html (or .htm) is an interactive page instead, one file that opens
                         in a browser from disk (no other kind: .png is refused)

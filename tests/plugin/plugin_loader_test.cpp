@@ -126,5 +126,6 @@ TEST(PluginLoader, NamesAMissingLibraryThePluginNeeds) {
         EXPECT_NE(message.find(missing), std::string::npos) << message;
 #endif
     }
-    std::filesystem::remove_all(folder);
+    std::error_code ignored;  // Windows may hold the file a moment longer
+    std::filesystem::remove_all(folder, ignored);
 }
