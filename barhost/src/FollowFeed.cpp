@@ -11,9 +11,9 @@
 namespace {
 
 constexpr int PollMs = 200;
-// Bars a pipe's reader parses ahead of those computed, at most: a few tens of mebibytes of bars and
-// of their rows' text.
-constexpr std::size_t MaxPendingBars = std::size_t{1} << 18;
+// Reads a pipe's reader parses ahead of the bars computed, at most: each at most a mebibyte of text,
+// so a few tens of mebibytes of bars and of their rows' text.
+constexpr std::size_t PiecesAhead = 8;
 
 // A live feed re-sends the bar still forming, and may send a late correction of an earlier one.
 CsvReadOptions StreamOptions(const Job& job) {
@@ -171,7 +171,7 @@ FollowFeed::End FollowFeed::FollowFile(const StopSignals& signals, Consumer& con
 // Standard input or a pipe, to its end: read and parsed on a thread of its own while the bars
 // parsed before are computed and written, all of them at once.
 FollowFeed::End FollowFeed::ReadPipe(const StopSignals& signals, Consumer& consumer) {
-    ReadAhead ahead(*input_, stream_, streamMutex_, signals, MaxPendingBars);
+    ReadAhead ahead(*input_, stream_, streamMutex_, signals, PiecesAhead);
     // From here on until the thread has stopped, the stream is read holding streamMutex_.
     const auto stopped = [&] {
         ahead.Stop();

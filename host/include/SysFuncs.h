@@ -2,14 +2,15 @@
 //
 //   BarRecord.h       bars and data streams (host-owned)
 //   CQWBaseData.h     the base-data record handed to Execute
-//   KeyCompare.h      the order of the series registry, and key equality
-//   HasElement.h      the bounds test of the record's signed indexes
+//   SeriesIndex.h     the series registry's type and the order of its keys
 //   PrimaryStream.h   the stream whose bars Execute computes
 //   PluginEntry.h     the signature of the exported Execute
 //   SysFuncsExport.h  how the library's classes and a plug-in's entry point are exported
 //   RecordRewind.h    what a host does to the record before it evaluates bars again
 //   HostObserver.h    watching host operations and acting at the end of each bar
 //   this header       the function object through which a plug-in reaches the host
+//   detail/           internals the headers above and the plug-in's runtime share (the registry's
+//                     comparator, the bounds test of the record's signed indexes); not contract
 //
 // The record holds standard containers that the host and the plug-in both fill and free, and the
 // function object is a C++ class: a host, this library and every plug-in must be built with the same

@@ -7,13 +7,12 @@ from concurrent.futures import ThreadPoolExecutor
 from typing import Any, Mapping
 
 from . import _asi, _plugin
-from ._columns import frame_prices
-from ._compute import _is_frame
+from ._compute import _is_frame, frame_bars, frame_series
 from ._prices import price_arrays
 
 
 def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[str, str] | None = None,
-                 plugin: str | os.PathLike[str] | None = None) -> Any:
+                 time: Any = None, plugin: str | os.PathLike[str] | None = None) -> Any:
     """``asi.compute`` of many symbols, on a pool of ``threads`` threads (default: one per core).
 
     ``symbols`` is a dict or a list whose items are each a DataFrame or a tuple (open, high, low,
@@ -22,6 +21,10 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
     frame, a numpy array for arrays). Every input is checked before anything is computed; an error
     names the key or position at fault. The GIL is released while the plug-in computes, so the
     threads compute at once.
+
+    A frame is computed in the order of its time, as ``asi.compute`` computes it (``time=`` as
+    there): newest first is computed oldest first with a warning naming the symbol, a time out of
+    order is refused; tuples of arrays are taken in their order.
     """
     if isinstance(symbols, Mapping):
         keys = list(symbols.keys())
@@ -40,9 +43,11 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
     for position, item in enumerate(items):
         try:
             if _is_frame(item):
-                inputs.append((item, frame_prices(item, columns)))
+                prices, falling = frame_bars(item, columns, time, f"compute_many: {_where(keys, position)}",
+                                             stacklevel=2)
+                inputs.append((item, prices, falling))
             elif isinstance(item, (tuple, list)) and len(item) == 4:
-                inputs.append((None, price_arrays(*item)))
+                inputs.append((None, price_arrays(*item), False))
             else:
                 raise TypeError(f"a DataFrame or a tuple (open, high, low, close), not {type(item).__name__}")
         except (TypeError, ValueError, KeyError) as error:
@@ -50,15 +55,12 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
             raise type(error)(f"compute_many: {_where(keys, position)}: {message}") from None
 
     def one(position: int) -> Any:
-        frame, arrays = inputs[position]
+        frame, arrays, falling = inputs[position]
         try:
             values = _asi.compute(loaded, *arrays)
         except _asi.PluginError as error:
             raise _asi.PluginError(f"compute_many: {_where(keys, position)}: {error}") from None
-        if frame is None:
-            return values
-        import pandas as pd
-        return pd.Series(values, index=frame.index, name="ASI")
+        return values if frame is None else frame_series(frame, values, falling)
 
     with ThreadPoolExecutor(max_workers=threads or os.cpu_count() or 1) as pool:
         results = list(pool.map(one, range(len(inputs))))

@@ -4,6 +4,7 @@ import os
 import shutil
 import subprocess
 import sys
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -154,5 +155,105 @@ def test_import_from_any_folder(tmp_path):
 
 def test_help_reads_on_its_own():
     text = asi.compute.__doc__
-    for words in ("compute(frame, columns=None)", "NaN", "plugin", "PluginError", "Example"):
+    for words in ("compute(frame, columns=None, time=None)", "newest first", "NaN", "plugin", "PluginError", "Example"):
         assert words in text
+
+
+SAMPLE = asi.read_bars(DATA_FILES[-1]).iloc[:40]
+RISING = asi.compute(SAMPLE)
+TIME_ORDERS = [
+    # what, frame, arguments, the rows of SAMPLE whose values the result holds, in its order (None: the
+    # frame's own), whether the rows ran newest first
+    ("rising", SAMPLE, {}, None, False),
+    ("newest first", SAMPLE.iloc[::-1], {}, slice(None, None, -1), True),
+    ("newest first, sorted descending", SAMPLE.sort_index(ascending=False), {}, slice(None, None, -1), True),
+    ("a time column", SAMPLE.reset_index(), {}, None, False),
+    ("a time column, newest first", SAMPLE.reset_index().iloc[::-1], {}, slice(None, None, -1), True),
+    ("a time level of a MultiIndex, newest first", SAMPLE.assign(s="A").set_index("s", append=True).iloc[::-1], {},
+     slice(None, None, -1), True),
+    ("a tz-aware time, newest first", SAMPLE.tz_localize("UTC").iloc[::-1], {}, slice(None, None, -1), True),
+    ("time= names an integer column", SAMPLE.iloc[::-1].reset_index(drop=True).assign(n=np.arange(40)[::-1]),
+     {"time": "n"}, slice(None, None, -1), True),
+    ("one bar", SAMPLE.iloc[:1], {}, slice(0, 1), False),
+]
+
+
+@pytest.mark.parametrize("what, frame, arguments, rows, newest_first", TIME_ORDERS, ids=[c[0] for c in TIME_ORDERS])
+def test_a_frame_is_computed_in_time_order_and_answered_on_its_own_rows(what, frame, arguments, rows, newest_first):
+    expected = RISING.to_numpy() if rows is None else RISING.to_numpy()[rows]
+    for run in ("compute", "compute_many"):
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            series = (asi.compute(frame, **arguments) if run == "compute"
+                      else asi.compute_many({"X": frame}, **arguments)["X"])
+        assert series.index.equals(frame.index) and same_bits(series, expected), run
+        said = [str(warning.message) for warning in caught]
+        if newest_first:
+            assert len(said) == 1 and "the rows run newest first" in said[0] and "computed oldest first" in said[0]
+            assert ("compute_many: symbol 'X'" if run == "compute_many" else "asi.compute") in said[0]
+        else:
+            assert said == []
+
+
+def test_a_frame_with_no_time_is_taken_in_its_rows_order():
+    reversed_rows = SAMPLE.iloc[::-1].reset_index(drop=True)
+    expected = asi.compute(*(reversed_rows[name].to_numpy() for name in ("Open", "High", "Low", "Close")))
+    assert same_bits(asi.compute(reversed_rows), expected)
+    # time=False takes the rows' order even where the frame has a time.
+    assert same_bits(asi.compute(SAMPLE.iloc[::-1], time=False), expected)
+
+
+def swapped(frame, a, b):
+    order = list(range(len(frame)))
+    order[a], order[b] = order[b], order[a]
+    return frame.iloc[order]
+
+
+OUT_OF_ORDER = [
+    # what, frame, arguments, words of the ValueError
+    ("two rows swapped", swapped(SAMPLE, 5, 6), {},
+     r"time out of order in index 'Date': 1985-01-09 00:00:00 of row 6 \(frame.iloc\[6\]\) is earlier than "
+     r"1985-01-10 00:00:00 of row 5; times must rise .*frame.sort_index\(\)"),
+    ("newest first, two rows swapped", swapped(SAMPLE.iloc[::-1], 20, 21), {},
+     r"of row 21 \(frame.iloc\[21\]\) is later than .* of row 20, but the rows before run newest first"),
+    ("scrambled", SAMPLE.sample(frac=1.0, random_state=2), {}, r"time out of order in index 'Date'"),
+    ("a repeated time", SAMPLE.iloc[[0, 1, 2, 2, 3]], {},
+     r"time 1985-01-04 00:00:00 of row 3 \(frame.iloc\[3\]\) repeats the time of row 2 in index 'Date'"),
+    ("a missing time", SAMPLE.reset_index().assign(Date=lambda f: f.Date.where(f.index != 7)), {},
+     r"row 7 \(frame.iloc\[7\]\) has no time in column 'Date'"),
+    ("a column out of order", swapped(SAMPLE.reset_index(), 1, 2), {},
+     r"in column 'Date'.*frame.sort_values\('Date'\)"),
+    ("two datetime columns", SAMPLE.reset_index().assign(Paid=SAMPLE.index), {},
+     r"several datetime columns \('Date', 'Paid'\): name the one that orders the bars with time="),
+]
+
+
+@pytest.mark.parametrize("what, frame, arguments, words", OUT_OF_ORDER, ids=[c[0] for c in OUT_OF_ORDER])
+def test_a_time_out_of_order_is_refused_naming_the_row(what, frame, arguments, words):
+    with pytest.raises(ValueError, match=words):
+        asi.compute(frame, **arguments)
+    with pytest.raises(ValueError, match=words) as raised:
+        asi.compute_many({"X": frame}, **arguments)
+    assert str(raised.value).startswith("compute_many: symbol 'X': ")
+
+
+@pytest.mark.parametrize("arguments, error, words", [
+    ({"time": "When"}, KeyError, r"time='When' names neither a column \(Open, High, Low, Close\) nor an index level"),
+    ({"time": True}, TypeError, "time= takes a column or index level name, or False"),
+])
+def test_bad_time_argument(arguments, error, words):
+    with pytest.raises(error, match=words):
+        asi.compute(SAMPLE, **arguments)
+    with pytest.raises(TypeError, match="time= is for a DataFrame"):
+        asi.compute([1.0], [1.0], [1.0], [1.0], time="Date")
+
+
+def test_the_readme_examples_without_dask_run_as_written(monkeypatch):
+    from conftest import SOURCE_DIR, readme_blocks
+    monkeypatch.chdir(SOURCE_DIR)
+    blocks = [block for block in readme_blocks("python") if "dask" not in block and "Client" not in block]
+    assert blocks
+    for block in blocks:
+        namespace = {"__name__": "readme"}
+        exec(compile(block, "python/README.md", "exec"), namespace)
+    assert same_bits(namespace["values"], golden_values(SOURCE_DIR / "data" / "ttrc.csv"))
