@@ -42,6 +42,18 @@ Problem Jobs(Options& options, std::string_view name, const std::string& value) 
     return std::nullopt;
 }
 
+Problem Timeout(Options& options, std::string_view name, const std::string& value) {
+    double seconds = 0.0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(seconds > 0.0) ||
+        seconds > 1e6) {
+        return std::string(name) + " wants the seconds a plug-in call may take, such as 30 or 0.5, not '" +
+               value + "'";
+    }
+    options.Timeout = seconds;
+    return std::nullopt;
+}
+
 // One option of the program: its names and what it does. An option takes a value (Set) or is a flag
 // (Flag names the switch it turns on). The reading options are the reader's table (ReadingOptions.h).
 struct OptionRule {
@@ -65,6 +77,7 @@ constexpr OptionRule Rules[] = {
     {"--charts", "", nullptr, [](Options& o) -> bool& { return o.Charts; }},
     {"--html-charts", "", nullptr, [](Options& o) -> bool& { return o.HtmlCharts; }},
     {"--jobs", "-j", Jobs},
+    {"--timeout", "", Timeout},
     {"--timings", "", nullptr, [](Options& o) -> bool& { return o.Timings; }},
     {"--quiet", "-q", nullptr, [](Options& o) -> bool& { return o.Quiet; }},
     {"--help", "-h", nullptr, [](Options& o) -> bool& { return o.Help; }},
@@ -332,6 +345,8 @@ Options:
                         (one kind of chart a run: --charts or --html-charts)
   -j, --jobs N          threads: inputs computed at once with --out-dir (one thread each), or
                         those a single input formats its values on (default: one per core)
+      --timeout SECONDS end the run (exit 3, nothing published) when one call of the plug-in
+                        takes longer than this
       --timings         print to stderr how long reading, computing and writing took
   -q, --quiet           do not say on stderr where the files went
   -h, --help            show this help and exit
@@ -346,6 +361,12 @@ Examples:
   barhost --follow prices.csv -o live-asi.csv
   barhost -j 4 --out-dir out --charts data/ttrc.csv data/msft.csv
   barhost --plugin ./MyIndicator.so --timings prices.csv -o values.csv
+
+A plug-in runs in a process of its own that barhost watches: whatever it does (crashes, aborts or
+exits on any thread, spins, forks, prints), barhost says which plug-in did what on which input,
+publishes nothing of that input and exits 3. What it prints to standard output never reaches the
+values: with -o FILE or --out-dir it is a warning, with the values on standard output a failure.
+Ctrl-C and SIGTERM end any run within a second.
 
 Exit status: 0 success; 1 an input could not be read or is not valid (with --out-dir: some input
 failed); 2 wrong command line; 3 the plug-in could not be loaded, failed or crashed; 4 an output could
