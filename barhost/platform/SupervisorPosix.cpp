@@ -90,7 +90,8 @@ void EndStrays() {
 
 // A signal the worker did not cause itself and that the default action would say: a stop, a kill.
 bool SentFromOutside(int signal) {
-    return signal == SIGKILL || signal == SIGINT || signal == SIGTERM || signal == SIGHUP || signal == SIGPIPE;
+    return signal == SIGKILL || signal == SIGINT || signal == SIGTERM || signal == SIGHUP ||
+           signal == SIGPIPE;
 }
 
 [[noreturn]] void Supervise(pid_t worker, WatchState& state, const sigset_t& waited) {

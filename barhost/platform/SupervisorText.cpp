@@ -13,8 +13,8 @@ std::string Seconds(std::int64_t ms) {
 
 std::string Line(const WatchState& state, const std::string& what, const char* input, const char* after,
                  bool underWay) {
-    return "barhost: plug-in " + std::string(state.Plugin) + " " + what + (underWay ? " while computing " : " after computing ") +
-           input + after + "\n";
+    return "barhost: plug-in " + std::string(state.Plugin) + " " + what +
+           (underWay ? " while computing " : " after computing ") + input + after + "\n";
 }
 
 }  // namespace
@@ -40,7 +40,8 @@ std::string PluginFaultLine(const WatchState& state, const std::string& what) {
     if (state.Calls.load() > 0) {
         return Line(state, what, state.LastInput, state.LastAfter, false);
     }
-    return "barhost: plug-in " + std::string(state.Plugin) + " " + what + " when loaded; nothing was written\n";
+    return "barhost: plug-in " + std::string(state.Plugin) + " " + what +
+           " when loaded; nothing was written\n";
 }
 
 std::string LateCall(const WatchState& state, std::int64_t nowMs, std::int64_t stopAskedMs) {
@@ -54,7 +55,8 @@ std::string LateCall(const WatchState& state, std::int64_t nowMs, std::int64_t s
                         slot.Input, slot.After, true);
         }
         if (stopAskedMs > 0 && nowMs - stopAskedMs > StopGraceMs) {
-            return Line(state, "did not return within " + Seconds(StopGraceMs) + " s after the stop was asked",
+            return Line(state,
+                        "did not return within " + Seconds(StopGraceMs) + " s after the stop was asked",
                         slot.Input, slot.After, true);
         }
     }

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <ostream>
 #include <set>
@@ -41,7 +41,8 @@ struct Case {
 
 void PrintTo(const Case& test, std::ostream* out) { *out << test.Name; }
 
-const std::string Exited = "ended the process with status 0 (exit() or _exit(), on a thread of its own or in its call)";
+const std::string Exited =
+    "ended the process with status 0 (exit() or _exit(), on a thread of its own or in its call)";
 const std::string Aborted =
     "aborted on a thread of its own (abort(), a failed assertion or an exception nobody caught)";
 
@@ -55,8 +56,8 @@ TEST_P(PluginIsolation, EndsNamedWithNothingPublished) {
         const std::string input = dir.Write("in.csv", WithClose(test.Close));
         dir.Write("v.csv", "old values\n");
         dir.Write("c.svg", "old chart\n");
-        std::vector<std::string> args{"--plugin", OwnThreadsPluginPath(), input, "-o", dir / "v.csv", "--chart",
-                                      dir / "c.svg"};
+        std::vector<std::string> args{"--plugin", OwnThreadsPluginPath(), input, "-o", dir / "v.csv",
+                                      "--chart",  dir / "c.svg"};
         args.insert(args.end(), test.Options.begin(), test.Options.end());
         const auto start = std::chrono::steady_clock::now();
         const ProcessResult run = RunProcess(launcher.Program(), launcher.Arguments(args));
@@ -75,14 +76,16 @@ TEST_P(PluginIsolation, EndsNamedWithNothingPublished) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Each, PluginIsolation,
-    testing::Values(Case{"UnderscoreExitInItsCall", 301, {}, Exited},
-                    Case{"ExitOnAThreadOfItsOwn", 302, {}, Exited},
-                    Case{"AbortOnAThreadOfItsOwn", 303, {}, Aborted},
-                    Case{"AnExceptionNobodyCatchesOnAThreadOfItsOwn", 304, {}, Aborted},
-                    Case{"SpinsPastTheTimeout", 308, {"--timeout", "0.5"}, "did not return within 0.5 s (--timeout)"}),
-    [](const testing::TestParamInfo<Case>& each) { return each.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Each, PluginIsolation,
+                         testing::Values(Case{"UnderscoreExitInItsCall", 301, {}, Exited},
+                                         Case{"ExitOnAThreadOfItsOwn", 302, {}, Exited},
+                                         Case{"AbortOnAThreadOfItsOwn", 303, {}, Aborted},
+                                         Case{"AnExceptionNobodyCatchesOnAThreadOfItsOwn", 304, {}, Aborted},
+                                         Case{"SpinsPastTheTimeout",
+                                              308,
+                                              {"--timeout", "0.5"},
+                                              "did not return within 0.5 s (--timeout)"}),
+                         [](const testing::TestParamInfo<Case>& each) { return each.param.Name; });
 
 // A plug-in that forks: its copy of barhost does nothing more, and the run fails naming it, so that no
 // second barhost writes the same file.
@@ -92,8 +95,9 @@ TEST(PluginIsolationTest, AForkIsAFaultAndItsCopyWritesNothing) {
     dir.Write("v.csv", "old values\n");
     const ProcessResult run = Barhost({"--plugin", OwnThreadsPluginPath(), input, "-o", dir / "v.csv"});
     EXPECT_EQ(run.Exit, 3) << run.Err;
-    EXPECT_EQ(run.Err, "barhost: plug-in " + OwnThreadsPluginPath() + " failed on " + input +
-                           ": it started a process of its own (fork()), which would run on as a second barhost\n");
+    EXPECT_EQ(run.Err,
+              "barhost: plug-in " + OwnThreadsPluginPath() + " failed on " + input +
+                  ": it started a process of its own (fork()), which would run on as a second barhost\n");
     EXPECT_EQ(ReadFile(dir / "v.csv"), "old values\n");
     EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"in.csv", "v.csv"}));
 }
@@ -126,9 +130,11 @@ TEST(PluginIsolationTest, FollowedTheFaultsEndTheRunNamed) {
              Followed{"abort on its own thread", 303, false, named + Aborted + rowsBefore},
              Followed{"spinning past the stop", 308, true,
                       named + "did not return within 0.9 s after the stop was asked" + rowsBefore},
-             Followed{"printing after its call", 305, false,
-                      named + "failed: it wrote 5 bytes to standard output on a thread of its own, where the values "
-                              "go (kept away from them): 'late\\x0A'\n"},
+             Followed{
+                 "printing after its call", 305, false,
+                 named +
+                     "failed: it wrote 5 bytes to standard output on a thread of its own, where the values "
+                     "go (kept away from them): 'late\\x0A'\n"},
          }) {
         SCOPED_TRACE(test.Name);
         ChildProcess follow(BarhostPath(), {"--plugin", OwnThreadsPluginPath(), "--follow", "-"});
