@@ -167,7 +167,10 @@ std::optional<std::string> CheckCombination(const Options& options) {
         return "--chart writes an SVG picture (FILE.svg) or an interactive page (FILE.html), not '" +
                *options.Chart + "'";
     }
-    return CheckReadingOptions(options.Csv);
+    if (auto problem = CheckReadingOptions(options.Csv)) {
+        return CommandLineText(*problem);
+    }
+    return std::nullopt;
 }
 
 // Applies the option at args[i], moving i past the value it takes.
@@ -198,8 +201,13 @@ Problem ApplyOption(std::span<const std::string_view> args, std::size_t& i, Opti
     } else {
         return name + " needs a value";
     }
-    return reading != nullptr ? SetReadingOption(options.Csv, reading->Option, value)
-                              : rule->Set(options, name, value);
+    if (reading == nullptr) {
+        return rule->Set(options, name, value);
+    }
+    if (auto problem = SetReadingOption(options.Csv, reading->Option, value)) {
+        return CommandLineText(*problem);
+    }
+    return std::nullopt;
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include "platform/StdoutTrap.h"
 #include "platform/Watch.h"
 #include "src/ExitCodes.h"
-#include "src/Record.h"
 
 #include <reader/FieldText.h>
+
+#include "HostRecord.h"
 
 #include <atomic>
 #include <exception>

@@ -10,7 +10,7 @@ import numpy as np
 
 from . import _asi, _plugin
 from ._columns import frame_prices
-from ._prices import price_arrays
+from ._prices import MASKED_RULE, price_arrays
 
 # How the plug-in treats prices that are not finite, measured on the plug-in itself
 # (test_not_finite_prices_follow_the_plugin).
@@ -56,6 +56,7 @@ def compute(open: Any, high: Any = None, low: Any = None, close: Any = None, *,
     The values are the plug-in's own: bit for bit what barhost writes for the same bars, and what
     asi.Indicator gives however the bars arrived.
 {nan}
+{masked}
 
     Raises TypeError or ValueError naming the argument for input that is not 1-D, not real
     numbers (strings, None, an object column), of different lengths, or empty; KeyError for a
@@ -77,7 +78,12 @@ def compute(open: Any, high: Any = None, low: Any = None, close: Any = None, *,
         return frame_series(open, _asi.compute(loaded, *prices), falling)
     if high is None or low is None or close is None:
         missing = [name for name, value in (("high", high), ("low", low), ("close", close)) if value is None]
-        raise TypeError(f"compute() needs open, high, low and close (or a DataFrame): {', '.join(missing)} missing")
+        hint = ""
+        if np.ndim(open) == 2 and not isinstance(open, str):
+            # Rows of bars, one argument: never guessed to be the columns.
+            hint = "; a 2-D array of rows of bars gives its columns as asi.compute(*numpy.asarray(rows).T)"
+        raise TypeError(f"compute() needs open, high, low and close (or a DataFrame): {', '.join(missing)} "
+                        f"missing{hint}")
     if columns is not None or time is not None:
         raise TypeError(f"{'columns=' if columns is not None else 'time='} is for a DataFrame; arrays are taken "
                         f"as open, high, low, close, in their order")
@@ -103,4 +109,5 @@ def frame_series(frame: Any, values: np.ndarray, falling: bool) -> Any:
 
 
 if compute.__doc__:   # none under python -OO
-    compute.__doc__ = compute.__doc__.replace("{nan}", NAN_RULES).replace("{time}", TIME_RULE)
+    for mark, text in (("{nan}", NAN_RULES), ("{masked}", MASKED_RULE), ("{time}", TIME_RULE)):
+        compute.__doc__ = compute.__doc__.replace(mark, text)

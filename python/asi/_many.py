@@ -8,7 +8,7 @@ from typing import Any, Mapping
 
 from . import _asi, _plugin
 from ._compute import _is_frame, frame_bars, frame_series
-from ._prices import price_arrays
+from ._prices import price_arrays, thread_count
 
 
 def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[str, str] | None = None,
@@ -16,7 +16,7 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
     """``asi.compute`` of many symbols, on a pool of ``threads`` threads (default: one per core).
 
     ``symbols`` is a dict or a list whose items are each a DataFrame or a tuple (open, high, low,
-    close) of array-likes. A dict gives a dict with the same keys, a list a list in the same order;
+    close) of array-likes (a tuple: a list of four would as well be four bars). A dict gives a dict with the same keys, a list a list in the same order;
     each result equals ``asi.compute`` of that item alone, bit for bit (a Series named "ASI" for a
     frame, a numpy array for arrays). Every input is checked before anything is computed; an error
     names the key or position at fault. The GIL is released while the plug-in computes, so the
@@ -35,8 +35,7 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
     else:
         raise TypeError(f"compute_many() takes a dict or a list of frames or (open, high, low, close) tuples, "
                         f"not {type(symbols).__name__}")
-    if threads is not None and (not isinstance(threads, int) or threads < 1):
-        raise ValueError(f"threads= wants a number of threads of at least 1, not {threads!r}")
+    threads = thread_count(threads)
     loaded = _plugin.load(plugin)
 
     inputs = []
@@ -46,8 +45,12 @@ def compute_many(symbols: Any, *, threads: int | None = None, columns: Mapping[s
                 prices, falling = frame_bars(item, columns, time, f"compute_many: {_where(keys, position)}",
                                              stacklevel=2)
                 inputs.append((item, prices, falling))
-            elif isinstance(item, (tuple, list)) and len(item) == 4:
+            elif isinstance(item, tuple) and len(item) == 4:
                 inputs.append((None, price_arrays(*item), False))
+            elif isinstance(item, list):
+                # Four rows (bars) and four columns look alike in a list: a tuple says columns.
+                raise TypeError(f"a list of {len(item)} is neither a DataFrame nor a tuple (open, high, low, close) "
+                                f"of columns; rows of bars give their columns as tuple(zip(*rows))")
             else:
                 raise TypeError(f"a DataFrame or a tuple (open, high, low, close), not {type(item).__name__}")
         except (TypeError, ValueError, KeyError) as error:

@@ -3,6 +3,7 @@
 import os
 import shutil
 import subprocess
+import decimal
 import sys
 import warnings
 
@@ -61,7 +62,7 @@ def test_any_real_array_like_gives_the_same_as_float64():
 
 
 BAD_INPUTS = [
-    # arguments, exception, words of the message
+    # arguments, exception, words of the message (and keyword arguments)
     (([1, 2], [1, 2], [1], [1, 2]), ValueError, "one length, not open 2, high 2, low 1, close 2"),
     (([[1, 2]], [1], [1], [1]), ValueError, "open must be 1-D"),
     ((np.ones((2, 2)), np.ones(2), np.ones(2), np.ones(2)), ValueError, "open must be 1-D, not of shape (2, 2)"),
@@ -71,6 +72,16 @@ BAD_INPUTS = [
     (([1], [1], [None], [1]), TypeError, "low must hold real numbers, not Python objects"),
     (([1], [1], [1], [1 + 2j]), TypeError, "close must hold real numbers, not dtype complex128"),
     (([True], [1], [1], [1]), TypeError, "open must hold real numbers, not booleans"),
+    (([1], [decimal.Decimal("1.5")], [1], [1]), TypeError,
+     "high must hold real numbers, not Python objects such as decimal.Decimal (Decimal('1.5'))"),
+    ((pd.date_range("2024-01-01", periods=2), [1, 2], [1, 2], [1, 2]), TypeError,
+     "open must hold real numbers, not datetimes (datetime64[ns]): is it the time column?"),
+    (([1], [1], (x for x in [1.0]), [1]), TypeError, "low is a generator, which can be read once only: make it a list"),
+    (([1], [1], [1], map(float, [1])), TypeError, "close is an iterator (map), which can be read once only"),
+    ((np.ones((5, 4)),), TypeError, "a 2-D array of rows of bars gives its columns as asi.compute(*numpy.asarray(rows).T)"),
+    (([1.0], [1.0], [1.0], [1.0]), TypeError, "plugin= takes the path of a build of the ASI plug-in (a str or os.PathLike), "
+     "not int (3)", {"plugin": 3}),
+    (([1.0], [1.0], [1.0], [1.0]), ValueError, "plugin='' names no file", {"plugin": ""}),
     (([1], [1], [1]), TypeError, "close missing"),
     ((pd.DataFrame({"Open": [1.0], "High": ["x"], "Low": [1.0], "Close": [1.0]}),), TypeError,
      "column 'High' (high) holds Python objects"),
@@ -83,10 +94,11 @@ BAD_INPUTS = [
 ]
 
 
-@pytest.mark.parametrize("arguments, error, words", BAD_INPUTS)
-def test_bad_input_is_a_python_exception_naming_the_argument(arguments, error, words):
+@pytest.mark.parametrize("arguments, error, words, keywords", [case if len(case) == 4 else (*case, {})
+                                                               for case in BAD_INPUTS])
+def test_bad_input_is_a_python_exception_naming_the_argument(arguments, error, words, keywords):
     with pytest.raises(error) as raised:
-        asi.compute(*arguments)
+        asi.compute(*arguments, **keywords)
     for fragment in (words,) if isinstance(words, str) else words:
         assert fragment in str(raised.value)
 
@@ -103,6 +115,17 @@ def test_bad_columns_argument():
 
 O, H, L, C = (np.array(x, dtype=float) for x in
               ([10, 11, 12, 13, 14, 15], [11, 12, 13, 14, 15, 16], [9, 10, 11, 12, 13, 14], [10.5, 11.5, 12.5, 13.5, 14.5, 15.5]))
+
+
+def test_masked_bars_are_missing_prices():
+    masked = np.ma.array(C, mask=[False, False, True, False, False, False])
+    values = asi.compute(O, H, L, masked)
+    unmasked = C.copy()
+    unmasked[2] = np.nan
+    assert same_bits(values, asi.compute(O, H, L, unmasked))
+    assert np.isnan(values[2:]).all() and same_bits(values[:2], asi.compute(O, H, L, C)[:2])
+    assert same_bits(asi.compute(*(np.ma.array(x) for x in (O, H, L, C))), asi.compute(O, H, L, C))
+    assert "masked" in asi.compute.__doc__
 
 
 @pytest.mark.parametrize("column, bar, price, expected", [
