@@ -2,6 +2,8 @@
 
 #include <concurrency/ForEachIndex.h>
 
+#include "PageFaults.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -245,16 +247,10 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
     }
     bars.reserve(windows);
     // The system backs a page of memory at its first write, which for hundreds of megabytes takes
-    // longer on one thread than all the parsing on many: the pages of the storage are first written
-    // by every piece's thread at once, before resize sets them (raw storage of a trivial type).
-    std::byte* const storage = reinterpret_cast<std::byte*>(bars.data());
+    // longer on one thread than all the parsing on many: the page faults of the storage are taken by
+    // every piece's thread at once, before resize sets it (raw storage of a trivial type).
     ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char>) {
-        constexpr std::size_t page = 4096;
-        const std::size_t begin = pieces[i].First * sizeof(BarRecord);
-        const std::size_t end = begin + pieces[i].Lines * sizeof(BarRecord);
-        for (std::size_t at = begin; at < end; at += page) {
-            storage[at] = std::byte{0};
-        }
+        TakePageFaults(bars.data() + pieces[i].First, pieces[i].Lines * sizeof(BarRecord), PageUse::Unused);
         return true;
     });
     bars.resize(windows);

@@ -5,11 +5,12 @@
 #include "src/FileIo.h"
 #include "src/OverlappedJob.h"
 #include "src/PluginCall.h"
-#include "src/Record.h"
 #include "src/Stopwatch.h"
 #include "src/ValueTable.h"
 #include "src/WholeInput.h"
 #include "src/WritingFailed.h"
+
+#include "HostRecord.h"
 
 #include <exception>
 #include <memory>

@@ -13,10 +13,8 @@
 // scope); ValuesBehind joins its writer; the freeing thread is joined before the job returns. A crash
 // of the plug-in waits in its handler until the reading thread has given its verdict (CrashHold).
 
-#include "platform/Prefault.h"
 #include "src/ExitCodes.h"
 #include "src/PluginCall.h"
-#include "src/Record.h"
 #include "src/Stopwatch.h"
 #include "src/ValueTable.h"
 #include "src/ValuesBehind.h"
@@ -24,6 +22,10 @@
 
 #include <concurrency/HandOverQueue.h>
 #include <reader/CsvReader.h>
+
+#include "HostRecord.h"
+#include "PageFaults.h"
+#include "RecordRoom.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -56,11 +58,11 @@ public:
         capacity_ = bars.capacity();
     }
 
-    // Backs bars [first, first + count) of the room, where it holds them. The room may move while this
-    // runs, without the lock (the computing thread reserves anew and frees the old room): the pages
-    // backed are then the old room's, freed or given to something else, whose contents backing leaves
-    // as they are (PrefaultForWriting writes nothing), and the bars meet their first-touch faults in
-    // the new room as if nothing had been done.
+    // Backs bars [first, first + count) of the room, where it holds them, while the computing thread
+    // may be appending bars in the same pages (PageUse::Shared). The room may move while this runs,
+    // without the lock (the computing thread reserves anew and frees the old room): the pages backed
+    // are then the old room's, unmapped or given to something else, which backing leaves as they are,
+    // and the bars meet their first-touch faults in the new room as if nothing had been done.
     void Prefault(std::size_t first, std::size_t count) {
         const BarRecord* start = nullptr;
         {
@@ -70,7 +72,7 @@ public:
             }
             start = start_ + first;
         }
-        PrefaultForWriting(const_cast<BarRecord*>(start), count * sizeof(BarRecord));
+        TakePageFaults(const_cast<BarRecord*>(start), count * sizeof(BarRecord), PageUse::Shared);
     }
 
 private:

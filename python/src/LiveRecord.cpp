@@ -5,9 +5,10 @@
 #include "BarArrays.h"
 #include "Binding.h"
 
+#include "HostRecord.h"
 #include "PrimaryStream.h"
 #include "RecordRewind.h"
-#include "src/Record.h"
+#include "RecordRoom.h"
 
 #include <pybind11/stl.h>
 
@@ -150,20 +151,13 @@ private:
 
     void Recompute(std::size_t bar) { ExecuteFrom(*plugin_, *record_, BarIndex(bar)); }
 
-    // Room for the live bars to come, so that they do not move the history; then the last bar is
-    // computed again, as its next tick would, which brings the plug-in's code and the newest values
-    // back into cache after the copies (the host loop of the top README). After a long history the
-    // room is also written once, so that no live bar meets a first-touch page fault; a short one
-    // keeps it as address space only, since the room (at least 65536 bars) would outweigh the
-    // record and an indicator per symbol would multiply it.
+    // Room for the live bars to come (an eighth more, and 65536 bars), so that they do not move the
+    // history, and the last bar computed again (GoLive). After a long history the room's page faults
+    // are also taken now, so that no live bar meets one; a short one keeps it as address space only,
+    // since the room would outweigh the record and an indicator per symbol would multiply it.
     void GoLive() {
-        ReserveHeadroom(*record_);
-        if (Size() >= TouchedFrom) {
-            TouchHeadroom(*record_);
-        }
-        if (!Bars().empty()) {
-            Recompute(Size() - 1);
-        }
+        ::GoLive(*record_, LiveHeadroom{.Bars = Size() / 8 + 65536, .Touched = Size() >= TouchedFrom},
+                 [this](std::int32_t last) { Recompute(static_cast<std::size_t>(last)); });
     }
 
     // The value of the last bar; a bar never plotted holds NaN (the record's rule for plots).
