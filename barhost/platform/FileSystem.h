@@ -42,6 +42,8 @@ std::optional<std::string> SymbolicLinkText(const std::string& path);
 // permission for anyone, which holds for a privileged process too; on Windows the read-only
 // attribute). barhost neither replaces nor writes such a file.
 bool IsReadOnly(const std::string& path);
+// Whether the file system (the volume) that holds path is mounted read-only.
+bool OnReadOnlyFileSystem(const std::string& path);
 
 // The standard stream (1 or 2) that a path is another name for ("/dev/stdout", "/proc/self/fd/1"),
 // to be written through its descriptor rather than opened again.

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 FileStatus StatusFromStat(const struct stat& info) {
@@ -56,6 +57,11 @@ bool IsReadOnly(const std::string& path) {
         return false;
     }
     return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+bool OnReadOnlyFileSystem(const std::string& path) {
+    struct statvfs info {};
+    return ::statvfs(path.c_str(), &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
 }
 
 std::optional<int> StandardStreamAlias(const std::string& path) {

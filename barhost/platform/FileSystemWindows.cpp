@@ -64,6 +64,14 @@ bool IsReadOnly(const std::string& path) {
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool OnReadOnlyFileSystem(const std::string& path) {
+    wchar_t volume[MAX_PATH + 1];
+    DWORD flags = 0;
+    return ::GetVolumePathNameW(WidePath(path).c_str(), volume, MAX_PATH + 1) &&
+           ::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+           (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
 std::optional<int> StandardStreamAlias(const std::string& path) {
     // CONOUT$ is the console itself, not standard output; Windows has no names for the streams.
     (void)path;

@@ -27,13 +27,26 @@ public:
     // Gives the new file the mode of the one it replaces, and its owner and group as far as the
     // process may set them.
     void KeepAttributes(const FileStatus& old);
-    // Synced to the disk, then moved over the target. Throws std::system_error.
+    // Synced to the disk and closed under its hidden name, and the file at the target, if any,
+    // given a second hidden name, so that a publish can be undone. What can fail before the move
+    // fails here. Throws std::system_error.
+    void Prepare();
+    // Moved over the target (prepared first where Prepare was not called). Throws std::system_error.
     void Publish();
+    // After Publish: the target as it was (the old file back under its name, or no file), as far as
+    // the system lets it; for outputs published together, one of which failed.
+    void Undo() noexcept;
 
 private:
+    void KeepOld();
+
     std::string target_;
     FileHandle handle_;
     std::optional<TemporaryName> name_;  // none while the file is unnamed
+    std::optional<TemporaryName> old_;   // the old file's second name, from Prepare to the end
+    bool hadOld_ = false;                // a file was at the target at Prepare
+    bool prepared_ = false;
+    bool published_ = false;
     std::uint64_t written_ = 0;
     std::uint64_t sent_ = 0;  // bytes handed to the disk before Publish
 };

@@ -93,7 +93,10 @@ void ReplacementFile::Write(std::string_view data) {
     }
 }
 
-void ReplacementFile::Publish() {
+void ReplacementFile::Prepare() {
+    if (prepared_) {
+        return;
+    }
     handle_.Sync();
     const NamingFile naming;
     if (!name_) {
@@ -114,9 +117,56 @@ void ReplacementFile::Publish() {
         }
     }
     handle_.Close();
+    KeepOld();
+    prepared_ = true;
+}
+
+// The old file keeps a second name (a hard link) until the end, so that Undo can move it back; a
+// file system without hard links gives none, and the publish then cannot be undone.
+void ReplacementFile::KeepOld() {
+    struct stat info {};
+    hadOld_ = ::lstat(target_.c_str(), &info) == 0;
+    if (!hadOld_ || !S_ISREG(info.st_mode)) {
+        return;
+    }
+    for (int attempt = 1000;; ++attempt) {
+        const std::string name = HiddenName(target_, attempt);
+        old_.emplace(name);
+        if (::link(target_.c_str(), name.c_str()) == 0) {
+            return;
+        }
+        const int why = errno;
+        old_->Keep();
+        old_.reset();
+        if (why != EEXIST || attempt > 2000) {
+            return;
+        }
+    }
+}
+
+void ReplacementFile::Publish() {
+    Prepare();
+    const NamingFile naming;
     if (::rename(name_->Path().c_str(), target_.c_str()) != 0) {
         Fail();
     }
     name_->Keep();
     name_.reset();
+    published_ = true;
+}
+
+void ReplacementFile::Undo() noexcept {
+    if (!published_) {
+        return;
+    }
+    const NamingFile naming;
+    if (old_) {
+        if (::rename(old_->Path().c_str(), target_.c_str()) == 0) {
+            old_->Keep();
+            old_.reset();
+        }
+    } else if (!hadOld_) {
+        ::unlink(target_.c_str());
+    }
+    published_ = false;
 }

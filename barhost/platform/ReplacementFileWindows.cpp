@@ -59,8 +59,13 @@ ReplacementFile::~ReplacementFile() {
 
 void ReplacementFile::KeepAttributes(const FileStatus&) {
     // A new file takes the folder's inherited permissions and the process's ownership, as any new
-    // file there does. A read-only file is never replaced (OutputFile refuses it), so there is no
-    // read-only attribute to carry over.
+    // file there does. A read-only file is never replaced (OutputFile refuses it); a hidden or system
+    // file stays so.
+    const DWORD old = ::GetFileAttributesW(WidePath(target_).c_str());
+    constexpr DWORD Kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (old != INVALID_FILE_ATTRIBUTES && (old & Kept) != 0 && name_) {
+        ::SetFileAttributesW(WidePath(name_->Path()).c_str(), old & Kept);
+    }
 }
 
 // The system writes the file out as it chooses; Publish waits for the rest.
@@ -70,9 +75,42 @@ void ReplacementFile::Write(std::string_view data) {
     sent_ = written_;
 }
 
-void ReplacementFile::Publish() {
+void ReplacementFile::Prepare() {
+    if (prepared_) {
+        return;
+    }
     handle_.Sync();
     handle_.Close();
+    KeepOld();
+    prepared_ = true;
+}
+
+// The old file keeps a second name (a hard link) until the end, so that Undo can move it back; a
+// volume without hard links (FAT) gives none, and the publish then cannot be undone.
+void ReplacementFile::KeepOld() {
+    const DWORD attributes = ::GetFileAttributesW(WidePath(target_).c_str());
+    hadOld_ = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!hadOld_ || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return;
+    }
+    for (int attempt = 1000;; ++attempt) {
+        const std::string name = HiddenName(target_, attempt);
+        old_.emplace(name);
+        const NamingFile naming;
+        if (::CreateHardLinkW(WidePath(name).c_str(), WidePath(target_).c_str(), nullptr)) {
+            return;
+        }
+        const DWORD why = ::GetLastError();
+        old_->Keep();
+        old_.reset();
+        if ((why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS) || attempt > 2000) {
+            return;
+        }
+    }
+}
+
+void ReplacementFile::Publish() {
+    Prepare();
     const NamingFile naming;
     if (!::MoveFileExW(WidePath(name_->Path()).c_str(), WidePath(target_).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -80,4 +118,22 @@ void ReplacementFile::Publish() {
     }
     name_->Keep();
     name_.reset();
+    published_ = true;
+}
+
+void ReplacementFile::Undo() noexcept {
+    if (!published_) {
+        return;
+    }
+    const NamingFile naming;
+    if (old_) {
+        if (::MoveFileExW(WidePath(old_->Path()).c_str(), WidePath(target_).c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            old_->Keep();
+            old_.reset();
+        }
+    } else if (!hadOld_) {
+        ::DeleteFileW(WidePath(target_).c_str());
+    }
+    published_ = false;
 }

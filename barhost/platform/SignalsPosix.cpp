@@ -50,8 +50,12 @@ void WriteAll(const char* text, std::size_t size) noexcept {
 }
 
 // A reader of standard output that went away gives a write error (EPIPE) instead of the end of the
-// process, so that the run still removes its temporaries.
-void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+// process, and so does a file grown past the file size limit (ulimit -f: EFBIG instead of SIGXFSZ),
+// so that the run says it and still removes its temporaries.
+void IgnoreBrokenPipes() {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 }  // namespace
 

@@ -8,9 +8,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-// The name as it is compared: lower case, without blanks, <...> or trailing asterisks.
 std::string NormalName(std::string_view name) {
     name = TrimBlanks(name);
     while (!name.empty() && name.back() == '*') {
@@ -22,6 +19,8 @@ std::string NormalName(std::string_view name) {
     return text::AsciiLower(name);
 }
 
+namespace {
+
 ColumnMapping Fault(std::size_t line, std::size_t column, std::string reason) {
     ColumnMapping mapping;
     mapping.Error = CsvError{line, column, std::move(reason)};
@@ -29,97 +28,6 @@ ColumnMapping Fault(std::size_t line, std::size_t column, std::string reason) {
 }
 
 }  // namespace
-
-namespace {
-
-// One NAME of --columns: up to the next comma, or in double quotes, where a comma is text and a
-// doubled quote stands for one. Moves at past it and the comma after it.
-std::optional<std::string> ColumnValue(std::string_view text, std::size_t& at, std::string& value) {
-    while (at < text.size() && text[at] == ' ') {
-        ++at;
-    }
-    value.clear();
-    if (at < text.size() && text[at] == '"') {
-        const std::size_t open = at++;
-        while (true) {
-            if (at >= text.size()) {
-                return "--columns: the quote at " + std::to_string(open + 1) +
-                       " is never closed (a name with a comma "
-                       "is written in double quotes, a quote inside doubled: close=\"Close, USD\")";
-            }
-            if (text[at] == '"' && at + 1 < text.size() && text[at + 1] == '"') {
-                value += '"';
-                at += 2;
-            } else if (text[at] == '"') {
-                ++at;
-                break;
-            } else {
-                value += text[at++];
-            }
-        }
-        while (at < text.size() && text[at] == ' ') {
-            ++at;
-        }
-        if (at < text.size() && text[at] != ',') {
-            return "--columns: text after the closing quote of \"" + value + "\" (a quote inside is doubled)";
-        }
-    } else {
-        const std::size_t end = std::min(text.find(',', at), text.size());
-        value = TrimBlanks(text.substr(at, end - at));
-        at = end;
-    }
-    at += at < text.size() ? 1 : 0;
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string> ParseColumnNames(std::string_view text, ColumnNames& names) {
-    std::size_t at = 0;
-    ColumnNames given;
-    // The key each name was given for, to refuse one column for two prices.
-    std::vector<std::pair<std::string, std::string>> seen;
-    while (at < text.size()) {
-        const std::size_t itemStart = at;
-        const std::size_t equals = text.find('=', at);
-        const std::size_t comma = text.find(',', at);
-        const bool hasKey = equals != std::string_view::npos && equals < comma;
-        const std::string key = hasKey ? NormalName(text.substr(at, equals - at)) : "";
-        std::string value;
-        if (hasKey) {
-            at = equals + 1;
-            if (auto problem = ColumnValue(text, at, value)) {
-                return problem;
-            }
-        } else {
-            at = std::min(comma, text.size()) + (comma == std::string_view::npos ? 0 : 1);
-        }
-        std::string* target = key == "time"    ? &given.Time
-                              : key == "open"  ? &given.Open
-                              : key == "high"  ? &given.High
-                              : key == "low"   ? &given.Low
-                              : key == "close" ? &given.Close
-                                               : nullptr;
-        if (target == nullptr || value.empty()) {
-            const std::string_view item = TrimBlanks(text.substr(itemStart, at - itemStart));
-            return "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not '" +
-                   std::string(item.ends_with(',') ? item.substr(0, item.size() - 1) : item) + "'";
-        }
-        if (!target->empty()) {
-            return "--columns names " + key + " twice ('" + *target + "', then '" + value + "')";
-        }
-        for (const auto& [otherKey, otherName] : seen) {
-            if (NormalName(otherName) == NormalName(value)) {
-                return "--columns gives '" + value + "' for both " + otherKey + " and " + key +
-                       ": each needs a column of its own";
-            }
-        }
-        seen.emplace_back(key, value);
-        *target = value;
-    }
-    names = std::move(given);
-    return std::nullopt;
-}
 
 ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line, const ColumnNames& given) {
     std::vector<std::string> names;

@@ -20,11 +20,6 @@ struct ColumnNames {
     std::string Close;
 };
 
-// "time=Gmt time,close=Last" into names; a name with a comma in double quotes (close="Close, USD"),
-// a quote in it doubled. A key given twice, or one name for two keys, is an error, which says what
-// is wrong.
-std::optional<std::string> ParseColumnNames(std::string_view text, ColumnNames& names);
-
 struct CsvColumns {
     std::size_t FieldCount = 0;
     std::size_t Open = 0;
@@ -44,6 +39,9 @@ struct ColumnMapping {
     bool NamesNothing = false;       // nor any other column barhost knows: it may be no header at all
     std::vector<std::string> Notes;  // a header without a time column, a column taken over another
 };
+
+// The name as it is compared: lower case, without blanks, <...> or trailing asterisks.
+std::string NormalName(std::string_view name);
 
 // Names match in any case, blanks around them, a <...> around them and trailing * ignored.
 // A required column that is missing, or a column that is used and named twice, is an error.

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Signals.h"
+#include "src/Reporter.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -30,7 +31,7 @@ std::string FollowLinks(std::string path, const std::string& given) {
         const std::filesystem::path next = PathOf(*text);
         path = next.is_absolute() ? TextOf(next) : TextOf(PathOf(path).parent_path() / next);
     }
-    throw std::runtime_error("cannot write " + given + ": too many symbolic links");
+    throw std::runtime_error("cannot write " + Reporter::Shown(given) + ": too many symbolic links");
 }
 
 bool FolderRefused(const std::system_error& error) {
@@ -41,7 +42,8 @@ bool FolderRefused(const std::system_error& error) {
 
 }  // namespace
 
-InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard input" : path) {
+InputFile::InputFile(const std::string& path)
+    : name_(path == "-" ? "standard input" : Reporter::Shown(path)) {
     if (path == "-") {
         if (StandardStreamClosed(0)) {
             throw std::runtime_error("cannot read standard input: it is closed");
@@ -52,11 +54,11 @@ InputFile::InputFile(const std::string& path) : name_(path == "-" ? "standard in
     try {
         handle_ = FileHandle::OpenForReading(path);
     } catch (const std::system_error& error) {
-        throw std::runtime_error("cannot open " + path + ": " + Reason(error));
+        throw std::runtime_error("cannot open " + name_ + ": " + Reason(error));
     }
     const FileStatus status = handle_.Status();
     if (status.Kind == FileKind::Directory) {
-        throw std::runtime_error("cannot read " + path + ": it is a folder");
+        throw std::runtime_error("cannot read " + name_ + ": it is a folder");
     }
     if (status.Kind == FileKind::Regular) {
         regular_ = true;
@@ -119,7 +121,7 @@ std::optional<FileId> IdentityOf(const std::string& path) {
 }
 
 OutputFile::OutputFile(const std::string& path, OutputMode mode)
-    : given_(path == "-" ? "standard output" : path) {
+    : given_(path == "-" ? "standard output" : Reporter::Shown(path)) {
     const std::string target = path == "-" ? path : FollowLinks(path, path);
     const bool replacementOnly = mode == OutputMode::Replacement;
     if (path == "-" || StandardStreamAlias(target)) {
@@ -136,12 +138,15 @@ OutputFile::OutputFile(const std::string& path, OutputMode mode)
     }
     const FileStatus existing = StatusOfPath(target);
     if (existing.Kind == FileKind::Directory) {
-        throw std::runtime_error("cannot write " + path + ": it is a folder");
+        throw std::runtime_error("cannot write " + given_ + ": it is a folder");
     }
     // As the shell's > refuses it, and on every system alike (Windows would let the file be
     // replaced, and the attribute go with it): the user marked it so as to keep it.
     if (existing.Kind == FileKind::Regular && IsReadOnly(target)) {
-        throw std::runtime_error("cannot write " + path + ": the file is read-only; it is left as it is");
+        throw std::runtime_error("cannot write " + given_ + ": " +
+                                 (OnReadOnlyFileSystem(target) ? "the file system is mounted read-only"
+                                                               : "the file is read-only") +
+                                 "; it is left as it is");
     }
     try {
         if (replacementOnly && (existing.Kind == FileKind::Other || existing.Links > 1)) {
@@ -176,7 +181,7 @@ OutputFile::OutputFile(const std::string& path, OutputMode mode)
             }
             direct_ = FileHandle::OpenForWriting(target, false);
             inPlace_ = true;
-            note_ = "no new file may be made beside " + path + " (" + Reason(error) +
+            note_ = "no new file may be made beside " + given_ + " (" + Reason(error) +
                     "): written in place, so this write is not all-or-nothing";
             return;
         }
@@ -184,7 +189,7 @@ OutputFile::OutputFile(const std::string& path, OutputMode mode)
             replacement_->KeepAttributes(existing);
         }
     } catch (const std::system_error& error) {
-        throw std::runtime_error("cannot create " + path + ": " + Reason(error));
+        throw std::runtime_error("cannot create " + given_ + ": " + Reason(error));
     }
 }
 
@@ -224,7 +229,6 @@ void OutputFile::Commit() {
     try {
         if (replacement_) {
             replacement_->Publish();
-            replacement_.reset();
             return;
         }
         if (inPlace_) {
@@ -239,10 +243,45 @@ void OutputFile::Commit() {
     }
 }
 
+void OutputFile::Prepare() {
+    if (!replacement_) {
+        return;
+    }
+    try {
+        replacement_->Prepare();
+    } catch (const std::exception& error) {
+        Fail("cannot write", error);
+    }
+}
+
+void OutputFile::Undo() noexcept {
+    if (replacement_) {
+        replacement_->Undo();
+    }
+}
+
 void CommitTogether(std::span<OutputFile* const> outputs) {
     const auto hold = HoldOffStop();
+    // Whatever can fail before a file is moved into place fails for all of them first; a move that
+    // fails still puts back the files moved before it.
     for (OutputFile* output : outputs) {
-        output->Commit();
+        output->Prepare();
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        try {
+            outputs[i]->Commit();
+        } catch (const std::exception& error) {
+            std::string kept;
+            for (std::size_t j = 0; j < i; ++j) {
+                outputs[j]->Undo();
+                kept += (kept.empty() ? "" : " and ") + outputs[j]->Path();
+            }
+            if (kept.empty()) {
+                throw;
+            }
+            throw std::runtime_error(std::string(error.what()) + "; so " + kept +
+                                     " was not replaced either and is as it was");
+        }
     }
 }
 

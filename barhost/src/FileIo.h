@@ -72,7 +72,11 @@ public:
 
     // Throws ReaderGone when a pipe's reader went away.
     void Write(std::string_view data);
+    // What can fail before a new file is moved into place (CommitTogether).
+    void Prepare();
     void Commit();
+    // After Commit: the old file back in place, where a new file replaced it.
+    void Undo() noexcept;
     // For stderr before the write, when there is something to say.
     const std::string& Note() const { return note_; }
     const std::string& Path() const { return given_; }
@@ -103,7 +107,8 @@ public:
 };
 
 // Commits the outputs of one input, in order, so that a stop signal ends the run before or after
-// them and never between.
+// them and never between, and all of them or none: when one cannot be moved into place, those moved
+// before it are put back, and the error says so.
 void CommitTogether(std::span<OutputFile* const> outputs);
 
 // All of data to path, as OutputFile does.

@@ -10,6 +10,7 @@
 #include "src/Stopwatch.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,22 +87,36 @@ int FollowRun::Finish(int exit) {
     exit = rows_.Commit(exit);
     times_.Read = feed_.ReadSeconds();
     const std::vector<BarRecord>& bars = compute_.Bars();
-    if (exit == ExitOk && job_.ChartPath && !bars.empty()) {
+    if (exit == ExitOk) {
         try {
             Stopwatch watch;
-            std::string chart;
-            {
-                const auto lock = feed_.Hold();
-                const CsvBarStream& stream = feed_.Stream();
-                chart = RenderChart(ChartTitle(plugin_, job_), bars, stream.Layout().HasTime,
-                                    compute_.Record().Plots, ClockOf(stream.Times(), bars).View(),
-                                    job_.ChartKind, job_.Threads);
+            // A file that got rows again becomes the table of the bars as they ended, each once; it and
+            // the chart are published together, or neither is.
+            std::unique_ptr<OutputFile> table = rows_.FinalTable(compute_.Record());
+            std::unique_ptr<OutputFile> chartFile;
+            if (job_.ChartPath && !bars.empty()) {
+                std::string chart;
+                {
+                    const auto lock = feed_.Hold();
+                    const CsvBarStream& stream = feed_.Stream();
+                    chart = RenderChart(ChartTitle(plugin_, job_), bars, stream.Layout().HasTime,
+                                        compute_.Record().Plots, ClockOf(stream.Times(), bars).View(),
+                                        job_.ChartKind, job_.Threads);
+                }
+                chartFile = std::make_unique<OutputFile>(*job_.ChartPath);
+                chartFile->Write(chart);
             }
-            WriteOutput(*job_.ChartPath, chart);
+            std::vector<OutputFile*> outputs;
+            for (OutputFile* output : {table.get(), chartFile.get()}) {
+                if (output != nullptr) {
+                    outputs.push_back(output);
+                }
+            }
+            CommitTogether(outputs);
             times_.Chart = watch.Lap();
-            times_.HasChart = true;
-            if (!job_.Quiet) {
-                reporter_.Say("wrote the chart to " + *job_.ChartPath);
+            times_.HasChart = chartFile != nullptr;
+            if (!job_.Quiet && chartFile) {
+                reporter_.Say("wrote the chart to " + chartFile->Path());
             }
         } catch (const std::exception& error) {
             reporter_.Say(error.what());

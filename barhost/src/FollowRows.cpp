@@ -36,6 +36,7 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
                 AppendValueHeader(header, feed_.Stream().Layout(), columns_);
                 headerWritten_ = true;
                 first = 0;
+                rowsOut_ = 0;
             } else if (record.Plots.size() != columns_.Series.size() && !warnedNewPlot_) {
                 reporter_.Say(job_.Name +
                               ": the plug-in plotted a new name after the first bar; it has no column");
@@ -45,6 +46,8 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
         if (!header.empty()) {
             values_->Write(header);
         }
+        rowsAgain_ = rowsAgain_ || first < rowsOut_;
+        rowsOut_ = bars.size();
         // The rows of a long history are formatted by the job's threads; a live bar's row is
         // written at once. The stream is held while rows are formatted, not while they are written.
         const RowSplit split{.Threads = job_.Threads, .MinRows = ParallelRows};
@@ -71,14 +74,11 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
 void FollowRows::AppendRow(std::string& out, std::span<const PlotView> plots, std::size_t index,
                            std::int64_t time) const {
     const CsvBarStream& stream = feed_.Stream();
-    const std::size_t start = out.size();
-    AppendValueRow(out, stream.Layout(), stream.Times(), plots, index, time);
     if (heldTime_ && heldTime_->Index == index) {
-        const std::string now = stream.Times().Text(index, time);
-        if (now != heldTime_->Text) {
-            out.replace(start, now.size(), heldTime_->Text);
-        }
+        AppendValueRow(out, stream.Layout(), heldTime_->Text, plots, index);
+        return;
     }
+    AppendValueRow(out, stream.Layout(), stream.Times(), plots, index, time);
 }
 
 // The latest of the bars taken is the last one (a late correction of an earlier bar may come after
@@ -97,6 +97,22 @@ void FollowRows::HoldLastTime(const std::vector<BarRecord>& taken, const std::ve
         }
         heldTime_ = HeldTime{index, stream.Times().Text(index, latest)};
     }
+}
+
+std::unique_ptr<OutputFile> FollowRows::FinalTable(const CQWBaseData& record) const {
+    if (!values_ || values_->IsStream() || !rowsAgain_ || !headerWritten_) {
+        return nullptr;
+    }
+    auto table = std::make_unique<OutputFile>(*job_.ValuesPath);
+    const std::vector<BarRecord>& bars = PrimaryStream(record)->Bars;
+    const auto lock = feed_.Hold();
+    const CsvBarStream& stream = feed_.Stream();
+    std::string header;
+    AppendValueHeader(header, stream.Layout(), columns_);
+    table->Write(header);
+    FormatValueRows(stream.Layout(), stream.Times(), 0, bars.data(), ViewsOf(columns_), 0, bars.size(),
+                    RowSplit{.Threads = job_.Threads}, [&](std::string_view piece) { table->Write(piece); });
+    return table;
 }
 
 int FollowRows::Commit(int exit) {

@@ -27,13 +27,20 @@ public:
     // The rows of bars first to the last; returns an exit status.
     int Write(const CQWBaseData& record, std::size_t first);
     // The record started afresh: the header row again, and every row after it.
-    void Afresh() { headerWritten_ = false; }
+    void Afresh() {
+        headerWritten_ = false;
+        rowsAgain_ = rowsAgain_ || rowsOut_ > 0;
+    }
     // Called with the feed held, as bars are taken from a pipe's reader: the time of the last of
     // them is written as it is now, though the reader may read a new version of that bar meanwhile,
     // with the same instant written in another way.
     void HoldLastTime(const std::vector<BarRecord>& taken, const std::vector<BarRecord>& bars);
     // Returns the exit status, exit or a failure to finish the output.
     int Commit(int exit);
+    // A file (not a stream) that got rows again: the table of the bars as they are now, each once and
+    // in order, as a new file to be published over it (after Commit); nothing for a file that holds
+    // that table already, or for a stream, whose reader has had the rows as they came.
+    std::unique_ptr<OutputFile> FinalTable(const CQWBaseData& record) const;
     bool Opened() const { return values_ != nullptr; }
     bool IsStream() const { return values_->IsStream(); }
     const std::string& Path() const { return values_->Path(); }
@@ -48,6 +55,8 @@ private:
     Reporter& reporter_;
     std::unique_ptr<OutputFile> values_;
     bool headerWritten_ = false;
+    std::size_t rowsOut_ = 0;  // rows written since the last header
+    bool rowsAgain_ = false;   // a row, or the header, was written again
     ValueColumns columns_;
     bool warnedNewPlot_ = false;
     struct HeldTime {

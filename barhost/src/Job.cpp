@@ -12,15 +12,15 @@
 namespace {
 
 // Messages name an input as the user gave it, so that it can be found again from another folder.
-std::string DisplayName(const std::string& input) { return input == "-" ? std::string("stdin") : input; }
+std::string DisplayName(const std::string& input) {
+    return input == "-" ? std::string("stdin") : Reporter::Shown(input);
+}
 
 Job BaseJob(const Options& options, const std::string& input) {
     Job job;
     job.Input = input;
     job.Name = DisplayName(input);
     job.Csv = options.Csv;
-    job.Csv.SkipInvalid = options.SkipInvalid;
-    job.Csv.Header = options.Header;
     job.Timings = options.Timings;
     job.Quiet = options.Quiet;
     return job;
@@ -46,14 +46,16 @@ bool SameFiles(const std::vector<Job>& jobs, Reporter& reporter) {
             }
             for (const auto& [inputId, input] : inputs) {
                 if (*id == inputId) {
-                    reporter.Say("the output " + *path + " is the input " + input +
+                    reporter.Say("the output " + Reporter::Shown(*path) + " is the input " +
+                                 Reporter::Shown(input) +
                                  " (the same file): it would be overwritten; write the results elsewhere");
                     return true;
                 }
             }
             for (const auto& [outputId, output] : outputs) {
                 if (*id == outputId) {
-                    reporter.Say("the outputs " + output + " and " + *path + " are the same file");
+                    reporter.Say("the outputs " + Reporter::Shown(output) + " and " + Reporter::Shown(*path) +
+                                 " are the same file");
                     return true;
                 }
             }
@@ -81,8 +83,10 @@ std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginMo
         for (const std::string& input : options.Inputs) {
             const std::string stem = input == "-" ? "stdin" : TextOf(PathOf(input).stem());
             if (const auto [place, fresh] = taken.emplace(stem, input); !fresh) {
-                reporter.Say("inputs " + place->second + " and " + input + " would both write " +
-                             TextOf(folder / PathOf(stem + suffix + ".csv")) + "; rename one");
+                reporter.Say("inputs " + Reporter::Shown(place->second) + " and " + Reporter::Shown(input) +
+                             " would both write " +
+                             Reporter::Shown(TextOf(folder / PathOf(stem + suffix + ".csv"))) +
+                             "; rename one");
                 return std::nullopt;
             }
             Job job = BaseJob(options, input);

@@ -1,30 +1,10 @@
 #include "src/Options.h"
 
-#include <text/Utf8.h>
+#include <reader/ReadingOptions.h>
 
 #include <charconv>
 
 namespace {
-
-// A separator named or written: "tab" or "\t", ";", "|", ",".
-std::optional<char> Separator(std::string_view text) {
-    if (text == "tab" || text == "\\t" || text == "\t") {
-        return '\t';
-    }
-    if (text == "comma") {
-        return ',';
-    }
-    if (text == "semicolon") {
-        return ';';
-    }
-    if (text == "pipe") {
-        return '|';
-    }
-    if (text == "," || text == ";" || text == "|") {
-        return text[0];
-    }
-    return std::nullopt;
-}
 
 using Problem = std::optional<std::string>;
 
@@ -60,72 +40,8 @@ Problem Jobs(Options& options, std::string_view name, const std::string& value) 
     return std::nullopt;
 }
 
-Problem Delimiter(Options& options, std::string_view, const std::string& value) {
-    const auto separator = Separator(value);
-    if (!separator) {
-        return "--delimiter wants , ; | or tab, not '" + value + "'";
-    }
-    options.Csv.Delimiter = *separator;
-    return std::nullopt;
-}
-
-Problem Thousands(Options& options, std::string_view, const std::string& value) {
-    if (value != "," && value != "." && value != " " && value != "'") {
-        return "--thousands wants , . ' or a space, not '" + value + "'";
-    }
-    options.Csv.Thousands = value[0];
-    return std::nullopt;
-}
-
-Problem Comment(Options& options, std::string_view, const std::string& value) {
-    // One character, which in UTF-8 may take up to four bytes (a section sign, an asterism).
-    const bool oneCharacter = !value.empty() && text::Utf8Length(value, 0) == value.size();
-    if (!oneCharacter || value == "\"" || value == " " || Separator(value)) {
-        return "--comment wants the one character that starts comment lines, such as #, not '" + value + "'";
-    }
-    options.Csv.Comment = value;
-    return std::nullopt;
-}
-
-Problem SkipLines(Options& options, std::string_view, const std::string& value) {
-    const auto lines = WholeNumber<std::size_t>(value);
-    if (!lines) {
-        return "--skip-lines wants a number of lines, not '" + value + "'";
-    }
-    options.Csv.SkipLines = *lines;
-    return std::nullopt;
-}
-
-Problem Columns(Options& options, std::string_view, const std::string& value) {
-    return ParseColumnNames(value, options.Csv.Columns);
-}
-
-Problem DateFormat(Options& options, std::string_view, const std::string& value) {
-    const DateFormatParse format = ParseDateFormat(value);
-    if (format.Error) {
-        return format.Error;
-    }
-    options.Csv.Times.Order = format.Order;
-    return std::nullopt;
-}
-
-Problem Epoch(Options& options, std::string_view, const std::string& value) {
-    static constexpr std::pair<std::string_view, EpochUnit> units[] = {{"s", EpochUnit::Seconds},
-                                                                       {"ms", EpochUnit::Milliseconds},
-                                                                       {"us", EpochUnit::Microseconds},
-                                                                       {"ns", EpochUnit::Nanoseconds}};
-    for (const auto& [name, unit] : units) {
-        if (value == name) {
-            options.Csv.Times.Epoch = unit;
-            return std::nullopt;
-        }
-    }
-    return "--epoch wants s, ms, us or ns (seconds, milli-, micro- or nanoseconds), not '" + value + "'";
-    return std::nullopt;
-}
-
-// One option of the command line: its names and what it does. An option takes a value (Set) or is a
-// flag (Flag names the switch it turns on).
+// One option of the program: its names and what it does. An option takes a value (Set) or is a flag
+// (Flag names the switch it turns on). The reading options are the reader's table (ReadingOptions.h).
 struct OptionRule {
     std::string_view Long;
     std::string_view Short;  // empty when it has none
@@ -133,24 +49,14 @@ struct OptionRule {
     bool& (*Flag)(Options&) = nullptr;
 };
 
-// Every option barhost takes. The help text (UsageText) describes them in the same order.
+// Every option barhost takes besides the reading options. The help text (UsageText) describes them,
+// the reading options after --skip-invalid.
 constexpr OptionRule Rules[] = {
     {"--output", "-o",
      [](Options& o, std::string_view n, const std::string& v) { return Once(o.Output, n, v); }},
     {"--chart", "", [](Options& o, std::string_view n, const std::string& v) { return Once(o.Chart, n, v); }},
     {"--plugin", "",
      [](Options& o, std::string_view n, const std::string& v) { return Once(o.Plugin, n, v); }},
-    {"--skip-invalid", "", nullptr, [](Options& o) -> bool& { return o.SkipInvalid; }},
-    {"--delimiter", "", Delimiter},
-    {"--decimal-comma", "", nullptr, [](Options& o) -> bool& { return o.Csv.DecimalComma; }},
-    {"--thousands", "", Thousands},
-    {"--columns", "", Columns},
-    {"--skip-lines", "", SkipLines},
-    {"--comment", "", Comment},
-    {"--date-format", "", DateFormat},
-    {"--epoch", "", Epoch},
-    {"--header", "",
-     [](Options& o, std::string_view n, const std::string& v) { return Once(o.Header, n, v); }},
     {"--follow", "", nullptr, [](Options& o) -> bool& { return o.Follow; }},
     {"--out-dir", "",
      [](Options& o, std::string_view n, const std::string& v) { return Once(o.OutDir, n, v); }},
@@ -242,28 +148,27 @@ std::optional<std::string> CheckCombination(const Options& options) {
     if (options.Chart && *options.Chart == "-") {
         return "--chart needs a file name; standard output takes the values";
     }
-    if (options.Csv.DecimalComma && options.Csv.Thousands == ',') {
-        return "--decimal-comma and --thousands , cannot both take the comma";
-    }
-    if (!options.Csv.DecimalComma && options.Csv.Thousands == '.') {
-        return "--thousands . needs --decimal-comma: the point is the decimal sign otherwise";
-    }
-    return std::nullopt;
+    return CheckReadingOptions(options.Csv);
 }
 
 // Applies the option at args[i], moving i past the value it takes.
 Problem ApplyOption(std::span<const std::string_view> args, std::size_t& i, Options& options) {
     const Argument arg = Split(args[i]);
     const OptionRule* rule = FindRule(arg.Name);
-    if (rule == nullptr) {
+    const ReadingOptionRule* reading = rule == nullptr ? FindCommandLineOption(arg.Name) : nullptr;
+    if (rule == nullptr && reading == nullptr) {
         return "unknown option " + std::string(args[i]) + " (see barhost --help)";
     }
     const std::string name(arg.Name);
-    if (rule->Flag != nullptr) {
+    if (reading != nullptr ? reading->Kind == OptionKind::Flag : rule->Flag != nullptr) {
         if (arg.Attached) {
             return name + " takes no value";
         }
-        rule->Flag(options) = true;
+        if (reading != nullptr) {
+            SetReadingFlag(options.Csv, reading->Option, true);
+        } else {
+            rule->Flag(options) = true;
+        }
         return std::nullopt;
     }
     std::string value;
@@ -274,7 +179,8 @@ Problem ApplyOption(std::span<const std::string_view> args, std::size_t& i, Opti
     } else {
         return name + " needs a value";
     }
-    return rule->Set(options, name, value);
+    return reading != nullptr ? SetReadingOption(options.Csv, reading->Option, value)
+                              : rule->Set(options, name, value);
 }
 
 }  // namespace
@@ -305,6 +211,9 @@ std::vector<std::string_view> OptionNames() {
     std::vector<std::string_view> names;
     for (const OptionRule& rule : Rules) {
         names.push_back(rule.Long);
+    }
+    for (const ReadingOptionRule& rule : ReadingOptionRules()) {
+        names.push_back(rule.CommandLine);
     }
     return names;
 }
@@ -385,8 +294,13 @@ Options:
                         bars after it are computed again and their rows written again (a row
                         whose time is not after the row before it replaces the rows from that
                         time on). A late row whose time no bar has is skipped, with a warning.
-                        An existing -o FILE is emptied when the first rows are ready and then
-                        gets every row as it comes (in place: not all-or-nothing)
+                        Standard output, a pipe and -o FILE get the rows as they come, and
+                        their reader keeps the last version of each: a row whose time is not
+                        after the row before it replaces the rows from that time on, and a
+                        header row written again (a followed file replaced by one that does not
+                        continue it) replaces everything before it. An existing -o FILE is
+                        emptied when the first rows are ready and written in place as they
+                        come; when the follow ends it holds each bar once, in order
       --out-dir DIR     write the values of each input to DIR/NAME-asi.csv, computing the inputs
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input

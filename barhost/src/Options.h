@@ -15,12 +15,10 @@ struct Options {
     std::optional<std::string> Output;  // -o; standard output when absent
     std::optional<std::string> Chart;   // --chart
     std::optional<std::string> OutDir;  // --out-dir
-    std::optional<std::string> Header;  // --header: the header line of a feed without one
     bool Charts = false;                // --charts: a chart per input in the out-dir
     bool HtmlCharts = false;            // --html-charts: the same as interactive HTML pages
     bool Follow = false;
-    bool SkipInvalid = false;
-    CsvReadOptions Csv;  // the layout options of the reader (--delimiter, --columns, ...)
+    CsvReadOptions Csv;  // the reading options (--delimiter, --columns, --header, ...): the reader's table
     bool Timings = false;
     bool Quiet = false;
     unsigned Jobs = 0;  // 0: one per core

@@ -28,6 +28,29 @@ void Reporter::Write(const std::string& text) {
 
 std::string Reporter::Prefixed(const std::string& text) { return "barhost: " + text; }
 
+std::string Reporter::Shown(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else {
+            static constexpr char Digits[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += Digits[byte >> 4];
+            shown += Digits[byte & 15];
+        }
+    }
+    return shown;
+}
+
 void Reporter::Say(const std::string& text) { Write(Prefixed(text) + "\n"); }
 
 void Reporter::Skipped(const std::string& name, const std::vector<CsvLineRange>& lines) {

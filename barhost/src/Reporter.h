@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Reporter {
@@ -18,6 +19,9 @@ public:
     void Say(const std::string& text);
     // "barhost: text", for a line written elsewhere (by a crash handler).
     static std::string Prefixed(const std::string& text);
+    // A name (a path as given) as messages show it: a line break, a tab or another control
+    // character escaped (\n, \t, \x1B), so that a message stays one line that says the name.
+    static std::string Shown(std::string_view name);
     // Text as it is (a block of lines such as the timings).
     void Write(const std::string& text);
 

@@ -24,6 +24,58 @@ void AppendCsvField(std::string& out, std::string_view text) {
     out += '"';
 }
 
+bool NeedsQuotes(std::string_view field) { return field.find_first_of(",\"\r\n") != std::string_view::npos; }
+
+// A time's text is one field, or for a Date + Time pair two joined by a comma (a time of day never
+// holds one): the pair splits at the last comma.
+std::size_t PairSplit(std::string_view text, bool pair) {
+    const std::size_t comma = pair ? text.rfind(',') : std::string_view::npos;
+    return comma == std::string_view::npos ? text.size() : comma;
+}
+
+// Whether a time as the input wrote it ("Sep 27, 2000") must be quoted to stay its field(s).
+bool TimeNeedsQuotes(std::string_view text, bool pair) {
+    const std::size_t split = PairSplit(text, pair);
+    return NeedsQuotes(text.substr(0, split)) || (split < text.size() && NeedsQuotes(text.substr(split + 1)));
+}
+
+// Room beyond a time's text that quoting it can take: its quotes doubled, two per field.
+std::size_t QuotingRoom(std::size_t longestTime) { return longestTime + 4; }
+
+char* WriteCsvField(char* out, std::string_view text) {
+    if (!NeedsQuotes(text)) {
+        return std::copy(text.begin(), text.end(), out);
+    }
+    *out++ = '"';
+    for (const char c : text) {
+        *out++ = c;
+        if (c == '"') {
+            *out++ = '"';
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
+// The time written at [start, end) quoted where it must be, with QuotingRoom beyond end; returns
+// its new end.
+char* QuoteTime(char* start, char* end, bool pair) {
+    const std::string_view written(start, static_cast<std::size_t>(end - start));
+    if (!TimeNeedsQuotes(written, pair)) {
+        return end;
+    }
+    const std::string text(written);
+    const std::size_t split = PairSplit(text, pair);
+    char* out = WriteCsvField(start, std::string_view(text).substr(0, split));
+    if (split < text.size()) {
+        *out++ = ',';
+        out = WriteCsvField(out, std::string_view(text).substr(split + 1));
+    }
+    return out;
+}
+
+bool IsPair(const CsvLayout& layout) { return !layout.TimeOfDayHeader.empty(); }
+
 }  // namespace
 
 ValueColumns ColumnsOf(const CPlotStore& plots) {
@@ -109,10 +161,23 @@ char* WriteValues(char* out, bool first, std::span<const PlotView> plots, std::s
 
 }  // namespace
 
+void AppendTimeField(std::string& out, const CsvLayout& layout, std::string_view text) {
+    const std::size_t start = out.size();
+    out.resize(start + text.size() + QuotingRoom(text.size()));
+    char* const begin = out.data() + start;
+    char* const end = QuoteTime(begin, std::copy(text.begin(), text.end(), begin), IsPair(layout));
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times,
                     std::span<const PlotView> plots, std::size_t index, std::int64_t time) {
+    AppendValueRow(out, layout, layout.HasTime ? times.Text(index, time) : std::string(), plots, index);
+}
+
+void AppendValueRow(std::string& out, const CsvLayout& layout, std::string_view timeText,
+                    std::span<const PlotView> plots, std::size_t index) {
     if (layout.HasTime) {
-        times.Append(out, index, time);
+        AppendTimeField(out, layout, timeText);
     }
     // The values are written in place: room for their longest form first, cut to their length after.
     const std::size_t start = out.size();
@@ -126,13 +191,18 @@ void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size
                      std::size_t end, const RowSplit& split,
                      const std::function<void(std::string_view)>& sink) {
     // The most one row can take with these times, whose rare bars written in another form may be longer.
-    const std::size_t rowMax = RowMaxBytes(plots.size()) + (times.LongestText() - TimeTextMaxLength);
+    const std::size_t rowMax = RowMaxBytes(plots.size()) + (times.LongestText() - TimeTextMaxLength) +
+                               QuotingRoom(times.LongestText());
+    const bool pair = IsPair(layout);
+    // A style whose every time needs quotes ("Sep 27, 2000") takes the path that quotes them.
+    const bool plainStyle = layout.HasTime && !TimeNeedsQuotes(FormatTimeText(times.Style(), 0, 0), pair);
     WriteRowsInOrder(
         end - first, rowMax, split,
         [&](char* out, std::size_t from, std::size_t to) {
             from += first;
             to += first;
-            if (layout.HasTime && times.AllInStyle() && plots.size() == 1 && plots[0].Size >= to) {
+            if (layout.HasTime && plainStyle && times.AllInStyle() && plots.size() == 1 &&
+                plots[0].Size >= to) {
                 // The usual table, tested once for the range: every time in its column's style (no
                 // bar's own form or offset to look up) and one plot that holds every row.
                 const TimeStyle& style = times.Style();
@@ -150,7 +220,8 @@ void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size
             }
             for (std::size_t i = from; i < to; ++i) {
                 if (layout.HasTime) {
-                    out = times.Write(out, i - timesFirst, bars[i].Time);
+                    char* const start = out;
+                    out = QuoteTime(start, times.Write(start, i - timesFirst, bars[i].Time), pair);
                 }
                 out = WriteValues(out, !layout.HasTime, plots, i);
             }

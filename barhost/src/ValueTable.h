@@ -1,5 +1,5 @@
 // The values barhost writes: a CSV row per bar, the time first when the input had one (as the input
-// wrote it; the two fields of a Date + Time pair), then a column
+// wrote it, quoted where it must be; the two fields of a Date + Time pair), then a column
 // per plot name (in name order). Numbers are the shortest text that reads back to the same double;
 // NaN is "nan", and a bar that a plot did not receive stays empty.
 #pragma once
@@ -40,9 +40,16 @@ struct PlotView {
 // The columns' arrays as they are now.
 std::vector<PlotView> ViewsOf(const ValueColumns& columns);
 
-// The row of bar index, whose time is time; the time written as the input wrote it.
+// A time's text as the input wrote it, as its CSV field (for a Date + Time pair, two fields): quoted
+// when it holds a comma, a quote or a line break.
+void AppendTimeField(std::string& out, const CsvLayout& layout, std::string_view text);
+
+// The row of bar index, whose time is time; the time written as the input wrote it (AppendTimeField).
 void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times,
                     std::span<const PlotView> plots, std::size_t index, std::int64_t time);
+// The same with the time's text given.
+void AppendValueRow(std::string& out, const CsvLayout& layout, std::string_view timeText,
+                    std::span<const PlotView> plots, std::size_t index);
 
 // Rows [first, end) of the table of bars with these plots, in order, as FormatValueTable writes them;
 // times holds the times of the bars from timesFirst on (times' bar 0 is bar timesFirst).

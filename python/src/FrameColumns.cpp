@@ -3,6 +3,7 @@
 #include "Binding.h"
 
 #include <reader/ColumnMap.h>
+#include <reader/ReadingOptions.h>
 
 #include <pybind11/stl.h>
 

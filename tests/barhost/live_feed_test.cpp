@@ -10,7 +10,9 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,6 +292,60 @@ TEST(LiveFeedTest, ARotatedFileWithOtherBarsStartsAfresh) {
                       "first bar"),
         std::string::npos)
         << done.Err;
+}
+
+// Whether done() holds within timeout, looked at every few milliseconds.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+// -o FILE gets the rows as they come, and once the follow ends holds each bar once, in order: the
+// batch table of the final bars, through a pipe, and for a followed file that was replaced by one
+// that starts afresh (the table of its bars alone).
+TEST(LiveFeedTest, AFollowIntoAFileLeavesEachBarOnceWhenItEnds) {
+    std::mt19937 random(11);
+    const std::vector<Bar> bars = Bars(40);
+    const std::string ticks = Ticks(bars, random);
+    {
+        SCOPED_TRACE("pipe");
+        const TempDir dir;
+        dir.Write("live.csv", "old\n");
+        const ProcessResult done = Barhost({"--follow", "-", "-o", dir / "live.csv"}, Header + ticks);
+        ASSERT_EQ(done.Exit, 0) << done.Err;
+        EXPECT_EQ(ReadFile(dir / "live.csv"), Batch(Header + Rows(bars)));
+        EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"live.csv"}));
+        // Standard output keeps the rows as they came.
+        const ProcessResult raw = Barhost({"--follow", "-"}, Header + ticks);
+        EXPECT_EQ(Folded(raw.Out), Batch(Header + Rows(bars)));
+    }
+    {
+        SCOPED_TRACE("rotated");
+        const std::vector<Bar> first = Bars(4);
+        const std::vector<Bar> other = Bars(3, 100000);
+        std::vector<Bar> older = Bars(3);
+        older[1].Close = older[1].High;  // not the bar seen at that time: the record starts afresh
+        const FollowedFile file;
+        const TempDir dir;
+        file.Append(Header + Rows(first));
+        ChildProcess follow(BarhostPath(), {"--follow", file.Path, "-o", dir / "live.csv"});
+        const auto rows = [&] {
+            return FileExists(dir / "live.csv") ? RowCount(ReadFile(dir / "live.csv")) : 0;
+        };
+        ASSERT_TRUE(WaitFor([&] { return rows() == 4; }, 10s));
+        file.Rotate(Header + Rows(older) + Rows(other));
+        ASSERT_TRUE(WaitFor([&] { return rows() == 4 + 1 + 6; }, 10s)) << ReadFile(dir / "live.csv");
+        follow.Signal(SIGTERM);
+        const ProcessResult done = follow.Wait();
+        EXPECT_EQ(done.Exit, 0) << done.Err;
+        EXPECT_EQ(ReadFile(dir / "live.csv"), Batch(Header + Rows(older) + Rows(other)));
+    }
 }
 
 TEST(LiveFeedTest, ATruncatedFileIsReadAgainAndNoStaleBarIsComputed) {

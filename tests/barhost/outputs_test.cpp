@@ -359,4 +359,91 @@ TEST(OutputsTest, DevStdoutRedirectedToAFileFillsThatFile) {
     EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"in.csv", "res.csv"}));
 }
 
+// Where the system refuses a write, the run says which file and why, exits 4 and keeps the old file:
+// over the file size limit (ulimit -f, which would otherwise end it by SIGXFSZ), and on a file system
+// mounted read-only (a file of mode 644 there is not "read-only"). A name with a line break is shown
+// escaped, so that the message stays one line.
+TEST(OutputsTest, WhatTheSystemRefusesIsSaidWithTheFileAndTheOldFileKept) {
+    std::string longInput = "Date,Open,High,Low,Close\n";
+    for (int day = 1; day <= 28; ++day) {
+        for (int hour = 10; hour < 20; ++hour) {
+            longInput += "2024-02-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + " " +
+                         std::to_string(hour) + ":00,10,12,9,11\n";
+        }
+    }
+    struct Case {
+        const char* Name;
+        std::string Script;  // run by sh in the folder, "$0" the barhost, before exec "$0" ARGS
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Message;
+        std::string Kept;  // a file holding Old afterwards
+        bool NeedsRoot = false;
+    };
+    const std::vector<Case> cases{
+        {"FileSizeLimit",
+         "ulimit -f 4",
+         {"long.csv", "-o", "v.csv"},
+         4,
+         "barhost: cannot write v.csv: File too large\n",
+         "v.csv"},
+        {"FileSizeLimitFollowed",
+         "ulimit -f 4",
+         {"--follow", "-", "-o", "v.csv"},
+         4,
+         "cannot write v.csv: File too large\n",
+         ""},
+        {"ReadOnlyMount",
+         "mkdir -p ro && mount -t tmpfs none ro && cp old.csv ro/v.csv && mount -o remount,ro ro",
+         {"in.csv", "-o", "ro/v.csv"},
+         4,
+         "barhost: cannot write ro/v.csv: the file system is mounted read-only; it is left as it is\n",
+         "",
+         true},
+        {"LineBreakInTheName",
+         "",
+         {"in.csv", "-o", "new\nfolder/v.csv"},
+         4,
+         "barhost: cannot create new\\nfolder/v.csv: No such file or directory\n",
+         ""},
+        {"LineBreakInTheNameWritten",
+         "",
+         {"in.csv", "-o", "a\nb.csv"},
+         0,
+         "barhost: wrote the values of 3 bars to a\\nb.csv\n",
+         ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        if (test.NeedsRoot && (::geteuid() != 0 || !FileExists("/usr/bin/unshare"))) {
+            continue;
+        }
+        const TempDir dir;
+        dir.Write("in.csv", Input);
+        dir.Write("long.csv", longInput);
+        dir.Write("old.csv", Old);
+        if (!test.Kept.empty()) {
+            dir.Write(test.Kept, Old);
+        }
+        std::vector<std::string> args{
+            "-c", (test.Script.empty() ? "" : test.Script + " && ") + "exec \"$0\" \"$@\"", BarhostPath()};
+        args.insert(args.end(), test.Args.begin(), test.Args.end());
+        const std::string program = test.NeedsRoot ? "/usr/bin/unshare" : "/bin/sh";
+        if (test.NeedsRoot) {
+            args.insert(args.begin(), {"--mount", "/bin/sh"});
+        }
+        const ProcessResult run =
+            RunProcess(program, args, test.Args[1] == "-" ? std::string_view(longInput) : std::string_view(),
+                       dir.Path().string());
+        EXPECT_EQ(run.Exit, test.Exit) << run.Err;
+        EXPECT_TRUE(run.Err.ends_with(test.Message)) << run.Err;
+        if (!test.Kept.empty()) {
+            EXPECT_EQ(ReadFile(dir / test.Kept), Old);
+        }
+        for (const std::string& name : FolderEntries(dir.Path())) {
+            EXPECT_NE(name.front(), '.') << "a temporary left: " << name;
+        }
+    }
+}
+
 }  // namespace

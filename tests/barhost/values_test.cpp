@@ -58,6 +58,70 @@ TEST(ValuesTest, EveryPlotIsAColumnUnplottedBarsStayEmptyNanIsNan) {
                        "2024-01-05,0.2,,0.2\n");
 }
 
+// The fields of each line of a CSV text, as a reader of RFC 4180 counts them.
+std::vector<std::size_t> FieldCounts(const std::string& csv) {
+    std::vector<std::size_t> counts;
+    std::size_t fields = 1;
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            ++fields;
+        } else if (c == '\n') {
+            counts.push_back(fields);
+            fields = 1;
+        }
+    }
+    return counts;
+}
+
+// A time written back as the input wrote it is quoted where it holds a comma, so that every row has
+// the header's fields: in a batch run, followed, and for a Date + Time pair whose date has one.
+TEST(ValuesTest, TimesWithACommaAreQuotedSoThatEveryRowHasTheHeadersFields) {
+    struct Case {
+        const char* Name;
+        std::string Input;
+        std::string FirstTime;  // the first row's time field(s)
+    };
+    const std::string prices = ",10,12,9,11\n";
+    for (const Case& test : {
+             Case{"month name with a comma",
+                  "Date,Open,High,Low,Close\n\"Sep 27, 2024\"" + prices + "\"Sep 30, 2024\"" + prices,
+                  "\"Sep 27, 2024\""},
+             Case{"a pair whose date has a comma",
+                  "Date,Time,Open,High,Low,Close\n\"Sep 27, 2024\",09:30" + prices +
+                      "\"Sep 27, 2024\",09:31" + prices,
+                  "\"Sep 27, 2024\",09:30"},
+             Case{"one bar in another form",
+                  "Date,Open,High,Low,Close\n2024-09-26" + prices + "\"Sep 27, 2024\"" + prices,
+                  "2024-09-26"},
+         }) {
+        SCOPED_TRACE(test.Name);
+        for (const bool follow : {false, true}) {
+            SCOPED_TRACE(follow ? "followed" : "batch");
+            std::vector<std::string> args{"-"};
+            if (follow) {
+                args.insert(args.begin(), "--follow");
+            }
+            const ProcessResult run = Barhost(args, test.Input);
+            ASSERT_EQ(run.Exit, 0) << run.Err;
+            const std::vector<std::size_t> counts = FieldCounts(run.Out);
+            ASSERT_EQ(counts.size(), 3u) << run.Out;
+            EXPECT_EQ(counts[1], counts[0]) << run.Out;
+            EXPECT_EQ(counts[2], counts[0]) << run.Out;
+            EXPECT_TRUE(SplitLines(run.Out).at(1).starts_with(test.FirstTime + ",")) << run.Out;
+        }
+    }
+}
+
 // A table large enough to be formatted on several threads: the same bytes as on one.
 TEST(ValuesTest, ALargeTableOnSeveralThreadsIsTheTableOfOne) {
     std::string csv = "Time,Open,High,Low,Close\n";

@@ -8,6 +8,10 @@
 #include "platform/ReplacementFile.h"
 #include "src/FileIo.h"
 
+#ifdef _WIN32
+#include "platform/Windows.h"
+#endif
+
 #include <common/TestFiles.h>
 
 #include <gtest/gtest.h>
@@ -224,6 +228,76 @@ TEST(OutputFile, WritableTargetReplacedAndNewOneMade) {
     }
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"n.csv", "v.csv"}));
 }
+
+// The values and the chart of one input are published together or not at all: when the chart cannot
+// be moved into place (here its name became a folder after it was opened; on Windows a program that
+// holds it open does the same), the values file is put back as it was, and the error says so.
+TEST(OutputFile, OutputsOfOneInputArePublishedTogetherOrNotAtAll) {
+    for (const bool valuesExisted : {true, false}) {
+        SCOPED_TRACE(valuesExisted ? "over an old values file" : "a new values file");
+        const Folder folder;
+        if (valuesExisted) {
+            folder.Write("v.csv", Old);
+        }
+        folder.Write("c.svg", Old);
+        OutputFile values(folder / "v.csv");
+        OutputFile chart(folder / "c.svg");
+        values.Write(New);
+        chart.Write(New);
+        fs::remove(PathOf(folder / "c.svg"));
+        fs::create_directory(PathOf(folder / "c.svg"));
+        folder.Write("c.svg/inside", Old);
+        OutputFile* const outputs[] = {&values, &chart};
+        try {
+            CommitTogether(outputs);
+            ADD_FAILURE() << "published a chart over a folder";
+        } catch (const std::runtime_error& error) {
+            const std::string said = error.what();
+            EXPECT_EQ(said.rfind("cannot write " + (folder / "c.svg") + ": ", 0), 0u) << said;
+            EXPECT_TRUE(
+                said.ends_with("; so " + (folder / "v.csv") + " was not replaced either and is as it was"))
+                << said;
+        }
+        if (valuesExisted) {
+            EXPECT_EQ(ReadFile(folder / "v.csv"), Old);
+        } else {
+            EXPECT_FALSE(fs::exists(PathOf(folder / "v.csv")));
+        }
+    }
+}
+
+#ifdef _WIN32
+// A hidden output stays hidden when it is replaced.
+TEST(OutputFile, AHiddenOutputStaysHidden) {
+    const Folder folder;
+    folder.Write("v.csv", Old);
+    ASSERT_TRUE(::SetFileAttributesW(PathOf(folder / "v.csv").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    WriteOutput(folder / "v.csv", New);
+    EXPECT_EQ(ReadFile(folder / "v.csv"), New);
+    const DWORD attributes = ::GetFileAttributesW(PathOf(folder / "v.csv").c_str());
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// A chart held open by another program (without sharing its deletion) cannot be replaced: the
+// values file of the same input is left as it was.
+TEST(OutputFile, AChartHeldOpenElsewhereLeavesTheValuesAsTheyWere) {
+    const Folder folder;
+    folder.Write("v.csv", Old);
+    folder.Write("c.svg", Old);
+    const HANDLE held = ::CreateFileW(PathOf(folder / "c.svg").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    OutputFile values(folder / "v.csv");
+    OutputFile chart(folder / "c.svg");
+    values.Write(New);
+    chart.Write(New);
+    OutputFile* const outputs[] = {&values, &chart};
+    EXPECT_THROW(CommitTogether(outputs), std::runtime_error);
+    ::CloseHandle(held);
+    EXPECT_EQ(ReadFile(folder / "v.csv"), Old);
+    EXPECT_EQ(ReadFile(folder / "c.svg"), Old);
+}
+#endif
 
 #ifdef _WIN32
 // A crash of barhost itself, outside a guarded plug-in call, still says so (on POSIX systems the

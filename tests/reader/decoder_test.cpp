@@ -1,6 +1,7 @@
 // The bar decoder as a table of layouts: a text and its options, then the bars it gives (each time
 // as it is written back, and the prices), the notes and the dropped lines, or the one error.
 #include <reader/CsvReader.h>
+#include <reader/ReadingOptions.h>
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // written as plain ISO CSV, and every time is written back as the input wrote it.
 #include <reader/CsvReader.h>
 #include <reader/CsvTokenizer.h>
+#include <reader/ReadingOptions.h>
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <reader/CsvReader.h>
+#include <reader/ReadingOptions.h>
 
 #include <cstdint>
 #include <optional>

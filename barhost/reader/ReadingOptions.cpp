@@ -1,0 +1,299 @@
+#include "reader/ReadingOptions.h"
+
+#include "reader/ColumnMap.h"
+#include "reader/FieldText.h"
+
+#include <text/Utf8.h>
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace {
+
+constexpr ReadingOptionRule Rules[] = {
+    {ReadingOption::SkipInvalid, "--skip-invalid", "skip_invalid", OptionKind::Flag},
+    {ReadingOption::Delimiter, "--delimiter", "delimiter", OptionKind::Text},
+    {ReadingOption::DecimalComma, "--decimal-comma", "decimal_comma", OptionKind::Flag},
+    {ReadingOption::Thousands, "--thousands", "thousands", OptionKind::Text},
+    {ReadingOption::Columns, "--columns", "columns", OptionKind::Text},
+    {ReadingOption::SkipLines, "--skip-lines", "skip_lines", OptionKind::Count},
+    {ReadingOption::Comment, "--comment", "comment", OptionKind::Text},
+    {ReadingOption::DateFormat, "--date-format", "date_format", OptionKind::Text},
+    {ReadingOption::Epoch, "--epoch", "epoch", OptionKind::Text},
+    {ReadingOption::Header, "--header", "header", OptionKind::Text},
+};
+
+// A separator named or written: "tab" or "\t", ";", "|", ",".
+std::optional<char> Separator(std::string_view text) {
+    if (text == "tab" || text == "\\t" || text == "\t") {
+        return '\t';
+    }
+    if (text == "comma") {
+        return ',';
+    }
+    if (text == "semicolon") {
+        return ';';
+    }
+    if (text == "pipe") {
+        return '|';
+    }
+    if (text == "," || text == ";" || text == "|") {
+        return text[0];
+    }
+    return std::nullopt;
+}
+
+// A whole number from the text alone, no sign, no spaces.
+std::optional<std::size_t> WholeNumber(std::string_view text) {
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::string Text(std::string_view value) { return std::string(value); }
+
+OptionProblem Delimiter(CsvReadOptions& options, std::string_view value) {
+    const auto separator = Separator(value);
+    if (!separator) {
+        return "--delimiter wants , ; | or tab, not '" + Text(value) + "'";
+    }
+    options.Delimiter = *separator;
+    return std::nullopt;
+}
+
+OptionProblem Thousands(CsvReadOptions& options, std::string_view value) {
+    if (value != "," && value != "." && value != " " && value != "'") {
+        return "--thousands wants , . ' or a space, not '" + Text(value) + "'";
+    }
+    options.Thousands = value[0];
+    return std::nullopt;
+}
+
+OptionProblem Comment(CsvReadOptions& options, std::string_view value) {
+    // One character, which in UTF-8 may take up to four bytes (a section sign, an asterism).
+    const bool oneCharacter = !value.empty() && text::Utf8Length(value, 0) == value.size();
+    if (!oneCharacter || value == "\"" || value == " " || Separator(value)) {
+        return "--comment wants the one character that starts comment lines, such as #, not '" + Text(value) +
+               "'";
+    }
+    options.Comment = value;
+    return std::nullopt;
+}
+
+OptionProblem SkipLines(CsvReadOptions& options, std::string_view value) {
+    const auto lines = WholeNumber(value);
+    if (!lines) {
+        return "--skip-lines wants a number of lines, not '" + Text(value) + "'";
+    }
+    options.SkipLines = *lines;
+    return std::nullopt;
+}
+
+OptionProblem DateFormat(CsvReadOptions& options, std::string_view value) {
+    const DateFormatParse format = ParseDateFormat(value);
+    if (format.Error) {
+        return format.Error;
+    }
+    options.Times.Order = format.Order;
+    return std::nullopt;
+}
+
+OptionProblem Epoch(CsvReadOptions& options, std::string_view value) {
+    static constexpr std::pair<std::string_view, EpochUnit> units[] = {{"s", EpochUnit::Seconds},
+                                                                       {"ms", EpochUnit::Milliseconds},
+                                                                       {"us", EpochUnit::Microseconds},
+                                                                       {"ns", EpochUnit::Nanoseconds}};
+    for (const auto& [name, unit] : units) {
+        if (value == name) {
+            options.Times.Epoch = unit;
+            return std::nullopt;
+        }
+    }
+    return "--epoch wants s, ms, us or ns (seconds, milli-, micro- or nanoseconds), not '" + Text(value) + "'";
+}
+
+// One NAME of --columns: up to the next comma, or in double quotes, where a comma is text and a
+// doubled quote stands for one. Moves at past it and the comma after it.
+OptionProblem ColumnValue(std::string_view text, std::size_t& at, std::string& value) {
+    while (at < text.size() && text[at] == ' ') {
+        ++at;
+    }
+    value.clear();
+    if (at < text.size() && text[at] == '"') {
+        const std::size_t open = at++;
+        while (true) {
+            if (at >= text.size()) {
+                return "--columns: the quote at " + std::to_string(open + 1) +
+                       " is never closed (a name with a comma "
+                       "is written in double quotes, a quote inside doubled: close=\"Close, USD\")";
+            }
+            if (text[at] == '"' && at + 1 < text.size() && text[at + 1] == '"') {
+                value += '"';
+                at += 2;
+            } else if (text[at] == '"') {
+                ++at;
+                break;
+            } else {
+                value += text[at++];
+            }
+        }
+        while (at < text.size() && text[at] == ' ') {
+            ++at;
+        }
+        if (at < text.size() && text[at] != ',') {
+            return "--columns: text after the closing quote of \"" + value + "\" (a quote inside is doubled)";
+        }
+    } else {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        value = TrimBlanks(text.substr(at, end - at));
+        at = end;
+    }
+    at += at < text.size() ? 1 : 0;
+    return std::nullopt;
+}
+
+// The name given for a column key (time, open, high, low, close); null for another key.
+std::string* ColumnOf(ColumnNames& names, std::string_view normalKey) {
+    const std::pair<std::string_view, std::string*> keys[] = {
+        {"time", &names.Time}, {"open", &names.Open}, {"high", &names.High}, {"low", &names.Low}, {"close", &names.Close}};
+    for (const auto& [key, name] : keys) {
+        if (key == normalKey) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
+// "time=Gmt time,close=Last" into names; a name with a comma in double quotes (close="Close, USD"),
+// a quote in it doubled.
+OptionProblem Columns(ColumnNames& names, std::string_view text) {
+    std::size_t at = 0;
+    ColumnNames given;
+    while (at < text.size()) {
+        const std::size_t itemStart = at;
+        const std::size_t equals = text.find('=', at);
+        const std::size_t comma = text.find(',', at);
+        const bool hasKey = equals != std::string_view::npos && equals < comma;
+        std::string value;
+        if (hasKey) {
+            at = equals + 1;
+            if (auto problem = ColumnValue(text, at, value)) {
+                return problem;
+            }
+        } else {
+            at = std::min(comma, text.size()) + (comma == std::string_view::npos ? 0 : 1);
+        }
+        const std::string_view item = TrimBlanks(text.substr(itemStart, at - itemStart));
+        if (!hasKey || value.empty() || ColumnOf(given, NormalName(text.substr(itemStart, equals - itemStart))) == nullptr) {
+            return "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not '" +
+                   std::string(item.ends_with(',') ? item.substr(0, item.size() - 1) : item) + "'";
+        }
+        if (auto problem = SetColumnName(given, text.substr(itemStart, equals - itemStart), value)) {
+            return problem;
+        }
+    }
+    names = std::move(given);
+    return std::nullopt;
+}
+
+OptionProblem Header(CsvReadOptions& options, std::string_view value) {
+    if (options.Header) {
+        return "--header given twice (as '" + *options.Header + "' first)";
+    }
+    if (value.empty()) {
+        return std::string("--header needs a value that is not empty");
+    }
+    options.Header = value;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::span<const ReadingOptionRule> ReadingOptionRules() { return Rules; }
+
+const ReadingOptionRule& RuleOf(ReadingOption option) {
+    return *std::find_if(std::begin(Rules), std::end(Rules),
+                         [option](const ReadingOptionRule& rule) { return rule.Option == option; });
+}
+
+const ReadingOptionRule* FindCommandLineOption(std::string_view name) {
+    for (const ReadingOptionRule& rule : Rules) {
+        if (rule.CommandLine == name) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+const ReadingOptionRule* FindKeyword(std::string_view keyword) {
+    for (const ReadingOptionRule& rule : Rules) {
+        if (rule.Keyword == keyword) {
+            return &rule;
+        }
+    }
+    return nullptr;
+}
+
+OptionProblem SetReadingOption(CsvReadOptions& options, ReadingOption option, std::string_view value) {
+    switch (option) {
+    case ReadingOption::Delimiter: return Delimiter(options, value);
+    case ReadingOption::Thousands: return Thousands(options, value);
+    case ReadingOption::Columns: return Columns(options.Columns, value);
+    case ReadingOption::SkipLines: return SkipLines(options, value);
+    case ReadingOption::Comment: return Comment(options, value);
+    case ReadingOption::DateFormat: return DateFormat(options, value);
+    case ReadingOption::Epoch: return Epoch(options, value);
+    case ReadingOption::Header: return Header(options, value);
+    case ReadingOption::DecimalComma:
+    case ReadingOption::SkipInvalid: break;
+    }
+    return std::string(RuleOf(option).CommandLine) + " takes no value";
+}
+
+void SetReadingFlag(CsvReadOptions& options, ReadingOption option, bool on) {
+    if (option == ReadingOption::DecimalComma) {
+        options.DecimalComma = on;
+    } else if (option == ReadingOption::SkipInvalid) {
+        options.SkipInvalid = on;
+    }
+}
+
+OptionProblem SetColumnName(ColumnNames& names, std::string_view key, std::string_view name) {
+    const std::string normal = NormalName(key);
+    std::string* const target = ColumnOf(names, normal);
+    if (target == nullptr) {
+        return "--columns names the columns time, open, high, low and close, not '" + Text(key) + "'";
+    }
+    if (name.empty()) {
+        return "--columns needs a name for " + normal;
+    }
+    if (!target->empty()) {
+        return "--columns names " + normal + " twice ('" + *target + "', then '" + Text(name) + "')";
+    }
+    // One column for two prices would change the values silently.
+    for (const char* other : {"time", "open", "high", "low", "close"}) {
+        const std::string* otherName = ColumnOf(names, other);
+        if (!otherName->empty() && NormalName(*otherName) == NormalName(name)) {
+            return "--columns gives '" + Text(name) + "' for both " + other + " and " + normal +
+                   ": each needs a column of its own";
+        }
+    }
+    *target = name;
+    return std::nullopt;
+}
+
+OptionProblem ParseColumnNames(std::string_view text, ColumnNames& names) { return Columns(names, text); }
+
+OptionProblem CheckReadingOptions(const CsvReadOptions& options) {
+    if (options.DecimalComma && options.Thousands == ',') {
+        return std::string("--decimal-comma and --thousands , cannot both take the comma");
+    }
+    if (!options.DecimalComma && options.Thousands == '.') {
+        return std::string("--thousands . needs --decimal-comma: the point is the decimal sign otherwise");
+    }
+    return std::nullopt;
+}
