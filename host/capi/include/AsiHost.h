@@ -62,8 +62,8 @@ ASI_HOST_API void AsiPluginFree(AsiPlugin* plugin);
 /* The values of count bars (open[i], high[i], low[i], close[i]) in one Execute call on a record of
  * its own, written to values[0 .. count). The values of plot plotName. */
 ASI_HOST_API AsiStatus AsiCompute(const AsiPlugin* plugin, const char* plotName, const double* open,
-                                  const double* high, const double* low, const double* close,
-                                  size_t count, double* values);
+                                  const double* high, const double* low, const double* close, size_t count,
+                                  double* values);
 
 /* A record with no bars, whose values are those the plug-in plots under plotName. It keeps its
  * bars, the plug-in's series and the plots between calls, as a charting host keeps them. */
@@ -80,15 +80,15 @@ ASI_HOST_API AsiStatus AsiRecordExtend(AsiRecord* record, const double* open, co
                                        const double* low, const double* close, size_t count);
 
 /* Appends one bar, computes it and writes its value to *value (value may be null). */
-ASI_HOST_API AsiStatus AsiRecordAppend(AsiRecord* record, double open, double high, double low,
-                                       double close, double* value);
+ASI_HOST_API AsiStatus AsiRecordAppend(AsiRecord* record, double open, double high, double low, double close,
+                                       double* value);
 
 /* Replaces the last bar (the forming bar of a live feed) and computes it again; its value to *value
  * (value may be null). The bar is first rewound out of every series and the plot, so that any
  * sequence of appends and updates ends bit for bit where one computation of the final bars ends.
  * On failure the bar keeps its former prices and value. */
-ASI_HOST_API AsiStatus AsiRecordUpdate(AsiRecord* record, double open, double high, double low,
-                                       double close, double* value);
+ASI_HOST_API AsiStatus AsiRecordUpdate(AsiRecord* record, double open, double high, double low, double close,
+                                       double* value);
 
 /* Replaces count bars from bar first on, which must exist, without computing anything: call
  * AsiRecordComputeFrom(record, first) next. Until then their values are those computed before. */

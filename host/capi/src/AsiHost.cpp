@@ -96,8 +96,8 @@ void Compute(const AsiRecord& record, std::size_t firstBar) {
     } catch (const std::exception& error) {
         throw Failure(AsiPluginFailed, "the plug-in " + plugin.Path() + " failed: " + error.what());
     } catch (...) {
-        throw Failure(AsiPluginFailed,
-                      "the plug-in " + plugin.Path() + " failed: it threw something that is not a std::exception");
+        throw Failure(AsiPluginFailed, "the plug-in " + plugin.Path() +
+                                           " failed: it threw something that is not a std::exception");
     }
     if (!Bars(*record.Data).empty() && ValuePlot(*record.Data, record.PlotName) == nullptr) {
         std::string plots;
@@ -105,7 +105,8 @@ void Compute(const AsiRecord& record, std::size_t firstBar) {
             plots += (plots.empty() ? "'" : ", '") + name + "'";
         }
         throw Failure(AsiPluginFailed, "the plug-in " + plugin.Path() + " plotted no '" + record.PlotName +
-                                           "' (it plotted " + (plots.empty() ? std::string("nothing") : plots) + ")");
+                                           "' (it plotted " +
+                                           (plots.empty() ? std::string("nothing") : plots) + ")");
     }
 }
 
@@ -169,7 +170,8 @@ const char* AsiLastMessage(void) { return lastMessage.c_str(); }
 
 AsiStatus AsiPluginLoad(const char* path, AsiPlugin** plugin) {
     return Guarded([&] {
-        Require(path != nullptr && plugin != nullptr, "AsiPluginLoad needs a path and a place for the plug-in");
+        Require(path != nullptr && plugin != nullptr,
+                "AsiPluginLoad needs a path and a place for the plug-in");
         *plugin = nullptr;
         std::shared_ptr<const CPluginModule> module;
         try {
@@ -204,13 +206,16 @@ AsiStatus AsiRecordCreate(const AsiPlugin* plugin, const char* plotName, AsiReco
         Require(plugin != nullptr && plotName != nullptr && record != nullptr,
                 "AsiRecordCreate needs a plug-in, a plot name and a place for the record");
         *record = nullptr;
-        *record = std::make_unique<AsiRecord>(AsiRecord{plugin->Module, plotName, MakeRecord({}, "bars")}).release();
+        *record = std::make_unique<AsiRecord>(AsiRecord{plugin->Module, plotName, MakeRecord({}, "bars")})
+                      .release();
     });
 }
 
 void AsiRecordFree(AsiRecord* record) { std::unique_ptr<AsiRecord>{record}; }
 
-size_t AsiRecordBarCount(const AsiRecord* record) { return record != nullptr ? Bars(*record->Data).size() : 0; }
+size_t AsiRecordBarCount(const AsiRecord* record) {
+    return record != nullptr ? Bars(*record->Data).size() : 0;
+}
 
 AsiStatus AsiRecordExtend(AsiRecord* record, const double* open, const double* high, const double* low,
                           const double* close, size_t count) {
@@ -230,7 +235,8 @@ AsiStatus AsiRecordExtend(AsiRecord* record, const double* open, const double* h
     });
 }
 
-AsiStatus AsiRecordAppend(AsiRecord* record, double open, double high, double low, double close, double* value) {
+AsiStatus AsiRecordAppend(AsiRecord* record, double open, double high, double low, double close,
+                          double* value) {
     return Guarded([&] {
         Require(record != nullptr, "AsiRecordAppend needs a record");
         std::vector<BarRecord>& bars = Bars(*record->Data);
@@ -247,7 +253,8 @@ AsiStatus AsiRecordAppend(AsiRecord* record, double open, double high, double lo
     });
 }
 
-AsiStatus AsiRecordUpdate(AsiRecord* record, double open, double high, double low, double close, double* value) {
+AsiStatus AsiRecordUpdate(AsiRecord* record, double open, double high, double low, double close,
+                          double* value) {
     return Guarded([&] {
         Require(record != nullptr, "AsiRecordUpdate needs a record");
         std::vector<BarRecord>& bars = Bars(*record->Data);
@@ -290,7 +297,8 @@ AsiStatus AsiRecordSetBars(AsiRecord* record, size_t first, const double* open, 
 AsiStatus AsiRecordComputeFrom(AsiRecord* record, size_t first) {
     return Guarded([&] {
         Require(record != nullptr, "AsiRecordComputeFrom needs a record");
-        Require(first <= Bars(*record->Data).size(), "the first bar to compute must exist or be the bar count");
+        Require(first <= Bars(*record->Data).size(),
+                "the first bar to compute must exist or be the bar count");
         Compute(*record, first);
     });
 }
