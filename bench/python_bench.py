@@ -216,7 +216,7 @@ def section_dask(args, asi):
             start = time.perf_counter()
             result = asi.dask.compute(ddf, by="symbol").compute()
             print(f"asi.dask.compute, 8 worker processes (read, compute, values back) {time.perf_counter() - start:7.2f}")
-        check = result.loc[7].to_numpy()
+        check = result.loc[7].ASI.to_numpy()
         written = np.array([float(line.rsplit(",", 1)[1]) for line in (out / f"{paths[7].stem}-asi.csv").read_text().splitlines()[1:]])
         assert np.array_equal(check.view(np.uint64), written.view(np.uint64)), "Dask and barhost differ"
 

@@ -3,9 +3,10 @@
 #include "platform/Signals.h"
 #include "platform/StdoutTrap.h"
 #include "src/ExitCodes.h"
-#include "src/Record.h"
 
 #include <reader/FieldText.h>
+
+#include "HostRecord.h"
 
 #include <exception>
 #include <new>

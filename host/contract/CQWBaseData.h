@@ -8,7 +8,7 @@
 #pragma once
 
 #include "BarRecord.h"
-#include "KeyCompare.h"
+#include "SeriesIndex.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,7 +29,7 @@ struct CPlotSeries {
 using CPlotStore = std::map<std::string, CPlotSeries, std::less<>>;
 
 // Raised whenever the record's fields change in a way that a plug-in built earlier cannot read.
-// 2: the series registry orders its keys with its own comparator (KeyCompare.h).
+// 2: the series registry orders its keys with its own comparator (SeriesIndex.h).
 inline constexpr std::uint32_t CQWBaseDataVersion = 2;
 
 struct CQWBaseData {

@@ -1,6 +1,6 @@
 #include "SysFuncs.h"
 
-#include "HasElement.h"
+#include "detail/HasElement.h"
 
 #include <cmath>
 #include <cstddef>

@@ -123,8 +123,8 @@ function describe(value) {
 }
 
 // The four price arguments of compute() and extend(): arrays of numbers or typed arrays of one
-// length, not empty. The bar count.
-function barCount(what, prices) {
+// length; for compute() not empty. The bar count.
+function barCount(what, prices, emptyAllowed = false) {
     prices.forEach((values, k) => {
         const name = NAMES[k];
         if (ArrayBuffer.isView(values) && !(values instanceof DataView)) {
@@ -147,7 +147,7 @@ function barCount(what, prices) {
         const told = NAMES.map((name, k) => `${name} ${lengths[k]}`).join(", ");
         throw new RangeError(`${what}: open, high, low and close must be of one length, not ${told}`);
     }
-    if (lengths[0] === 0) {
+    if (lengths[0] === 0 && !emptyAllowed) {
         throw new RangeError(`${what}: open is empty: there are no bars to compute`);
     }
     return lengths[0];
@@ -235,11 +235,14 @@ class Indicator {
         return doubles(module)[scratch >>> 3];
     }
 
-    // Adds many bars (arrays or typed arrays of one length) and returns their values.
+    // Adds many bars (arrays or typed arrays of one length, possibly empty) and returns their values.
     extend(open, high, low, close) {
         const prices = [open, high, low, close];
-        const count = barCount("Indicator.extend", prices);
+        const count = barCount("Indicator.extend", prices, true);
         const { module } = this.#live("extend");
+        if (count === 0) {
+            return new Float64Array(0);
+        }
         const first = module._AsiRecordBarCount(this.#record);
         const block = copyIn(module, prices, count, 0);
         try {

@@ -33,7 +33,7 @@ export declare class Indicator {
     /** Replaces the last bar (the one still forming) and returns its value, computed again.
      * @throws RangeError when there is no bar yet. */
     update(open: number, high: number, low: number, close: number): number;
-    /** Adds many bars and returns their values. */
+    /** Adds many bars and returns their values (none for empty arrays). */
     extend(open: Prices, high: Prices, low: Prices, close: Prices): Float64Array;
     /** The value of every bar so far (a copy). */
     readonly values: Float64Array;

@@ -31,13 +31,16 @@ test("bad arguments: the error's type and the argument it names", () => {
     ];
     for (const [what, args, type, message] of cases) {
         assert.throws(() => esm.compute(...args), (error) => error instanceof type && message.test(error.message), what);
-        assert.throws(() => new cjs.Indicator().extend(...args), (error) => error instanceof type, `extend: ${what}`);
+        if (what !== "no bars") {
+            assert.throws(() => new cjs.Indicator().extend(...args), (error) => error instanceof type, `extend: ${what}`);
+        }
     }
     const indicator = new esm.Indicator();
     assert.throws(() => indicator.append(1, 2, "0", 1), { name: "TypeError", message: /Indicator.append: low must be a number, not a string/ });
     assert.throws(() => indicator.append(1, 2, 0), { name: "TypeError", message: /close must be a number, not a undefined/ });
     assert.throws(() => indicator.update(1, 2, 0, 1), { name: "RangeError", message: /there is none yet: append a bar first/ });
     assert.equal(indicator.length, 0, "nothing was added by the calls that failed");
+    assert.deepEqual(indicator.extend([], [], [], []), new Float64Array(0), "extend with no bars adds none");
     indicator.free();
 });
 

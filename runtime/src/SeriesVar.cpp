@@ -3,7 +3,7 @@
 #include "runtime/Lookback.h"
 #include "runtime/PrimaryBarCount.h"
 
-#include "HasElement.h"
+#include "detail/HasElement.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The registry's own key order must be exactly the standard string order: hosts walk the registry,
 // and a key the order misplaces is a series the plug-in never finds again.
-#include "KeyCompare.h"
+#include "SeriesIndex.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,11 @@
 // that no exception crosses into C.
 #include "AsiHost.h"
 
+#include "HostRecord.h"
 #include "PluginModule.h"
 #include "PrimaryStream.h"
 #include "RecordRewind.h"
-#include "src/Record.h"
+#include "RecordRoom.h"
 
 #include <cmath>
 #include <cstdint>
@@ -122,20 +123,14 @@ void ComputeNew(const AsiRecord& record, std::size_t first) {
     }
 }
 
-// Room for the live bars to come, so that they do not move the history; then the last bar is computed
-// again, as its next tick would, which brings the plug-in's code and the newest values back into
-// cache after the copies. After a long history the room is also written once, so that no live bar
-// meets a first-touch page fault; a short one keeps it as address space only.
+// Room for the live bars to come (an eighth more, and 65536 bars), so that they do not move the
+// history, and the last bar computed again. After a long history the room's page faults are taken
+// now; a short one keeps the room as address space only, since it would outweigh the record.
 void GoLive(const AsiRecord& record) {
     constexpr std::size_t TouchedFrom = 65536;
-    ReserveHeadroom(*record.Data);
     const std::size_t bars = Bars(*record.Data).size();
-    if (bars >= TouchedFrom) {
-        TouchHeadroom(*record.Data);
-    }
-    if (bars > 0) {
-        Compute(record, bars - 1);
-    }
+    ::GoLive(*record.Data, LiveHeadroom{.Bars = bars / 8 + 65536, .Touched = bars >= TouchedFrom},
+             [&record](std::int32_t last) { Compute(record, static_cast<std::size_t>(last)); });
 }
 
 // The values of bars first .. first + count - 1 to values: NaN where the plug-in plotted nothing.

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "CQWBaseData.h"
-#include "HasElement.h"
+#include "detail/HasElement.h"
 
 #include <cstdint>
 #include <limits>

@@ -11,6 +11,8 @@ public:
 
     void Execute(CQWBaseData* record) const { Module.Entry()(record); }
 
+    PluginEntry Entry() const { return Module.Entry(); }
+
 private:
     CPluginModule Module;
 };

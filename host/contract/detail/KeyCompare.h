@@ -1,20 +1,16 @@
-// How the contract's keys are compared: the order of the record's series registry (its comparator and
-// the registry's type), and the equality of two keys or plot names.
+// Internals of the contract: the series registry's comparator and the equality of two keys or plot
+// names, both written out inline, a word of up to eight bytes at a time. A plug-in looks up each of
+// its series on every bar and a host finds its plot on every bar; through the standard comparison
+// every node of the walk costs a call of the C library's memcmp for keys of a few bytes.
 //
-// Keys are ordered as std::less<std::string> orders them: byte by byte as unsigned char, a key before
-// every longer key that starts with it. A host that walks the registry sees the same order as with a
-// plain std::map<std::string, ...>. The comparison is written out inline, a word of up to eight
-// bytes at a time, because a plug-in looks up each of its series on every bar: through the standard
-// comparison every node of the walk costs a call of the C library's memcmp for keys of a few bytes.
-// The comparator is transparent, so a lookup by std::string_view needs no string.
+// CSeriesKeyLess orders exactly as std::less<std::string> does (the rule in SeriesIndex.h); it is
+// transparent, so a lookup by std::string_view needs no string.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <string>
 #include <string_view>
 
 struct CSeriesKeyLess {
@@ -108,6 +104,3 @@ inline bool SameKey(std::string_view a, std::string_view b) {
     }
     return size == 0 || x[0] == y[0];
 }
-
-// The series registry: key to slot (see CQWBaseData::SeriesIndex).
-using CSeriesIndex = std::map<std::string, std::int16_t, CSeriesKeyLess>;

@@ -1,5 +1,6 @@
-// Direct indexing of the record's vectors by its signed indexes: CurBar and DataIndex into the host's
-// bars and streams, a registry slot into the series arrays.
+// Internals of the contract: the bounds test of direct indexing of the record's vectors by its signed
+// indexes (CurBar and DataIndex into the host's bars and streams, a registry slot into the series
+// arrays), shared by the host library and the plug-in's runtime.
 #pragma once
 
 #include <cstddef>
