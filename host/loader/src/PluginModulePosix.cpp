@@ -1,8 +1,10 @@
 // The plug-in loader on POSIX systems: dlopen and dlsym.
 #include "PluginModule.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -16,15 +18,25 @@ void CPluginModule::Closer::operator()(void* handle) const {
 
 namespace {
 
-// A file that exists but does not start as an ELF file: the loader's own reason ("file too short",
-// "invalid ELF header") says less than that.
+// What a plug-in file starts with, and what it is called: an ELF file, or under emscripten a
+// WebAssembly module.
+#if defined(__EMSCRIPTEN__)
+constexpr char PluginMagic[4] = {0x00, 'a', 's', 'm'};
+constexpr const char* PluginKind = "a .wasm side module";
+#else
+constexpr char PluginMagic[4] = {0x7F, 'E', 'L', 'F'};
+constexpr const char* PluginKind = "a .so file built as one";
+#endif
+
+// A file that exists but does not start as a plug-in file does: the loader's own reason ("file too
+// short", "invalid ELF header") says less than that.
 bool NotASharedLibrary(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     char magic[4] = {};
     if (!in || !in.read(magic, sizeof magic)) {
         return static_cast<bool>(in.is_open()) && std::filesystem::is_regular_file(file);
     }
-    return !(magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F');
+    return !std::equal(std::begin(magic), std::end(magic), std::begin(PluginMagic));
 }
 
 }  // namespace
@@ -41,7 +53,7 @@ CPluginModule CPluginModule::LoadFile(const std::string& path) {
         const char* reason = ::dlerror();
         if (NotASharedLibrary(file)) {
             throw std::runtime_error("cannot load plug-in " + path +
-                                     ": it is not a shared library (a plug-in is a .so file built as one)");
+                                     ": it is not a shared library (a plug-in is " + PluginKind + ")");
         }
         throw std::runtime_error("cannot load plug-in " + path + ": " +
                                  (reason != nullptr ? reason : "unknown reason"));
