@@ -2,13 +2,14 @@
 #include "PluginModule.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void CPluginModule::Closer::operator()(void* handle) const {
     if (handle != nullptr) {
@@ -28,15 +29,26 @@ constexpr char PluginMagic[4] = {0x7F, 'E', 'L', 'F'};
 constexpr const char* PluginKind = "a .so file built as one";
 #endif
 
-// A file that exists but does not start as a plug-in file does: the loader's own reason ("file too
-// short", "invalid ELF header") says less than that.
+// A regular file that does not start as a plug-in file does: the loader's own reason ("file too
+// short", "invalid ELF header") says less than that. Read with the system's calls alone: iostreams
+// and std::filesystem would put 150 KB of the C++ library into the WebAssembly host module, which
+// has no other use for them.
 bool NotASharedLibrary(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    char magic[4] = {};
-    if (!in || !in.read(magic, sizeof magic)) {
-        return static_cast<bool>(in.is_open()) && std::filesystem::is_regular_file(file);
+    struct Descriptor {
+        int Fd;
+        ~Descriptor() {
+            if (Fd >= 0) {
+                ::close(Fd);
+            }
+        }
+    } in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat info {};
+    if (in.Fd < 0 || ::fstat(in.Fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
     }
-    return !std::equal(std::begin(magic), std::end(magic), std::begin(PluginMagic));
+    char magic[sizeof PluginMagic] = {};
+    return ::read(in.Fd, magic, sizeof magic) != static_cast<ssize_t>(sizeof magic) ||
+           !std::equal(std::begin(magic), std::end(magic), std::begin(PluginMagic));
 }
 
 }  // namespace
