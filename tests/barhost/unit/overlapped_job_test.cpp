@@ -20,6 +20,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -94,9 +96,11 @@ void WriteFile(const fs::path& path, const std::string& text) {
 class OverlappedJobTest : public testing::Test {
 protected:
     void SetUp() override {
+        // Of this process: the same test of another build may run at the same time.
         folder_ =
             fs::temp_directory_path() /
-            ("barhost-overlap-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("barhost-overlap-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
