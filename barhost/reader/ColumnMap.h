@@ -35,9 +35,9 @@ struct CsvColumns {
 struct ColumnMapping {
     std::optional<CsvColumns> Columns;
     std::optional<CsvError> Error;
-    bool MissingPrices = false;      // the error: price columns the header does not name
-    bool NamesNothing = false;       // nor any other column barhost knows: it may be no header at all
-    std::vector<std::string> Notes;  // a header without a time column, a column taken over another
+    bool MissingPrices = false;    // the error: price columns the header does not name
+    bool NamesNothing = false;     // nor any other column barhost knows: it may be no header at all
+    std::vector<CsvReason> Notes;  // a header without a time column, a column taken over another
 };
 
 // The name as it is compared: lower case, without blanks, <...> or trailing asterisks.

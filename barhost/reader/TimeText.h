@@ -9,6 +9,8 @@
 // input wrote it: a naive time stays naive, an offset keeps its offset.
 #pragma once
 
+#include "reader/CsvReason.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -19,10 +21,19 @@
 enum class DateOrder : std::uint8_t { Unknown, YearFirst, MonthFirst, DayFirst };
 enum class EpochUnit : std::uint8_t { Detect, Seconds, Milliseconds, Microseconds, Nanoseconds };
 
-// What the user said about the times (--date-format, --epoch).
+// The instants a caller can hold (a pandas frame: those of datetime64[ns]), in seconds, both included;
+// a time outside them is an error, which names Holder.
+struct TimeLimits {
+    std::int64_t Earliest = 0;
+    std::int64_t Latest = 0;
+    std::string Holder;
+};
+
+// What the user said about the times (--date-format, --epoch), and what the caller can hold.
 struct TimeRules {
     DateOrder Order = DateOrder::Unknown;  // of a date that does not start with its year
     EpochUnit Epoch = EpochUnit::Detect;   // a time written as a bare integer
+    std::optional<TimeLimits> Limits;      // none: every time a date of years 0000 to 9999 gives
 };
 
 // "%d/%m/%Y %H:%M" into the order of its date; an error for a pattern outside the subset: the year
@@ -30,7 +41,7 @@ struct TimeRules {
 // Y m d, m d Y, d m Y, then optionally %H:%M[:%S], or %I:%M[:%S] %p for a 12-hour clock.
 struct DateFormatParse {
     DateOrder Order = DateOrder::Unknown;
-    std::optional<std::string> Error;
+    std::optional<CsvReason> Error;
 };
 DateFormatParse ParseDateFormat(std::string_view pattern);
 
@@ -90,6 +101,36 @@ inline bool FitsAsIs(const TimeStyle& column, const TimeStyle& bar) {
            (bar.HourPadded == -1 || bar.HourPadded == column.HourPadded);
 }
 
+// Why a text is no time.
+enum class TimeProblem : std::uint8_t {
+    None,
+    NotATime,
+    HourOutOfRange,
+    MinuteOutOfRange,
+    SecondOutOfRange,
+    TwelveHourOutOfRange,
+    ExpectedClock,
+    ExpectedSeconds,
+    ExpectedFraction,
+    FractionOfASecond,
+    FractionTooLong,
+    TextAfterClock,
+    ExpectedOffset,
+    OffsetOutOfRange,
+    ExpectedClockSeparator,
+    EpochOutOfRange,
+    EpochOutOfYears,
+    NumberTooLong,
+    NumberNotATime,
+    SpreadsheetDay,
+    MonthOutOfRange,
+    NoSuchDay,
+    YearNotFirst,
+};
+
+// The problem in words, after "is not a time: ".
+void SayTimeProblem(CsvReason& reason, TimeProblem problem);
+
 struct TimeParse {
     std::int64_t Local = 0;   // seconds since 1970-01-01 00:00 on the written clock
     std::int32_t Offset = 0;  // seconds east of UTC; the instant is Local - Offset
@@ -99,7 +140,7 @@ struct TimeParse {
     // Local + DayFirstShift day-first, and Style.Order is Unknown. The column decides.
     bool Ambiguous = false;
     std::int64_t DayFirstShift = 0;
-    const char* Problem = nullptr;
+    TimeProblem Problem = TimeProblem::None;
     std::size_t At = 0;  // offset in the text where it goes wrong
     std::int64_t Instant() const { return Local - Offset; }
 };
@@ -115,9 +156,9 @@ TimeParse ParseTimeOfDay(std::string_view text);
 // The clock of a Date + Time pair's time field joins the style of its date.
 void TakeClockStyle(TimeStyle& date, const TimeStyle& clock);
 
-// The two --date-format patterns that would settle an ambiguous date of this style, as a hint:
-// "--date-format %d/%m/%Y or --date-format %m/%d/%Y".
-std::string DateFormatChoices(const TimeStyle& style);
+// The two date formats that would settle an ambiguous date of this style, as a hint: %d/%m/%Y or
+// %m/%d/%Y.
+OptionMention DateFormatChoices(const TimeStyle& style);
 
 // Longest text FormatTime writes.
 inline constexpr std::size_t TimeTextMaxLength = 64;

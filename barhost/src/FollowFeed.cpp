@@ -67,10 +67,8 @@ void FollowFeed::ReportLines() {
         }
         return result;
     };
-    const std::vector<std::string>& notes = stream_.Notes();
-    reporter_.Notes(job_.Name, std::vector<std::string>(notes.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                            reportedNotes_, notes.size())),
-                                                        notes.end()));
+    const std::span<const CsvReason> notes = stream_.Notes();
+    reporter_.Notes(job_.Name, notes.subspan(std::min(reportedNotes_, notes.size())));
     reportedNotes_ = notes.size();
     reporter_.Skipped(job_.Name, fresh(stream_.SkippedLines(), reportedSkipped_));
     // Suspicious bars get one warning, at the first read that has any, as in a batch run.
@@ -125,7 +123,7 @@ int FollowFeed::EndOfText(Consumer& consumer) {
     const bool finished = stream_.Finish(fresh);
     ReportLines();
     const int exit = Hand(fresh, consumer);
-    if (!finished && sawBars_ && stream_.Error()->Reason.rfind("no bars", 0) != 0) {
+    if (!finished && sawBars_ && stream_.Error()->Reason.Code() != CsvReasonCode::NoBars) {
         reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()) + "; that line was not computed");
     }
     return exit;

@@ -148,7 +148,10 @@ std::optional<std::string> CheckCombination(const Options& options) {
     if (options.Chart && *options.Chart == "-") {
         return "--chart needs a file name; standard output takes the values";
     }
-    return CheckReadingOptions(options.Csv);
+    if (auto problem = CheckReadingOptions(options.Csv)) {
+        return CommandLineText(*problem);
+    }
+    return std::nullopt;
 }
 
 // Applies the option at args[i], moving i past the value it takes.
@@ -179,8 +182,13 @@ Problem ApplyOption(std::span<const std::string_view> args, std::size_t& i, Opti
     } else {
         return name + " needs a value";
     }
-    return reading != nullptr ? SetReadingOption(options.Csv, reading->Option, value)
-                              : rule->Set(options, name, value);
+    if (reading == nullptr) {
+        return rule->Set(options, name, value);
+    }
+    if (auto problem = SetReadingOption(options.Csv, reading->Option, value)) {
+        return CommandLineText(*problem);
+    }
+    return std::nullopt;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ std::string Number(double value) {
 std::string Render(const CsvReadResult& read) {
     if (read.Error) {
         return "!" + std::to_string(read.Error->Line) + ":" + std::to_string(read.Error->Column) + " " +
-               read.Error->Reason;
+               CommandLineText(read.Error->Reason);
     }
     std::string out;
     for (std::size_t i = 0; i < read.Data.Bars.size(); ++i) {
@@ -34,8 +34,8 @@ std::string Render(const CsvReadResult& read) {
         }
         out += Number(bar.Open) + " " + Number(bar.High) + " " + Number(bar.Low) + " " + Number(bar.Close);
     }
-    for (const std::string& note : read.Data.Notes) {
-        out += " | " + note;
+    for (const CsvReason& note : read.Data.Notes) {
+        out += " | " + CommandLineText(note);
     }
     if (!read.Data.SkippedLines.empty()) {
         out += " | skipped " + FormatLineRanges(read.Data.SkippedLines);
@@ -186,7 +186,8 @@ const std::vector<DecoderCase>& Cases() {
          "!1:1 line 1 is a header line, and --header gives one too: leave out --header",
          [](CsvReadOptions& o) { o.Header = "Date,Open,High,Low,Close"; }},
         {"DelimiterThatMatchesNothing", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
-         "!1:1 the header line has no semicolon (--delimiter): its fields look separated by commas; leave "
+         "!1:1 the header line has no semicolon (--delimiter ';'): its fields look separated by commas; "
+         "leave "
          "out "
          "--delimiter, or give the one it has",
          [](CsvReadOptions& o) { o.Delimiter = ';'; }},

@@ -32,7 +32,7 @@ std::string Days(int first, int count, const std::string& end = "\n") {
 std::string Render(const CsvReadResult& read) {
     if (read.Error) {
         return "!" + std::to_string(read.Error->Line) + ":" + std::to_string(read.Error->Column) + " " +
-               read.Error->Reason;
+               CommandLineText(read.Error->Reason);
     }
     const CsvBars& data = read.Data;
     std::string out = data.WasNewestFirst ? "newest first;" : "";
@@ -43,8 +43,8 @@ std::string Render(const CsvReadResult& read) {
             out += data.Times.Text(i, data.Bars[i].Time) + "@" + std::to_string(data.Times.Offset(i)) + " ";
         }
     }
-    for (const std::string& note : data.Notes) {
-        out += " | " + note;
+    for (const CsvReason& note : data.Notes) {
+        out += " | " + CommandLineText(note);
     }
     out += " | skipped " + FormatLineRanges(data.SkippedLines) + " | suspicious " +
            FormatLineRanges(data.SuspiciousLines);
