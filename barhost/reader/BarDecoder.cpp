@@ -4,6 +4,8 @@
 #include "reader/HeaderHints.h"
 #include "reader/SuspiciousBars.h"
 
+#include <text/Calendar.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -21,6 +23,15 @@ CsvTokenizerOptions TokenizerOptions(const CsvReadOptions& options) {
 const char* const PriceNames[] = {"Open", "High", "Low", "Close"};
 
 // A separator as --delimiter takes it.
+// Two times, one of a two-digit year, in two centuries: out of order, they show the rule for such years.
+bool AcrossTheCentury(std::int64_t a, const TimeStyle& aStyle, std::int64_t b, const TimeStyle& bStyle) {
+    const auto year = [](std::int64_t local) {
+        return text::CivilFromDays(text::SplitDays(local).Days).Year;
+    };
+    return (aStyle.ShortYear || bStyle.ShortYear) && aStyle.Form == TimeStyle::Kind::Date &&
+           bStyle.Form == TimeStyle::Kind::Date && (year(a) < 2000) != (year(b) < 2000);
+}
+
 std::string DelimiterValue(char c) { return c == '\t' ? std::string("tab") : std::string(1, c); }
 
 bool IsAlphaNumeric(char c) {
@@ -892,6 +903,11 @@ bool BarDecoder::CheckOrder(const Stamp& now, std::size_t before, std::size_t li
         const bool inOrder = falling_ ? instant < last_.Instant : instant > last_.Instant;
         if (!inOrder) {
             CsvReason reason = OrderProblem(now, before);
+            if (AcrossTheCentury(now.Local, now.Style, last_.Local, last_.Style)) {
+                reason.Say(
+                    " (a year of two digits is read as 1969 to 2068, as POSIX reads %y: 69 is 1969, 68 "
+                    "is 2068; write the years with four digits)");
+            }
             if (repeatedHeaderLine_ > last_.Line && repeatedHeaderLine_ < now.Line) {
                 reason.Say(" (after the header repeated on line ")
                     .Say(repeatedHeaderLine_)

@@ -3,12 +3,18 @@
 #include "reader/FieldText.h"
 
 #include <text/Ascii.h>
+#include <text/Compose.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
 
 std::string NormalName(std::string_view name) {
+    // A byte order mark inside the text: a second file's, where two exports were joined with cat.
+    if (name.starts_with("\xEF\xBB\xBF")) {
+        name.remove_prefix(3);
+    }
     name = TrimBlanks(name);
     while (!name.empty() && name.back() == '*') {
         name.remove_suffix(1);
@@ -16,7 +22,10 @@ std::string NormalName(std::string_view name) {
     if (name.size() >= 2 && name.front() == '<' && name.back() == '>') {
         name = TrimBlanks(name.substr(1, name.size() - 2));
     }
-    return text::AsciiLower(name);
+    // A header written decomposed (NFD) matches a name given composed (NFC), and the other way round.
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return text::AsciiLower(ascii ? name : text::ComposeLatin(name));
 }
 
 namespace {
@@ -105,11 +114,14 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     std::optional<std::size_t> timeOfDay;
     if (!given.Time.empty()) {
         time = findGiven(given.Time, {});
-    } else if ((time = find({"datetime", "date time", "date/time", "timestamp", "gmt time", "utc time",
-                             "local time", "time (utc)", "datetime (utc)", "timestamp (utc)"}))) {
+    } else if ((time = find({"datetime", "date time", "date/time", "date_time", "timestamp", "time stamp",
+                             "gmt time", "utc time", "local time", "time (utc)", "datetime (utc)",
+                             "timestamp (utc)", "date (utc)", "open time", "open_time", "datum/zeit"}))) {
     } else {
-        const auto date = find({"date"});
-        const auto clock = find({"time"});
+        // A date, and the time of day beside it where there is one.
+        const auto date =
+            find({"date", "trade date", "trading date", "tradedate", "trade_date", "datum", "fecha"});
+        const auto clock = find({"time", "trade time", "zeit", "uhrzeit", "hora"});
         time = date ? date : clock;
         timeOfDay = date && clock ? clock : std::nullopt;
     }

@@ -40,7 +40,8 @@ struct ColumnMapping {
     std::vector<CsvReason> Notes;  // a header without a time column, a column taken over another
 };
 
-// The name as it is compared: lower case, without blanks, <...> or trailing asterisks.
+// The name as it is compared: lower case, composed (NFC), without blanks, <...>, trailing asterisks
+// or a byte order mark before it.
 std::string NormalName(std::string_view name);
 
 // Names match in any case, blanks around them, a <...> around them and trailing * ignored.

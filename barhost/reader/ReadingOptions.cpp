@@ -189,39 +189,59 @@ std::string* ColumnOf(ColumnNames& names, std::string_view normalKey) {
 
 // "time=Gmt time,close=Last" into names; a name with a comma in double quotes (close="Close, USD"),
 // a quote in it doubled.
+// "--columns wants time=NAME,...,close=NAME (any of them), not 'item'".
+CsvReason ColumnsWanted(std::string_view item) {
+    OptionMention form{OptionMention::Form::Value, {}};
+    for (const char* column : {"time", "open", "high", "low", "close"}) {
+        form.Settings.push_back(OptionSetting::ColumnName(column, "NAME", true));
+    }
+    return CsvReason(CsvReasonCode::OptionValue)
+        .Name(ReadingOption::Columns)
+        .Say(" wants ")
+        .Mention(std::move(form))
+        .Say(" (any of them), not ")
+        .Given(ReadingOption::Columns, Text(item));
+}
+
 OptionProblem Columns(ColumnNames& names, std::string_view text) {
     std::size_t at = 0;
     ColumnNames given;
+    // The last name given unquoted, where it starts, for a name cut at a comma of its own.
+    std::string lastKey;
+    std::size_t lastStart = 0;
     while (at < text.size()) {
         const std::size_t itemStart = at;
         const std::size_t equals = text.find('=', at);
         const std::size_t comma = text.find(',', at);
         const bool hasKey = equals != std::string_view::npos && equals < comma;
+        const std::string_view key = hasKey ? text.substr(itemStart, equals - itemStart) : std::string_view();
         std::string value;
         if (hasKey) {
-            at = equals + 1;
+            at = text.find_first_not_of(' ', equals + 1);
+            at = at == std::string_view::npos ? text.size() : at;
+            const bool quoted = at < text.size() && text[at] == '"';
+            lastKey = quoted ? std::string() : NormalName(key);
+            lastStart = at;
             if (auto problem = ColumnValue(text, at, value)) {
                 return problem;
             }
         } else {
             at = std::min(comma, text.size()) + (comma == std::string_view::npos ? 0 : 1);
         }
-        const std::string_view item = TrimBlanks(text.substr(itemStart, at - itemStart));
-        if (!hasKey || value.empty() ||
-            ColumnOf(given, NormalName(text.substr(itemStart, equals - itemStart))) == nullptr) {
-            OptionMention form{OptionMention::Form::Value, {}};
-            for (const char* column : {"time", "open", "high", "low", "close"}) {
-                form.Settings.push_back(OptionSetting::ColumnName(column, "NAME", true));
-            }
-            return CsvReason(CsvReasonCode::OptionValue)
-                .Name(ReadingOption::Columns)
-                .Say(" wants ")
-                .Mention(std::move(form))
-                .Say(" (any of them), not ")
-                .Given(ReadingOption::Columns,
-                       Text(item.ends_with(',') ? item.substr(0, item.size() - 1) : item));
+        std::string_view item = TrimBlanks(text.substr(itemStart, at - itemStart));
+        item = item.ends_with(',') ? item.substr(0, item.size() - 1) : item;
+        if (!hasKey && !lastKey.empty() && !item.empty()) {
+            // close=Close, USD: the name holds a comma, and it was not quoted.
+            std::string_view name = TrimBlanks(text.substr(lastStart, at - lastStart));
+            name = name.ends_with(',') ? name.substr(0, name.size() - 1) : name;
+            return ColumnsWanted(item)
+                .Say(": a name with a comma is written in double quotes, as in ")
+                .Give(OptionSetting::ColumnName(lastKey, Text(name)));
         }
-        if (auto problem = SetColumnName(given, text.substr(itemStart, equals - itemStart), value)) {
+        if (!hasKey || value.empty() || ColumnOf(given, NormalName(key)) == nullptr) {
+            return ColumnsWanted(item);
+        }
+        if (auto problem = SetColumnName(given, key, value)) {
             return problem;
         }
     }

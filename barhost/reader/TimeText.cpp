@@ -177,6 +177,22 @@ TimeProblem ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
     return ClockSeconds(hour, minute, second, seconds);
 }
 
+// The name of a time zone: an abbreviation of capitals (EDT, CEST) or a name of the zone database
+// (America/New_York, Etc/GMT+5).
+bool IsZoneName(std::string_view text) {
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (text.size() >= 2 && text.size() <= 5 && std::all_of(text.begin(), text.end(), upper) &&
+        text != "AM" && text != "PM") {
+        return true;
+    }
+    const std::size_t slash = text.find('/');
+    return slash != std::string_view::npos && slash > 0 && upper(text[0]) && slash + 1 < text.size() &&
+           std::all_of(text.begin(), text.end(), [&](char c) {
+               return upper(c) || (c >= 'a' && c <= 'z') || c == '/' || c == '_' || c == '-' || c == '+' ||
+                      (c >= '0' && c <= '9');
+           });
+}
+
 // The UTC offset, if any, at text[at], to the end of the text.
 TimeProblem ParseOffset(std::string_view text, std::size_t& at, TimeParse& parse) {
     if (at == text.size()) {
@@ -194,10 +210,13 @@ TimeProblem ParseOffset(std::string_view text, std::size_t& at, TimeParse& parse
         at = text.size();
         return TimeProblem::None;
     }
-    if (rest == "UTC") {
-        style.OffsetForm = TimeStyle::Offset::Utc;
+    if (rest == "UTC" || rest == "GMT") {
+        style.OffsetForm = rest == "UTC" ? TimeStyle::Offset::Utc : TimeStyle::Offset::Gmt;
         at = text.size();
         return TimeProblem::None;
+    }
+    if (!rest.empty() && IsZoneName(rest)) {
+        return TimeProblem::ZoneName;
     }
     if (rest.empty() || (rest[0] != '+' && rest[0] != '-')) {
         at = start;
@@ -317,6 +336,10 @@ constexpr TimeProblem SpreadsheetDay = TimeProblem::SpreadsheetDay;
 // Whether a bare number is an epoch time, a spreadsheet day or a date YYYYMMDD; a parse when it
 // was read (or refused) as one of the first two.
 std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rules) {
+    if (text[0] == '-' && rules.Epoch == EpochUnit::Detect &&
+        DigitRun(text, 1, 20).Length + 1 == text.size() && text.size() > 1) {
+        return Fail(TimeProblem::NegativeNumber, 0);
+    }
     const bool negative = text[0] == '-' && rules.Epoch != EpochUnit::Detect && text.size() > 1;
     const Digits integer = DigitRun(text, negative ? 1 : 0, 20);
     const std::size_t integerEnd = integer.Length + (negative ? 1 : 0);
@@ -378,10 +401,11 @@ struct MonthWord {
     int Month = 0;  // 0: no month name
     std::size_t Length = 0;
     TimeStyle::MonthName Form = TimeStyle::MonthName::None;
+    std::int8_t LongSept = -1;  // of a short name of September: Sept (1) or Sep (0)
 };
 
-// The English name of a month at text[at], whole or its first three letters, in title, upper or
-// lower case.
+// The English name of a month at text[at], whole or its first three letters (September also as
+// Sept), in title, upper or lower case.
 MonthWord ReadMonthWord(std::string_view text, std::size_t at) {
     std::size_t length = 0;
     while (at + length < text.size() && IsLetter(text[at + length])) {
@@ -411,19 +435,20 @@ MonthWord ReadMonthWord(std::string_view text, std::size_t at) {
     for (int m = 0; m < 12; ++m) {
         const std::string_view name = MonthNames[m];
         const bool whole = folded == name;
-        if (!whole && !(length == 3 && name.substr(0, 3) == folded)) {
+        const bool sept = m == 8 && folded == "sept";
+        if (!whole && !sept && !(length == 3 && name.substr(0, 3) == folded)) {
             continue;
         }
         using Name = TimeStyle::MonthName;
         // "May" is short and whole at once: taken as short, which writes it the same.
-        const bool isShort = length == 3;
+        const bool isShort = length == 3 || sept;
         const Name form = isShort ? (upper   ? Name::ShortUpper
                                      : lower ? Name::ShortLower
                                              : Name::Short)
                                   : (upper   ? Name::FullUpper
                                      : lower ? Name::FullLower
                                              : Name::Full);
-        return {m + 1, length, form};
+        return {m + 1, length, form, static_cast<std::int8_t>(m != 8 || !isShort ? -1 : sept ? 1 : 0)};
     }
     return {};
 }
@@ -482,6 +507,7 @@ TimeProblem ReadNamedDate(std::string_view text, const Digits& first, DateFields
         style.Order = DateOrder::MonthFirst;
         style.DateSeparator = separator;
         style.MonthWord = month.Form;
+        style.LongSept = month.LongSept;
         style.DayPadded = Padding(d);
         date.Month = month.Month;
         date.Day = d.Value;
@@ -498,6 +524,7 @@ TimeProblem ReadNamedDate(std::string_view text, const Digits& first, DateFields
     }
     style.DateSeparator = separator;
     style.MonthWord = month.Form;
+    style.LongSept = month.LongSept;
     date.Month = month.Month;
     date.MonthAt = first.Length + 1;
     if (yearFirst) {
@@ -673,6 +700,12 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
     if (problem != TimeProblem::None) {
         return Fail(problem, 0);
     }
+    const bool dateOrDay = date.Month >= 1 && date.Month <= 12 && date.Day >= 1 &&
+                           date.Day <= text::DaysInMonth(date.Year, static_cast<int>(date.Month));
+    if (!dateOrDay && first.Length == 8 && text.size() == 8) {
+        // No date YYYYMMDD: epoch seconds of 1970 to 1973 have 8 digits too.
+        return Fail(TimeProblem::NotYearMonthDay, 0);
+    }
     if (date.Month < 1 || date.Month > 12) {
         return Fail(TimeProblem::MonthOutOfRange, date.MonthAt);
     }
@@ -708,8 +741,8 @@ TimeParse ParseTimeOfDay(std::string_view text) {
 }
 
 constexpr std::size_t SharedStyleBytes = offsetof(TimeStyle, Order);
-static_assert(sizeof(TimeStyle) == SharedStyleBytes + 4,
-              "TimeStyle: one block of shared fields, then the open ones");
+constexpr std::size_t OpenStyleBytes = sizeof(TimeStyle) - SharedStyleBytes;
+static_assert(OpenStyleBytes == 5, "TimeStyle: one block of shared fields, then the open ones");
 
 bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
     const auto* const known = reinterpret_cast<unsigned char*>(&column);
@@ -717,7 +750,7 @@ bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
     if (std::memcmp(known, seen, SharedStyleBytes) != 0) {
         return false;
     }
-    if (std::memcmp(known + SharedStyleBytes, seen + SharedStyleBytes, 4) == 0) {
+    if (std::memcmp(known + SharedStyleBytes, seen + SharedStyleBytes, OpenStyleBytes) == 0) {
         return true;
     }
     // Fields a time may leave open (-1, Unknown) fit anything, and the column learns them.
@@ -735,6 +768,7 @@ bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
     const bool fits = fit(learnt.MonthPadded, bar.MonthPadded, std::int8_t{-1}) &&
                       fit(learnt.DayPadded, bar.DayPadded, std::int8_t{-1}) &&
                       fit(learnt.HourPadded, bar.HourPadded, std::int8_t{-1}) &&
+                      fit(learnt.LongSept, bar.LongSept, std::int8_t{-1}) &&
                       fit(learnt.Order, bar.Order, DateOrder::Unknown);
     if (fits) {
         column = learnt;
@@ -760,13 +794,15 @@ char* PutField(char* out, std::int64_t value, std::int8_t padded) {
 }
 
 // A month's name in the written form.
-char* PutMonthWord(char* out, std::int64_t month, TimeStyle::MonthName form) {
+char* PutMonthWord(char* out, std::int64_t month, const TimeStyle& style) {
     using Name = TimeStyle::MonthName;
+    const Name form = style.MonthWord;
     const std::string_view name = MonthNames[month - 1];
     const bool isShort = form == Name::Short || form == Name::ShortUpper || form == Name::ShortLower;
     const bool upper = form == Name::ShortUpper || form == Name::FullUpper;
     const bool lower = form == Name::ShortLower || form == Name::FullLower;
-    const std::string_view word = isShort ? name.substr(0, 3) : name;
+    const std::size_t shortLength = month == 9 && style.LongSept == 1 ? 4 : 3;
+    const std::string_view word = isShort ? name.substr(0, shortLength) : name;
     for (std::size_t i = 0; i < word.size(); ++i) {
         const bool capital = upper || (!lower && i == 0);
         *out++ = capital ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
@@ -799,7 +835,7 @@ char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int
         if (style.MonthWord == TimeStyle::MonthName::None) {
             out = PutField(out, date.Month, style.MonthPadded);
         } else {
-            out = PutMonthWord(out, date.Month, style.MonthWord);
+            out = PutMonthWord(out, date.Month, style);
         }
     };
     const auto separator = [&] {
@@ -880,6 +916,11 @@ char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int
         *out++ = 'U';
         *out++ = 'T';
         *out++ = 'C';
+        break;
+    case TimeStyle::Offset::Gmt:
+        *out++ = 'G';
+        *out++ = 'M';
+        *out++ = 'T';
         break;
     default: {
         const std::int32_t size = offset < 0 ? -offset : offset;
@@ -1011,11 +1052,30 @@ void SayTimeProblem(CsvReason& reason, TimeProblem problem) {
             .Say(")");
         break;
     case TimeProblem::SpreadsheetDay:
-        reason.Say("a spreadsheet's day number (days since 1899-12-30), not a date: give the column a date "
-                   "format in the spreadsheet and save it as CSV again");
+        reason
+            .Say("a spreadsheet's day number (days since 1899-12-30), or epoch seconds of 1970: give the "
+                 "column a "
+                 "date format in the spreadsheet and save it as CSV again, or give ")
+            .Give(ReadingOption::Epoch, "s")
+            .Say(" for seconds");
+        break;
+    case TimeProblem::NotYearMonthDay:
+        reason
+            .Say("not a date YYYYMMDD (its month or day is out of range); epoch seconds of 1970 to 1973 "
+                 "have 8 digits too: ")
+            .Give(ReadingOption::Epoch, "s")
+            .Say(" reads them");
+        break;
+    case TimeProblem::NegativeNumber:
+        reason.Say("a negative number: epoch seconds before 1970? give ").Mention(EpochUnits());
         break;
     case TimeProblem::MonthOutOfRange: reason.Say("month out of range"); break;
     case TimeProblem::NoSuchDay: reason.Say("no such day in that month"); break;
+    case TimeProblem::ZoneName:
+        reason.Say("time zone names (such as EDT or America/New_York) are not read, for a name does not say "
+                   "which offset a time had: give each time its UTC offset (09:30-04:00 for 09:30 EDT), or "
+                   "write the times in UTC (09:30Z)");
+        break;
     case TimeProblem::YearNotFirst:
         reason.Say("expected the year first, as ").Name(ReadingOption::DateFormat).Say(" says");
         break;

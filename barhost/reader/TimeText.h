@@ -1,8 +1,8 @@
 // Times as exports write them: dates year-first (2024-03-01, 20240301, 2024.03.01, 2024/03/01),
 // month-first or day-first (03/01/2024, 1.3.2024, 03/01/24), with month names (27-Sep-2000,
 // 27 Sep 2000, Sep 27, 2000, 2000-Sep-27), each optionally with a time of day (T or spaces, 09:30,
-// 09:30:00, 09:30:00.000, 093000, 9:30 PM) and a UTC offset (Z, UTC, +01, +0100, +01:00, after a
-// space or not); and UNIX epoch seconds (also with a fraction of zeros), milliseconds, microseconds
+// 09:30:00, 09:30:00.000, 093000, 9:30 PM) and a UTC offset (Z, UTC, GMT, +01, +0100, +01:00, after
+// a space or not; no zone names); and UNIX epoch seconds (also with a fraction of zeros), milliseconds, microseconds
 // or nanoseconds. A two-digit year is 1969 to 2068, as POSIX reads %y.
 //
 // A parsed time keeps its written form (TimeStyle), so that it can be written back exactly as the
@@ -54,7 +54,7 @@ struct TimeStyle {
         EpochNanoseconds
     };
     enum class Clock : std::uint8_t { None, HourMinute, HourMinuteSecond, Compact };
-    enum class Offset : std::uint8_t { None, Z, LowerZ, Utc, Hours, HoursMinutes, HoursColonMinutes };
+    enum class Offset : std::uint8_t { None, Z, LowerZ, Utc, Gmt, Hours, HoursMinutes, HoursColonMinutes };
     // A month written as a word: its first three letters or the whole name, in title, upper or lower case.
     enum class MonthName : std::uint8_t { None, Short, ShortUpper, ShortLower, Full, FullUpper, FullLower };
     enum class Meridiem : std::uint8_t { None, Upper, Lower };  // a 12-hour clock: AM/PM, am/pm
@@ -80,6 +80,7 @@ struct TimeStyle {
     std::int8_t MonthPadded = -1;
     std::int8_t DayPadded = -1;
     std::int8_t HourPadded = -1;
+    std::int8_t LongSept = -1;  // September short: Sept (1) or Sep (0); -1 while none was read
 
     bool HasTimeOfDay() const { return ClockForm != Clock::None || Form != Kind::Date; }
     bool HasOffset() const { return OffsetForm != Offset::None; }
@@ -98,7 +99,8 @@ inline bool FitsAsIs(const TimeStyle& column, const TimeStyle& bar) {
            (bar.Order == DateOrder::Unknown || bar.Order == column.Order) &&
            (bar.MonthPadded == -1 || bar.MonthPadded == column.MonthPadded) &&
            (bar.DayPadded == -1 || bar.DayPadded == column.DayPadded) &&
-           (bar.HourPadded == -1 || bar.HourPadded == column.HourPadded);
+           (bar.HourPadded == -1 || bar.HourPadded == column.HourPadded) &&
+           (bar.LongSept == -1 || bar.LongSept == column.LongSept);
 }
 
 // Why a text is no time.
@@ -123,9 +125,12 @@ enum class TimeProblem : std::uint8_t {
     NumberTooLong,
     NumberNotATime,
     SpreadsheetDay,
+    NotYearMonthDay,  // eight digits that are no date YYYYMMDD
+    NegativeNumber,
     MonthOutOfRange,
     NoSuchDay,
     YearNotFirst,
+    ZoneName,  // a time zone's name (EDT, America/New_York) after the clock
 };
 
 // The problem in words, after "is not a time: ".

@@ -224,3 +224,18 @@ def test_keywords_are_checked_as_python_arguments(keywords, error, words):
 def test_numpy_values_are_taken():
     frame = asi.read_bars(DATA_FILES[0], skip_lines=np.int64(0), skip_invalid=np.bool_(False), threads=np.int32(2))
     assert len(frame) > 0
+
+
+@pytest.mark.parametrize("text, name, tz", [
+    ("Trade Date,Open,High,Low,Close\n2024-03-01,1,2,0.5,1.5\n", "Trade Date", None),
+    ("Datum;Zeit;Open;High;Low;Close\n13.03.2024;09:30;1;2;0.5;1.5\n", "Datum Zeit", None),
+    ("Datetime,Open,High,Low,Close\n2024-03-01 09:30 GMT,1,2,0.5,1.5\n", "Datetime", "UTC"),
+    ("Date,Open,High,Low,Close\n27 Sept 2024,1,2,0.5,1.5\n", "Date", None),
+])
+def test_time_columns_as_exports_name_and_write_them(tmp_path, text, name, tz):
+    path = tmp_path / "times.csv"
+    path.write_text(text)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        frame = asi.read_bars(path)
+    assert frame.index.name == name and str(frame.index.tz) == str(tz) and frame.index.dtype.kind == "M"

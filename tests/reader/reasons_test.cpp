@@ -97,14 +97,17 @@ TEST_P(ReasonTest, NamesOptionsBarhostHas) {
         EXPECT_FALSE(text.empty());
         // Every --name is an option of the table, or the help; every option named is written out.
         const std::regex option("--[a-z-]+");
-        for (auto at = std::sregex_iterator(text.begin(), text.end(), option); at != std::sregex_iterator(); ++at) {
+        for (auto at = std::sregex_iterator(text.begin(), text.end(), option); at != std::sregex_iterator();
+             ++at) {
             EXPECT_TRUE(FindCommandLineOption(at->str()) != nullptr || at->str() == "--help")
                 << "line " << c.Line << ": " << at->str() << " in: " << text;
         }
         for (const ReadingOption named : reason.Options()) {
-            EXPECT_NE(text.find(RuleOf(named).CommandLine), std::string::npos) << "line " << c.Line << ": " << text;
+            EXPECT_NE(text.find(RuleOf(named).CommandLine), std::string::npos)
+                << "line " << c.Line << ": " << text;
         }
-        EXPECT_FALSE(std::regex_search(text, std::regex("[a-z]+_[a-z_]+="))) << "line " << c.Line << ": " << text;
+        EXPECT_FALSE(std::regex_search(text, std::regex("[a-z]+_[a-z_]+=")))
+            << "line " << c.Line << ": " << text;
     }
     EXPECT_TRUE(found) << "line " << c.Line << ": no reason " << c.Code;
 }
@@ -123,7 +126,8 @@ TEST(ReasonTest, EveryCodeHasACase) {
     const std::set<CsvReasonCode> unreachable = {CsvReasonCode::PieceApart, CsvReasonCode::TooManyBars};
     for (std::size_t i = 0; i < CsvReasonCodeCount; ++i) {
         const auto code = static_cast<CsvReasonCode>(i);
-        EXPECT_TRUE(covered.contains(std::string(CodeName(code))) || unreachable.contains(code)) << CodeName(code);
+        EXPECT_TRUE(covered.contains(std::string(CodeName(code))) || unreachable.contains(code))
+            << CodeName(code);
     }
 }
 
