@@ -53,6 +53,8 @@ class Indicator:
 
     def append(self, open: float, high: float, low: float, close: float) -> float:
         """Adds a bar after the last one and returns its value."""
+        if type(open) is float and type(high) is float and type(low) is float and type(close) is float:
+            return self._live.append(open, high, low, close)   # the live path: no checks to make
         return self._live.append(*bar_prices(open, high, low, close))
 
     def update(self, open: float, high: float, low: float, close: float) -> float:
@@ -60,6 +62,8 @@ class Indicator:
 
         IndexError when there is no bar yet.
         """
+        if type(open) is float and type(high) is float and type(low) is float and type(close) is float:
+            return self._live.update(open, high, low, close)
         return self._live.update(*bar_prices(open, high, low, close))
 
     def extend(self, open: Any, high: Any, low: Any, close: Any) -> np.ndarray:

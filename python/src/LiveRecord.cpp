@@ -12,6 +12,7 @@
 
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -58,11 +59,16 @@ public:
         {
             py::gil_scoped_release released;
             const std::size_t first = Size();
-            ReserveAhead(*record_, first + columns.Size);
+            if (!HasRoomFor(*record_, first + columns.Size)) {
+                ReserveFor(*record_, WithRoom(first + columns.Size));
+            }
             AppendBars(columns, Bars());
             ComputeNew(first);
             values = TakeValues(*plugin_, *record_, first, false);
-            GoLive();
+            if (!HasRoomFor(*record_, Size() + LiveRoomAtLeast)) {
+                // The room runs short, or the plug-in made its series for these bars (at their count).
+                GoLive();
+            }
         }
         return ToArray(std::move(values));
     }
@@ -70,7 +76,7 @@ public:
     double Append(double open, double high, double low, double close) {
         const Hold hold(lock_);
         const std::size_t first = Size();
-        if (Bars().capacity() == first) {
+        if (!HasRoomFor(*record_, first + 1)) {
             GoLive();
         }
         Bars().push_back(BarRecord{open, high, low, close, 0});
@@ -151,12 +157,19 @@ private:
 
     void Recompute(std::size_t bar) { ExecuteFrom(*plugin_, *record_, BarIndex(bar)); }
 
-    // Room for the live bars to come (an eighth more, and 65536 bars), so that they do not move the
-    // history, and the last bar computed again (GoLive). After a long history the room's page faults
-    // are also taken now, so that no live bar meets one; a short one keeps it as address space only,
-    // since the room would outweigh the record and an indicator per symbol would multiply it.
+    // The headroom policy. Room for as many bars again as the record holds, and for LiveRoomAtLeast
+    // at least, so that the history never moves while a million bars are appended after going live,
+    // whatever its length, and each regrowth doubles the record (one copy of it per doubling). The
+    // room is address space: its pages are backed as the bars reach them (a page fault on about one
+    // bar in a hundred, of microseconds), not written at once, which for a room as large as the
+    // record would double its resident memory, and an indicator per symbol would multiply that.
+    static std::size_t WithRoom(std::size_t bars) { return bars + std::max(bars, LiveRoomAtLeast); }
+    static constexpr std::size_t LiveRoomAtLeast = std::size_t{1} << 20;
+
+    // Going live: the room, then the last bar computed again, which brings the plug-in's code and
+    // the newest values back into cache after the room's copies.
     void GoLive() {
-        ::GoLive(*record_, LiveHeadroom{.Bars = Size() / 8 + 65536, .Touched = Size() >= TouchedFrom},
+        ::GoLive(*record_, LiveHeadroom{.Bars = WithRoom(Size()) - Size(), .Touched = false},
                  [this](std::int32_t last) { Recompute(static_cast<std::size_t>(last)); });
     }
 
@@ -170,8 +183,6 @@ private:
         const std::vector<double>& values = found->second.Values;
         return last < values.size() ? values[last] : std::numeric_limits<double>::quiet_NaN();
     }
-
-    static constexpr std::size_t TouchedFrom = 65536;
 
     std::shared_ptr<CPluginModule> plugin_;
     std::unique_ptr<CQWBaseData> record_;

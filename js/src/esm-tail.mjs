@@ -1,0 +1,20 @@
+// The ES module entry (index.mjs): the two .wasm files beside this file, read from disk in Node and
+// fetched in a browser, loaded by top-level await, so that `import` alone makes the package ready.
+
+async function loadFile(name) {
+    const url = new URL(name, import.meta.url);
+    if (typeof process === "object" && typeof process.versions?.node === "string" && url.protocol === "file:") {
+        const { readFile } = await import("node:fs/promises");
+        return readFile(url);
+    }
+    const response = await fetch(url);
+    if (!response.ok) {
+        throw new Error(`asi: cannot load ${url}: HTTP ${response.status} ${response.statusText}`);
+    }
+    return response.arrayBuffer();
+}
+
+const ready = start(loadFile);
+await ready;
+
+export { ready, compute, Indicator, PluginError };
