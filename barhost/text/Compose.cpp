@@ -177,10 +177,11 @@ std::string ComposeLatin(std::string_view text) {
             continue;
         }
         const Composition key{last, c.Code, 0};
-        const auto found = std::lower_bound(
-            std::begin(Compositions), std::end(Compositions), key, [](const Composition& a, const Composition& b) {
-                return a.First != b.First ? a.First < b.First : a.Mark < b.Mark;
-            });
+        const auto found =
+            std::lower_bound(std::begin(Compositions), std::end(Compositions), key,
+                             [](const Composition& a, const Composition& b) {
+                                 return a.First != b.First ? a.First < b.First : a.Mark < b.Mark;
+                             });
         if (last != 0 && found != std::end(Compositions) && found->First == last && found->Mark == c.Code) {
             out.resize(lastAt);
             PutUtf8(out, found->Composed);
