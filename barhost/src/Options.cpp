@@ -276,11 +276,11 @@ or an interactive HTML page (zoom, pan, the values of the bar under the pointer)
 Input: a header row (or --header), then a row per bar; plain text or gzip. Columns are found by
 name, in any case: Open, High, Low, Close (or Settle, Last, Price; Adj Close only when --columns
 names it) and a time column (Date, Time, Datetime, Timestamp, Date/Time, Gmt time, Trade Date,
-<DATE> with <TIME>, Datum with Zeit, ...). Other columns are ignored. Times must rise from row to row (compared as instants); a
-file wholly newest first is read oldest first. Quoted fields, CRLF and CR line ends, blank lines
-and lines of bare separators are fine. Bars that look wrong (a high below the low, prices all zero,
-a bar five times off the bars beside it) are computed as they are, with a warning. Standard input
-is read for -.
+<DATE> with <TIME>, Datum with Zeit, ...). Other columns are ignored. Times must rise from row to
+row (compared as instants); a file wholly newest first is read oldest first. Quoted fields, CRLF and
+CR line ends, blank lines and lines of bare separators are fine. Bars that look wrong (a high below
+the low, prices all zero, a bar five times off the bars beside it) are computed as they are, with a
+warning. Standard input is read for -.
 
 Reading your data (the option for each layout):
   separators , tab ; |          picked from the header, or --delimiter ';' (tab: --delimiter tab)
