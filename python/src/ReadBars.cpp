@@ -270,6 +270,16 @@ py::dict ReadBars(int fd, const std::string& name, const py::dict& keywords, uns
 
 void RegisterReadBars(py::module_& module) {
     py::register_exception<ReadFailure>(module, "ReadError", PyExc_ValueError);
+    module.def(
+        "reading_keywords",
+        [] {
+            py::list keywords;
+            for (const ReadingOptionRule& rule : ReadingOptionRules()) {
+                keywords.append(std::string(rule.Keyword));
+            }
+            return py::tuple(keywords);
+        },
+        "The keywords of the reader's table of reading options, which read_bars takes.");
     module.def("read_bars", &ReadBars, py::arg("fd"), py::arg("name"), py::arg("keywords"),
                py::arg("threads"), py::arg("times"), py::arg("times_holder"),
                "The bars of the open file fd (named name in messages), read with the settings of read_bars' "
