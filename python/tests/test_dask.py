@@ -136,3 +136,13 @@ def test_what_could_give_wrong_values_is_refused(client, what, frame, arguments,
     ddf = dask_dataframe.from_pandas(frame, npartitions=4, sort=False)
     with pytest.raises(error, match=words):
         asi.dask.compute(ddf, **{"by": "symbol", **arguments}).compute()
+
+
+@pytest.mark.parametrize("what, frame", [("scrambled rows", SCRAMBLED), ("a time-sorted panel", PANEL)])
+def test_following_the_refusals_advice_gives_the_in_process_values(client, what, frame):
+    ddf = dask_dataframe.from_pandas(frame, npartitions=4, sort=False)
+    with pytest.raises(ValueError) as refused:
+        asi.dask.compute(ddf, by="symbol", time=False)
+    advice = str(refused.value)
+    assert "with time=" in advice and "set_index" not in advice.replace("(set_index, sort_values) does not keep", "")
+    assert_each_symbol_equals(asi.dask.compute(ddf, by="symbol", time="time").compute(), in_process(FRAME))
