@@ -4,7 +4,6 @@
 // too; the supervisor notes it and ends the worker when a plug-in call holds it past a second.
 #include "platform/Supervisor.h"
 
-#include "platform/StdoutTrap.h"
 #include "platform/SupervisorText.h"
 #include "platform/TemporaryNames.h"
 #include "platform/Watch.h"
@@ -99,7 +98,6 @@ bool JoinSupervisor(const wchar_t* value) {
     auto* state = static_cast<WatchState*>(memory);
     PlaceTemporaryRegistry(static_cast<char*>(memory) + sizeof(WatchState));
     SetWatched(state);
-    KeepStdoutAway();
     return true;
 }
 

@@ -213,9 +213,7 @@ ColumnMapping MissingPrices(std::size_t line, ColumnFinder& finder, const Roles&
         reason.Say("; 'Adj Close' is not taken for the close (it is adjusted): name the close with ")
             .Give(OptionSetting::ColumnName("close", "NAME", true));
     } else {
-        reason.Say("; the first line must name the columns, or ")
-            .Name(ReadingOption::Columns)
-            .Say(" names them");
+        reason.Say("; the header must name the columns, or ").Name(ReadingOption::Columns).Say(" names them");
     }
     ColumnMapping mapping = Fault(line, 1, std::move(reason));
     mapping.MissingPrices = true;

@@ -12,5 +12,6 @@ constexpr bool IsDateSeparator(char c) { return c == '-' || c == '/' || c == '.'
 // Seconds, milli-, micro- and nanoseconds: a second in each.
 inline constexpr std::int64_t Powers10[] = {1, 1000, 1000000, 1000000000};
 
-inline constexpr std::string_view MonthNames[] = {"january", "february", "march",     "april",   "may",      "june",
-                                                  "july",    "august",   "september", "october", "november", "december"};
+inline constexpr std::string_view MonthNames[] = {"january",   "february", "march",    "april",
+                                                  "may",       "june",     "july",     "august",
+                                                  "september", "october",  "november", "december"};

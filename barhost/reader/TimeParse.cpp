@@ -768,7 +768,6 @@ TimeParse ParseTimeOfDay(std::string_view text) {
     return parse;
 }
 
-
 void TakeClockStyle(TimeStyle& date, const TimeStyle& clock) {
     date.ClockSeparator = ',';
     date.ClockForm = clock.ClockForm;

@@ -115,18 +115,21 @@ void FollowRows::WriteBehind(const RowsBehind& rows) {
     for (std::size_t c = 0; c < rows.Values.size(); ++c) {
         plots.push_back({rows.Values[c].data(), rows.Plotted[c].data(), rows.Values[c].size()});
     }
-    const RowSplit split{.Threads = job_.Threads, .MinRows = ParallelRows};
+    // Half the job's threads at most: the others read and compute the next bars meanwhile.
+    const RowSplit split{.Threads = std::max(1u, job_.Threads / 2), .MinRows = ParallelRows};
     FormatRowsInOrder(
         rows.Times.size(), RowMaxBytesOf(plots.size()), split,
         [&](std::string& out, std::size_t from, std::size_t to) {
             const auto lock = feed_.Hold();
             const CsvBarStream& stream = feed_.Stream();
+            const bool mayQuote = TimesMayNeedQuotes(stream.Layout(), stream.Times());
             for (std::size_t i = from; i < to; ++i) {
                 const std::size_t index = rows.First + i;
                 if (rows.HeldIndex == index) {
                     AppendValueRow(out, stream.Layout(), rows.HeldText, plots, i);
                 } else {
-                    AppendValueRowAt(out, stream.Layout(), stream.Times(), index, rows.Times[i], plots, i);
+                    AppendValueRowAt(out, stream.Layout(), stream.Times(), index, rows.Times[i], plots, i,
+                                     mayQuote);
                 }
             }
         },

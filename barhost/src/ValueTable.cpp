@@ -176,15 +176,21 @@ void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn&
     AppendValueRowAt(out, layout, times, index, time, plots, index);
 }
 
+bool TimesMayNeedQuotes(const CsvLayout& layout, const TimeColumn& times) {
+    return layout.HasTime &&
+           (!times.AllInStyle() || TimeNeedsQuotes(FormatTimeText(times.Style(), 0, 0), IsPair(layout)));
+}
+
 void AppendValueRowAt(std::string& out, const CsvLayout& layout, const TimeColumn& times,
                       std::size_t timeIndex, std::int64_t time, std::span<const PlotView> plots,
-                      std::size_t plotIndex) {
+                      std::size_t plotIndex, bool mayQuote) {
     const std::size_t start = out.size();
     if (layout.HasTime) {
         const std::size_t longest = times.LongestText();
         out.resize(start + longest + QuotingRoom(longest));
         char* const begin = out.data() + start;
-        char* const end = QuoteTime(begin, times.Write(begin, timeIndex, time), IsPair(layout));
+        char* const written = times.Write(begin, timeIndex, time);
+        char* const end = mayQuote ? QuoteTime(begin, written, IsPair(layout)) : written;
         out.resize(static_cast<std::size_t>(end - out.data()));
     }
     const std::size_t valuesStart = out.size();

@@ -52,7 +52,9 @@ void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn&
 // piece of them).
 void AppendValueRowAt(std::string& out, const CsvLayout& layout, const TimeColumn& times,
                       std::size_t timeIndex, std::int64_t time, std::span<const PlotView> plots,
-                      std::size_t plotIndex);
+                      std::size_t plotIndex, bool mayQuote = true);
+// Whether some time of the column may need quotes as a field (if not, AppendValueRowAt may be told so).
+bool TimesMayNeedQuotes(const CsvLayout& layout, const TimeColumn& times);
 // The same with the time's text given.
 void AppendValueRow(std::string& out, const CsvLayout& layout, std::string_view timeText,
                     std::span<const PlotView> plots, std::size_t index);

@@ -1,3 +1,6 @@
+/// <reference lib="esnext.disposable" />
+// Symbol.dispose (TypeScript 5.2 and later) for Indicator's `using`.
+
 /** Prices of many bars: an array of numbers or a typed array (Float64Array, Float32Array, Int32Array, ...). */
 export type Prices = readonly number[] | Float64Array | Float32Array | Int8Array | Uint8Array | Uint8ClampedArray | Int16Array | Uint16Array | Int32Array | Uint32Array;
 

@@ -1,6 +1,6 @@
 // Any sequence of append, update and extend ends bit for bit where one compute() over the final bars
 // ends: seeded random sequences over random, flat (every price the same) and zero-range (high equals
-// low, the level moving) bars, where the plug-in's carried value on a zero divisor would show any
+// low, at a few levels) bars, where the plug-in's carried value on a zero divisor would show any
 // trace of a bar's earlier versions.
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -19,18 +19,22 @@ function generator(seed) {
     };
 }
 
+// A bar of random prices around level.
+function around(next, level) {
+    const o = level + (next() - 0.5) * 2;
+    const c = level + (next() - 0.5) * 2;
+    return [o, Math.max(o, c) + next(), Math.min(o, c) - next(), c];
+}
+
+// Flat and zero-range bars have a zero divisor where a bar and the one before sit at one price; their
+// versions are sometimes random bars, so that a bar revised from a random version to a flat one shows
+// whether its earlier version still counts.
 const kinds = {
-    random(next, level) {
-        const o = level + (next() - 0.5) * 2;
-        const c = level + (next() - 0.5) * 2;
-        return [o, Math.max(o, c) + next(), Math.min(o, c) - next(), c];
-    },
-    flat() {
-        return [5, 5, 5, 5];
-    },
-    "zero-range"(next, level) {
-        const p = Math.round(level + (next() - 0.5) * 4);
-        return [p, p, p, p];
+    random: (next) => around(next, 50),
+    flat: (next) => (next() < 0.7 ? [5, 5, 5, 5] : around(next, 5)),
+    "zero-range"(next) {
+        const p = 5 + Math.floor(next() * 3);
+        return next() < 0.7 ? [p, p, p, p] : around(next, p);
     },
 };
 
@@ -38,7 +42,7 @@ for (const [kind, makeBar] of Object.entries(kinds)) {
     test(`${kind} bars: 200 random sequences of append, update and extend equal one compute`, () => {
         for (let seed = 1; seed <= 200; seed += 1) {
             const next = generator(seed * 7919 + kind.length);
-            const bar = () => makeBar(next, 50);
+            const bar = () => makeBar(next);
             const bars = [];
             const indicator = new esm.Indicator();
             const steps = 1 + Math.floor(next() * 40);

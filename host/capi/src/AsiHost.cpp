@@ -33,8 +33,15 @@ struct AsiRecord {
 namespace {
 
 // The last failure's message of each thread, as dlerror and errno keep theirs: a C caller has no
-// other place to receive a message from a call that returned a status.
+// other place to receive a message from a call that returned a status. emscripten 3.1.6 traps at
+// the first use of a thread_local in a main module that loads side modules, when it is built
+// without threads (its thread-local storage is never set up then); that WebAssembly has one thread,
+// and a plain variable is the same thing there.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+std::string lastMessage;
+#else
 thread_local std::string lastMessage;
+#endif
 
 // A failure with the status it is reported as.
 class Failure : public std::runtime_error {
@@ -169,10 +176,14 @@ AsiStatus AsiPluginLoad(const char* path, AsiPlugin** plugin) {
                 "AsiPluginLoad needs a path and a place for the plug-in");
         *plugin = nullptr;
         std::shared_ptr<const CPluginModule> module;
+        std::string reason;
         try {
             module = std::make_shared<const CPluginModule>(CPluginModule::Load(path));
         } catch (const std::runtime_error& error) {
-            throw Failure(AsiLoadFailed, error.what());
+            reason = error.what();
+        }
+        if (module == nullptr) {
+            throw Failure(AsiLoadFailed, reason);
         }
         *plugin = std::make_unique<AsiPlugin>(AsiPlugin{std::move(module)}).release();
     });
