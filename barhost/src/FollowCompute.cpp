@@ -23,6 +23,23 @@ std::size_t AtOrAfter(const std::vector<BarRecord>& bars, std::int64_t time) {
         bars.begin());
 }
 
+// Whether every bar of fresh is later than the one before it, the first later than last (if any).
+bool AllAfter(const std::vector<BarRecord>& fresh, const BarRecord* last) {
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        const BarRecord* before = i > 0 ? &fresh[i - 1] : last;
+        if (before != nullptr && fresh[i].Time <= before->Time) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A batch of this many bars is a history caught up on; it gets room for at least CatchUpRoomLeast
+// bars (some 300 MB of address space, written only as bars come), so that a history of millions of
+// bars is not moved on its way in.
+constexpr std::size_t CatchUpBars = std::size_t{1} << 16;
+constexpr std::size_t CatchUpRoomLeast = std::size_t{1} << 22;
+
 }  // namespace
 
 FollowCompute::FollowCompute(const Job& job, const CPluginModule& plugin, const FollowFeed& feed,
@@ -92,9 +109,20 @@ FollowCompute::Step FollowCompute::Add(std::vector<BarRecord>& fresh) {
     Step step;
     const bool hasTime = feed_.HasTime();
     // The plug-in's series and plots grow with the bars; the host makes room for them all, ahead.
-    ReserveAhead(*record_, Bars().size() + fresh.size());
+    // Catching up on a long history, many times the bars so far, so that the history moves once or
+    // twice in all: room is address space alone until it is written.
+    const std::size_t needed = Bars().size() + fresh.size();
+    if (fresh.size() >= CatchUpBars && !HasRoomFor(*record_, needed)) {
+        ReserveFor(*record_, std::max(needed * CatchUpGrowth, CatchUpRoomLeast));
+    }
+    ReserveAhead(*record_, needed);
     std::vector<BarRecord>* bars = &PrimaryBars(*record_);
     std::size_t first = bars->size();
+    // A history caught up on: bars that all come after the last one, appended at once.
+    if (!resyncing_ && (!hasTime || AllAfter(fresh, bars->empty() ? nullptr : &bars->back()))) {
+        bars->insert(bars->end(), fresh.begin(), fresh.end());
+        fresh.clear();
+    }
     for (const BarRecord& bar : fresh) {
         if (resyncing_) {
             if (Resync(bar, first, step.Afresh)) {
