@@ -16,6 +16,7 @@
 #include "chart/HtmlData.h"
 #include "chart/HtmlDataBlocks.h"
 #include "chart/JsonText.h"
+#include "chart/LoneExtremes.h"
 #include "chart/PaneDrawing.h"
 #include "chart/SvgText.h"
 #include "chart/TextMetrics.h"
@@ -40,7 +41,9 @@ std::string Settings(const ChartData& data, const HtmlData& forms) {
         AppendJsonString(json, SeriesColour(i));
         json += "}";
     }
-    json += "],\"data\":" + forms.Forms;
+    json += "],\"note\":";
+    AppendJsonString(json, LoneExtremesNote(data));
+    json += ",\"data\":" + forms.Forms;
     json += ",\"rules\":" + ChartRulesJson() + "}";
     return json;
 }
@@ -106,7 +109,8 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
         AppendEscaped(out, data.ValuesLink);
         out += "\" title=\"The values file this chart was drawn with\">Values</a>";
     }
-    out += "</div></div>\n<div id=\"chart-plot\" tabindex=\"0\" role=\"application\" "
+    out += "</div></div>\n<p id=\"chart-note\" hidden></p>\n<div id=\"chart-plot\" tabindex=\"0\" "
+           "role=\"application\" "
            "aria-roledescription=\"chart\" "
            "aria-label=\"";
     AppendEscaped(out, "Chart of " + data.Title);

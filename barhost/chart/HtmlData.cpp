@@ -23,17 +23,14 @@ std::string AddNarrow(std::vector<Block>& blocks, const std::string& id, std::si
     }
     const auto code = [form, of](std::size_t i) { return form->Code(of(i)); };
     if (form->Width == 1) {
-        blocks.push_back(MakeBlock<std::int8_t>(id, count, [code](std::size_t i) {
-            return static_cast<std::int8_t>(code(i));
-        }));
+        blocks.push_back(MakeBlock<std::int8_t>(
+            id, count, [code](std::size_t i) { return static_cast<std::int8_t>(code(i)); }));
     } else if (form->Width == 2) {
-        blocks.push_back(MakeBlock<std::int16_t>(id, count, [code](std::size_t i) {
-            return static_cast<std::int16_t>(code(i));
-        }));
+        blocks.push_back(MakeBlock<std::int16_t>(
+            id, count, [code](std::size_t i) { return static_cast<std::int16_t>(code(i)); }));
     } else {
-        blocks.push_back(MakeBlock<std::int32_t>(id, count, [code](std::size_t i) {
-            return static_cast<std::int32_t>(code(i));
-        }));
+        blocks.push_back(MakeBlock<std::int32_t>(
+            id, count, [code](std::size_t i) { return static_cast<std::int32_t>(code(i)); }));
     }
     std::string json = "{\"width\":" + std::to_string(form->Width) + ",\"id\":\"" + id + "\",\"escapes\":";
     if (form->Escapes.empty()) {
@@ -74,11 +71,11 @@ HtmlData MakeHtmlData(const ChartData& data) {
     out.Forms = "{\"time\":";
     if (const std::optional<TimeSteps> steps = TimesAsSteps(bars, clock)) {
         // The steps to bars 1 on.
-        out.Forms += "{\"start\":" + std::to_string(steps->Start) + ",\"unit\":" + std::to_string(steps->Unit) +
-                     ",\"steps\":";
-        out.Forms += AddNarrow(blocks, "chart-time", n == 0 ? 0 : n - 1, [time, unit = steps->Unit](std::size_t i) {
-            return (time(i + 1) - time(i)) / unit;
-        });
+        out.Forms += "{\"start\":" + std::to_string(steps->Start) +
+                     ",\"unit\":" + std::to_string(steps->Unit) + ",\"steps\":";
+        out.Forms +=
+            AddNarrow(blocks, "chart-time", n == 0 ? 0 : n - 1,
+                      [time, unit = steps->Unit](std::size_t i) { return (time(i + 1) - time(i)) / unit; });
         out.Forms += "}";
     } else {
         blocks.push_back(MakeBlock<std::int64_t>("chart-time", n, time));
@@ -92,24 +89,28 @@ HtmlData MakeHtmlData(const ChartData& data) {
             return std::int64_t{PriceCount(bars[i].*price, d)};
         };
         out.Forms += "{\"decimals\":" + std::to_string(d) +
-                     ",\"openStart\":" + std::to_string(n == 0 ? 0 : count(0, &BarRecord::Open)) + ",\"open\":";
+                     ",\"openStart\":" + std::to_string(n == 0 ? 0 : count(0, &BarRecord::Open)) +
+                     ",\"open\":";
         // Each open from the close before it; the high, low and close from the open.
         out.Forms += AddNarrow(blocks, "chart-open", n, [count](std::size_t i) {
             return i == 0 ? std::int64_t{0} : count(i, &BarRecord::Open) - count(i - 1, &BarRecord::Close);
         });
-        for (const auto& [name, price] : {std::pair{"high", &BarRecord::High}, std::pair{"low", &BarRecord::Low},
-                                          std::pair{"close", &BarRecord::Close}}) {
+        for (const auto& [name, price] :
+             {std::pair{"high", &BarRecord::High}, std::pair{"low", &BarRecord::Low},
+              std::pair{"close", &BarRecord::Close}}) {
             out.Forms += std::string(",\"") + name + "\":";
-            out.Forms += AddNarrow(blocks, std::string("chart-") + name, n, [count, price = price](std::size_t i) {
-                return count(i, price) - count(i, &BarRecord::Open);
-            });
+            out.Forms +=
+                AddNarrow(blocks, std::string("chart-") + name, n, [count, price = price](std::size_t i) {
+                    return count(i, price) - count(i, &BarRecord::Open);
+                });
         }
         out.Forms += "}";
     } else {
         for (const auto& [id, price] :
              {std::pair{"chart-open", &BarRecord::Open}, std::pair{"chart-high", &BarRecord::High},
               std::pair{"chart-low", &BarRecord::Low}, std::pair{"chart-close", &BarRecord::Close}}) {
-            blocks.push_back(MakeBlock<double>(id, n, [bars, price = price](std::size_t i) { return bars[i].*price; }));
+            blocks.push_back(
+                MakeBlock<double>(id, n, [bars, price = price](std::size_t i) { return bars[i].*price; }));
         }
         out.Forms += "{\"doubles\":true}";
     }
@@ -118,12 +119,13 @@ HtmlData MakeHtmlData(const ChartData& data) {
     // hold its open and close, so that those extremes are the block's prices' too.
     out.Forms += ",\"extremes\":\"chart-extremes\",\"ordered\":";
     blocks.push_back(MakeBlock<std::uint8_t>("chart-extremes", n / ExtremesBlock, [bars](std::size_t j) {
-        return BlockExtremes(j, [bars](std::size_t i) { return bars[i].Low; },
-                             [bars](std::size_t i) { return bars[i].High; });
+        return BlockExtremes(
+            j, [bars](std::size_t i) { return bars[i].Low; }, [bars](std::size_t i) { return bars[i].High; });
     }));
     bool ordered = true;
     for (const BarRecord& bar : bars) {
-        ordered = ordered && bar.Low <= std::min(bar.Open, bar.Close) && bar.High >= std::max(bar.Open, bar.Close);
+        ordered =
+            ordered && bar.Low <= std::min(bar.Open, bar.Close) && bar.High >= std::max(bar.Open, bar.Close);
     }
     out.Forms += ordered ? "true" : "false";
 
@@ -132,13 +134,15 @@ HtmlData MakeHtmlData(const ChartData& data) {
         const ChartSeries& series = data.Series[s];
         const std::size_t known = KnownBars(series, n);
         const std::string id = "chart-series-" + std::to_string(s);
-        blocks.push_back(MakeBlock<double>(id, known, [values = series.Values](std::size_t i) { return values[i]; }));
+        blocks.push_back(
+            MakeBlock<double>(id, known, [values = series.Values](std::size_t i) { return values[i]; }));
         out.Forms += s == 0 ? "{\"id\":\"" : ",{\"id\":\"";
         out.Forms += id + "\",\"length\":" + std::to_string(known) + ",\"extremes\":\"" + id + "-extremes\"";
-        blocks.push_back(MakeBlock<std::uint8_t>(id + "-extremes", known / ExtremesBlock, [values = series.Values](std::size_t j) {
-            const auto value = [values](std::size_t i) { return values[i]; };
-            return BlockExtremes(j, value, value);
-        }));
+        blocks.push_back(MakeBlock<std::uint8_t>(
+            id + "-extremes", known / ExtremesBlock, [values = series.Values](std::size_t j) {
+                const auto value = [values](std::size_t i) { return values[i]; };
+                return BlockExtremes(j, value, value);
+            }));
         // Whether every bar has a value: then no bar needs to be looked at for a gap.
         bool complete = known == n;
         for (std::size_t i = 0; i < known && complete; ++i) {
@@ -146,9 +150,10 @@ HtmlData MakeHtmlData(const ChartData& data) {
         }
         out.Forms += complete ? ",\"complete\":true,\"mask\":" : ",\"complete\":false,\"mask\":";
         if (NeedsMask(series, n)) {
-            blocks.push_back(MakeBlock<std::uint8_t>(id + "-plotted", known, [plotted = series.Plotted](std::size_t i) {
-                return static_cast<std::uint8_t>(plotted[i] != 0);
-            }));
+            blocks.push_back(
+                MakeBlock<std::uint8_t>(id + "-plotted", known, [plotted = series.Plotted](std::size_t i) {
+                    return static_cast<std::uint8_t>(plotted[i] != 0);
+                }));
             out.Forms += "\"" + id + "-plotted\"}";
         } else {
             out.Forms += "null}";

@@ -13,6 +13,7 @@
 #include "chart/Base64.h"
 #include "chart/CompactData.h"
 #include "chart/HtmlChart.h"
+#include "chart/ValuesLink.h"
 
 namespace {
 
@@ -204,6 +205,31 @@ TEST(HtmlChartDocument, HoldsItsScriptStylesAndDataWithTextMadeSafe) {
     const std::vector<std::int64_t> oneClockTime{0};
     data.ClockTimes = oneClockTime;
     EXPECT_THROW(HtmlChartText(data), std::invalid_argument);
+}
+
+TEST(HtmlChartDocument, LinksToTheValuesFileFromTheChartsFolder) {
+    struct Case {
+        const char* values;
+        const char* chart;
+        const char* link;
+    };
+    for (const Case& c : {
+             Case{"msft-asi.csv", "msft-asi.html", "msft-asi.csv"},
+             Case{"out/msft-asi.csv", "out/msft-asi.html", "msft-asi.csv"},
+             Case{"./out/./v.csv", "out/c.html", "v.csv"},
+             Case{"values/v.csv", "charts/c.html", "../values/v.csv"},
+             Case{"v.csv", "a/b/c.html", "../../v.csv"},
+             Case{"a/b/v.csv", "c.html", "a/b/v.csv"},
+             Case{"/data/out/v.csv", "/data/charts/c.html", "../out/v.csv"},
+             Case{"/tmp/v 1#?%.csv", "c.html", "file:///tmp/v%201%23%3F%25.csv"},
+             Case{"caf\xc3\xa9.csv", "c.html", "caf%C3%A9.csv"},
+             Case{"v.csv", "/tmp/c.html", ""},  // relative to a folder the chart's path does not name
+             Case{"v.csv", "../c.html", ""},    // likewise
+             Case{"-", "c.html", ""},           // standard output
+             Case{"", "c.html", ""},
+         }) {
+        EXPECT_EQ(chart::ValuesLink(c.values, c.chart), c.link) << c.values << " from " << c.chart;
+    }
 }
 
 TEST(HtmlChartDocument, IsTheSameOnAnyNumberOfThreads) {

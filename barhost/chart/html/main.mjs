@@ -143,12 +143,13 @@ const legend = new Legend(document.getElementById("chart-legend"), (copied) => {
 });
 let shownBar = -2;
 let cross = null;
+let crossTexts = { value: "", time: "" };
 function drawOverlay() {
   if (!L) return;
   const ratio = window.devicePixelRatio || 1;
   overlayContext.setTransform(ratio, 0, 0, ratio, 0, 0);
   cross = crosshair();
-  paintOverlay(overlayContext, L, cross, state.selecting, colours, data.priceDecimals, timeText, rules);
+  crossTexts = paintOverlay(overlayContext, L, cross, state.selecting, colours, data.priceDecimals, timeText, rules);
   // The legend names the bar under the crosshair, else the last one on show.
   const bar = L.empty ? -1 : cross ? cross.bar : L.lastBar;
   if (bar !== shownBar || bar >= 0) {
@@ -290,6 +291,13 @@ attachInteraction(chart);
 
 // ---- The page around the plot
 
+// What stretches the price scale, which barhost says as well.
+if (settings.note) {
+  const note = document.getElementById("chart-note");
+  note.textContent = "\u26a0 " + settings.note.charAt(0).toUpperCase() + settings.note.slice(1) + ".";
+  note.hidden = false;
+}
+
 for (const button of document.querySelectorAll("[data-scale]")) {
   button.addEventListener("click", () => setPriceMode(button.dataset.scale));
 }
@@ -345,7 +353,8 @@ window.barhostChart = {
     ticks: L.axis.ticks.map((t) => [t.bar, t.level, t.label, t.sub]) },
   scales: () => L && !L.empty && [L.priceScale, L.seriesScale].map((s) => s && { mode: s.mode, low: s.low, high: s.high,
     labels: s.ticks.map((t) => t.label) }),
-  crosshair: () => cross && { bar: cross.bar, keyboard: !!cross.keyboard },
+  crosshair: () => cross && { bar: cross.bar, keyboard: !!cross.keyboard, ...crossTexts },
+  seriesMessage: () => L && L.seriesMessage,
   // The bars' times on the input's clock, as the page holds them, and the clock's name.
   hasTime: settings.hasTime,
   clock: settings.clock,

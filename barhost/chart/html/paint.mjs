@@ -31,9 +31,9 @@ function border(g, frame, colours) {
   g.strokeRect(Math.round(frame.left) + 0.5, Math.round(frame.top) + 0.5, Math.round(frame.width), Math.round(frame.height));
 }
 
-// The grid lines and the labels of a pane's scale, right of the pane, and its name turned along its
-// left edge.
-function valueAxis(g, frame, scale, name, colours, rules) {
+// The grid lines and the labels of a pane's scale, right of the pane (but for those a last value's
+// mark, at marks, would cover), and its name turned along its left edge.
+function valueAxis(g, frame, scale, name, marks, colours, rules) {
   g.beginPath();
   g.fillStyle = colours.ink;
   g.textAlign = "left";
@@ -42,7 +42,7 @@ function valueAxis(g, frame, scale, name, colours, rules) {
     const y = frame.top + frame.height - ((tick.y * 0.5 - scale.low * 0.5) / (scale.high * 0.5 - scale.low * 0.5)) * frame.height;
     g.moveTo(frame.left, Math.round(y) + 0.5);
     g.lineTo(right, Math.round(y) + 0.5);
-    g.fillText(tick.label, right + rules.labelGap, y + 4);
+    if (!marks.some((m) => Math.abs(m - y) < 15)) g.fillText(tick.label, right + rules.labelGap, y + 4);
   }
   g.strokeStyle = colours.grid;
   g.lineWidth = 1;
@@ -225,9 +225,11 @@ export function paint(g, L, colours, series, unit, widthOf, rules) {
   g.fillText(axis.title, bottom.left + bottom.width / 2, axisBottom + rules.timeTitleDrop);
   g.font = Font;
 
+  const marksOf = (pane) => L.markers.filter((m) => m.pane === pane)
+    .map((m) => yOf(pane === "prices" ? prices : values, pane === "prices" ? L.priceScale : L.seriesScale, m.value));
   if (L.priceScale) {
     const name = L.priceScale.mode === "log" ? "price (log)" : L.priceScale.mode === "percent" ? "price (%)" : "price";
-    valueAxis(g, prices, L.priceScale, name, colours, rules);
+    valueAxis(g, prices, L.priceScale, name, marksOf("prices"), colours, rules);
     candles(g, prices, L.priceScale, L.gathered.columns, unit, colours);
   } else {
     message(g, prices, "No valid prices", colours);
@@ -235,7 +237,7 @@ export function paint(g, L, colours, series, unit, widthOf, rules) {
   border(g, prices, colours);
   if (L.hasSeriesPane) {
     if (L.seriesScale) {
-      valueAxis(g, values, L.seriesScale, series.length === 1 ? series[0].name : "value", colours, rules);
+      valueAxis(g, values, L.seriesScale, series.length === 1 ? series[0].name : "value", marksOf("values"), colours, rules);
       for (const line of L.gathered.lines) seriesLine(g, values, L.seriesScale, line.points, series[line.k].colour, rules);
     } else {
       message(g, values, L.seriesMessage, colours);
@@ -251,10 +253,12 @@ export function paint(g, L, colours, series, unit, widthOf, rules) {
 }
 
 // The overlay: a range being picked, and the crosshair at cross = {x, y, bar} (y may be null: the
-// keyboard's crosshair is at the bar's close) with the value at its height and the bar's time.
+// keyboard's crosshair is at the bar's close) with the value at its height and the bar's time; returns
+// those two texts.
 export function paintOverlay(g, L, cross, selecting, colours, decimals, timeText, rules) {
   g.clearRect(0, 0, L.cssWidth, L.cssHeight);
-  if (L.empty) return;
+  const texts = { value: "", time: "" };
+  if (L.empty) return texts;
   const { prices, values, bottom } = L;
   const top = prices.top;
   const floor = bottom.top + bottom.height;
@@ -264,7 +268,7 @@ export function paintOverlay(g, L, cross, selecting, colours, decimals, timeText
     const right = Math.min(prices.left + prices.width, Math.max(selecting.from, selecting.to));
     g.fillRect(left, top, Math.max(0, right - left), floor - top);
   }
-  if (!cross) return;
+  if (!cross) return texts;
   const x = L.pixelsPerBar >= 1 || cross.x === null ? Math.round(xOfBar(L, cross.bar)) + 0.5 : Math.round(cross.x) + 0.5;
   g.beginPath();
   g.moveTo(x, top);
@@ -285,11 +289,13 @@ export function paintOverlay(g, L, cross, selecting, colours, decimals, timeText
     const [frame, scale] = inPrices ? [prices, L.priceScale] : inValues ? [values, L.seriesScale] : [null, null];
     if (frame && scale) {
       const value = valueAt(scale, (frame.top + frame.height - cross.y) / frame.height);
-      axisTag(g, frame, cross.y, pointerText(scale, value, inPrices ? decimals : null), colours.ink, colours.page, rules);
+      texts.value = pointerText(scale, value, inPrices ? decimals : null);
+      axisTag(g, frame, cross.y, texts.value, colours.ink, colours.page, rules);
     }
   }
   // The bar's time on the time axis, over the tick labels there.
   const text = timeText(cross.bar);
+  texts.time = text;
   const w = g.measureText(text).width + 10;
   const left = Math.min(Math.max(x - w / 2, 1), L.cssWidth - w - 1);
   g.fillStyle = colours.ink;
@@ -297,4 +303,5 @@ export function paintOverlay(g, L, cross, selecting, colours, decimals, timeText
   g.fillStyle = colours.page;
   g.textAlign = "center";
   g.fillText(text, left + w / 2, floor + rules.timeLabelDrop);
+  return texts;
 }
