@@ -11,29 +11,6 @@ namespace {
 
 constexpr double NoPrice = std::numeric_limits<double>::quiet_NaN();
 
-// The field of the bar at CurBar of stream DataIndex of group 0, or NaN when there is no such bar:
-// a direct index at each level, with one bounds test each.
-double FieldOfCurrentBar(const CQWBaseData& data, double BarRecord::*field) {
-    const CStreamGroups* groups = data.DataStreams;
-    if (groups == nullptr || groups->empty()) {
-        return NoPrice;
-    }
-    const CStreamGroup& group = groups->front();
-    if (!HasElement(group, data.DataIndex)) {
-        return NoPrice;
-    }
-    const std::vector<BarRecord>& bars = group[static_cast<std::size_t>(data.DataIndex)].Bars;
-    if (!HasElement(bars, data.CurBar)) {
-        return NoPrice;
-    }
-    return bars[static_cast<std::size_t>(data.CurBar)].*field;
-}
-
-std::size_t PrimaryBars(const CQWBaseData& data) {
-    const CStreamRecord* stream = PrimaryStream(data);
-    return stream != nullptr ? stream->Bars.size() : 0;
-}
-
 CHostCall CallOf(const CQWBaseData& data, CHostOp op, double result) {
     CHostCall call;
     call.Op = op;
@@ -93,17 +70,40 @@ void Report(const CQWBaseData& data, const CHostCall& call) {
     return value;
 }
 
-double Price(const CQWBaseData& data, double BarRecord::*field, CHostOp op) {
-    const double price = FieldOfCurrentBar(data, field);
+// An operation's result as it leaves the host: reported first when an observer watches.
+[[gnu::always_inline]] inline double Answer(const CQWBaseData& data, CHostOp op, double result) {
     if (data.Observer != nullptr) [[unlikely]] {
-        return Reported(data, op, price);
+        return Reported(data, op, result);
     }
-    return price;
+    return result;
 }
 
-// The plot under name anywhere in the store, made on first use with room for every bar of the
-// primary stream.
-[[gnu::noinline]] CPlotSeries& FoundPlot(CPlotStore& plots, const std::string& name, std::size_t bars) {
+// The field of the bar at CurBar of stream DataIndex of group 0, or NaN when there is no such bar:
+// a direct index at each level, with one bounds test each. Each way out answers for itself, so that
+// the bar found runs straight through to its return.
+double Price(const CQWBaseData& data, double BarRecord::*field, CHostOp op) {
+    const CStreamGroups* groups = data.DataStreams;
+    if (groups == nullptr || groups->empty()) [[unlikely]] {
+        return Answer(data, op, NoPrice);
+    }
+    const CStreamGroup& group = groups->front();
+    if (!HasElement(group, data.DataIndex)) [[unlikely]] {
+        return Answer(data, op, NoPrice);
+    }
+    const std::vector<BarRecord>& bars = group[static_cast<std::size_t>(data.DataIndex)].Bars;
+    if (!HasElement(bars, data.CurBar)) [[unlikely]] {
+        return Answer(data, op, NoPrice);
+    }
+    return Answer(data, op, bars[static_cast<std::size_t>(data.CurBar)].*field);
+}
+
+// The plot under name, made on first use with room for every bar of the primary stream. Most plug-ins
+// plot one name, which is then the store's first entry: that one is tested before anything walks the
+// tree.
+CPlotSeries& PlotOf(CPlotStore& plots, const std::string& name, std::size_t bars) {
+    if (!plots.empty() && SameKey(plots.begin()->first, name)) {
+        return plots.begin()->second;
+    }
     const auto found = plots.find(name);
     if (found != plots.end()) {
         return found->second;
@@ -114,18 +114,9 @@ double Price(const CQWBaseData& data, double BarRecord::*field, CHostOp op) {
     return plot;
 }
 
-// The plot under name. Most plug-ins plot one name, which is then the store's first entry: that one
-// is tested before anything walks the tree.
-CPlotSeries& PlotOf(CPlotStore& plots, const std::string& name, std::size_t bars) {
-    if (!plots.empty() && SameKey(plots.begin()->first, name)) {
-        return plots.begin()->second;
-    }
-    return FoundPlot(plots, name, bars);
-}
-
-// Plots value at bar of a plot that does not yet reach it, marking the bars in between as not
-// plotted, or of one whose two arrays a host left of different lengths.
-[[gnu::noinline]] void PlotBeyondEnd(CPlotSeries& plot, std::size_t bar, double value) {
+// Plots value at bar of plot: in place, or beyond the end, marking the bars in between as not
+// plotted (also where a host left the two arrays of different lengths).
+void PlotAt(CPlotSeries& plot, std::size_t bar, double value) {
     if (plot.Values.size() <= bar) {
         plot.Values.resize(bar + 1, NoPrice);
     }
@@ -134,6 +125,34 @@ CPlotSeries& PlotOf(CPlotStore& plots, const std::string& name, std::size_t bars
     }
     plot.Values[bar] = value;
     plot.Plotted[bar] = 1;
+}
+
+// PlotNumeric whole: whatever the plot store holds, with an observer or without. Only bars that
+// exist are plotted: a wild CurBar must not make the plot grow without bound.
+[[gnu::noinline]] double PlotAndReport(CQWBaseData& data, const std::string& name, double value, double x,
+                                       std::int32_t l1, std::int32_t l2) {
+    const CStreamRecord* primary = PrimaryStream(data);
+    if (primary != nullptr && HasElement(primary->Bars, data.CurBar)) {
+        PlotAt(PlotOf(data.Plots, name, primary->Bars.size()), static_cast<std::size_t>(data.CurBar), value);
+    }
+    if (data.Observer != nullptr) {
+        return ReportedPlot(data, name, value, x, l1, l2);
+    }
+    return value;
+}
+
+// The plot that PlotNumeric finds without walking the store or calling out: the store's first entry,
+// which is the plot of most plug-ins (they plot one name), when it is named name and already reaches
+// bar. Null otherwise, and for names longer than SameKey compares without memcmp.
+CPlotSeries* PlotInPlace(CPlotStore& plots, const std::string& name, std::uint32_t bar) {
+    if (plots.empty() || name.size() > SameKeyInlineBytes) {
+        return nullptr;
+    }
+    auto& [first, plot] = *plots.begin();
+    if (!SameKey(first, name) || !HasIndex(plot.Values, bar) || !HasIndex(plot.Plotted, bar)) {
+        return nullptr;
+    }
+    return &plot;
 }
 
 }  // namespace
@@ -200,30 +219,20 @@ double CSystemFuncs::IIF(bool cond, double a, double b) {
     return result;
 }
 
+// Without an observer, a bar that the store's first plot already reaches is plotted right here, with
+// no call and no stack frame (a recompute of earlier bars, or a live bar within reserved room after
+// the host's rewind); anything else takes the whole way.
 double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x, std::int32_t l1,
                                  std::int32_t l2) {
-    // Only bars that exist are plotted: a wild CurBar must not make the plot grow without bound. A
-    // negative CurBar converts to a size beyond any bar count.
-    const std::size_t bars = PrimaryBars(*Data);
-    const auto bar = static_cast<std::size_t>(Data->CurBar);
-    if (bar < bars) {
-        CPlotSeries& plot = PlotOf(Data->Plots, name, bars);
-        std::vector<double>& values = plot.Values;
-        std::vector<std::uint8_t>& plotted = plot.Plotted;
-        if (bar < values.size() && bar < plotted.size()) {
-            values[bar] = value;
-            plotted[bar] = 1;
-        } else if (bar == values.size() && bar == plotted.size() && values.size() < values.capacity() &&
-                   plotted.size() < plotted.capacity()) {
-            // The next bar, as a forward pass plots them: within the room reserved.
-            values.push_back(value);
-            plotted.push_back(1);
-        } else {
-            PlotBeyondEnd(plot, bar, value);
+    CQWBaseData& data = *Data;
+    const CStreamRecord* primary = PrimaryStream(data);
+    if (data.Observer == nullptr && primary != nullptr && HasElement(primary->Bars, data.CurBar)) [[likely]] {
+        const auto bar = static_cast<std::uint32_t>(data.CurBar);
+        if (CPlotSeries* plot = PlotInPlace(data.Plots, name, bar)) [[likely]] {
+            plot->Values[bar] = value;
+            plot->Plotted[bar] = 1;
+            return value;
         }
     }
-    if (Data->Observer != nullptr) [[unlikely]] {
-        return ReportedPlot(*Data, name, value, x, l1, l2);
-    }
-    return value;
+    return PlotAndReport(data, name, value, x, l1, l2);
 }
