@@ -20,6 +20,8 @@ class PlainRegistryGoldenValues : public testing::TestWithParam<std::string> {};
 
 }  // namespace
 
-TEST_P(PlainRegistryGoldenValues, FullPassBarByBarAndChunksMatchBitForBit) { ExpectGoldenValues(GetParam(), Execute); }
+TEST_P(PlainRegistryGoldenValues, FullPassBarByBarAndChunksMatchBitForBit) {
+    ExpectGoldenValues(GetParam(), Execute);
+}
 
 INSTANTIATE_TEST_SUITE_P(SampleData, PlainRegistryGoldenValues, testing::Values("ttrc", "msft"));
