@@ -4,6 +4,8 @@
 #include "platform/LastResort.h"
 #include "platform/Program.h"
 #include "platform/Signals.h"
+#include "platform/Supervisor.h"
+#include "platform/Watch.h"
 #include "src/DefaultPlugin.h"
 #include "src/ExitCodes.h"
 #include "src/FollowLoop.h"
@@ -27,8 +29,9 @@
 
 namespace {
 
-int Run(const Options& options, Reporter& reporter) {
-    std::optional<CPluginModule> plugin;
+// The plug-in is main's: it stays loaded until the process ends (EndProcess), as a thread it started
+// may still run its code.
+int Run(const Options& options, std::optional<CPluginModule>& plugin, Reporter& reporter) {
     try {
         plugin = LoadPlugin(options.Plugin ? *options.Plugin : FindDefaultPlugin(), reporter);
     } catch (const std::exception& error) {
@@ -42,6 +45,9 @@ int Run(const Options& options, Reporter& reporter) {
     if (!jobs) {
         return ExitUsage;
     }
+    ValuesGoToStandardOutput(std::any_of(jobs->begin(), jobs->end(), [](const Job& job) {
+        return !job.ValuesPath || *job.ValuesPath == "-" || StandardStreamAlias(*job.ValuesPath) == 1;
+    }));
     if (options.Follow) {
         return RunFollow(jobs->front(), *plugin, reporter);
     }
@@ -87,14 +93,21 @@ int main(int argc, char** argv) {
         std::fputs("barhost " BARHOST_VERSION "\n", stdout);
         return ExitOk;
     }
+    // From here on in a process of its own, watched.
+    RunSupervised();
+    WatchTimeout(parse.Parsed.Timeout);
+    std::optional<CPluginModule> plugin;
+    int exit = ExitPlugin;
     try {
-        return Run(parse.Parsed, reporter);
+        exit = Run(parse.Parsed, plugin, reporter);
     } catch (const std::exception& error) {
         // Nothing is expected here; a message still beats an abort.
         reporter.Say(std::string("unexpected failure: ") + error.what());
-        return ExitPlugin;
     } catch (...) {
         reporter.Say("unexpected failure of an unknown kind");
-        return ExitPlugin;
     }
+    if (plugin) {
+        exit = std::max(exit, CheckLatePrinting(plugin->Path(), reporter));
+    }
+    EndProcess(exit);
 }

@@ -1,6 +1,8 @@
 #include "BenchRecords.h"
 
 #include "PrimaryStream.h"
+#include "RecordRewind.h"
+#include "RecordRoom.h"
 
 #include <algorithm>
 
@@ -23,37 +25,10 @@ std::unique_ptr<CQWBaseData> OwnBarsRecord(const CStreamGroups& streams, std::si
 void TruncateRecord(CQWBaseData& record, std::size_t bars) {
     std::vector<BarRecord>& own = PrimaryStream(record)->Bars;
     own.resize(std::min(own.size(), bars));
-    for (std::vector<double>& values : record.SeriesData) {
-        values.resize(std::min(values.size(), bars));
-    }
-    for (auto& [name, plot] : record.Plots) {
-        plot.Values.resize(std::min(plot.Values.size(), bars));
-        plot.Plotted.resize(std::min(plot.Plotted.size(), bars));
-    }
+    RewindRecord(record, static_cast<std::int32_t>(own.size()));
 }
-
-namespace {
-
-// Room for `items` elements, touched once by filling it and shrinking back, so that no live bar
-// meets a first-touch page fault in the new room either. Capacity stays; the elements are as before.
-template <class T>
-void Headroom(std::vector<T>& items, std::size_t count) {
-    const std::size_t size = items.size();
-    if (count > size) {
-        items.resize(count);
-        items.resize(size);
-    }
-}
-
-}  // namespace
 
 void GiveLiveHeadroom(CQWBaseData& record, std::size_t bars) {
-    Headroom(PrimaryStream(record)->Bars, bars);
-    for (std::vector<double>& values : record.SeriesData) {
-        Headroom(values, bars);
-    }
-    for (auto& [name, plot] : record.Plots) {
-        Headroom(plot.Values, bars);
-        Headroom(plot.Plotted, bars);
-    }
+    const std::size_t size = PrimaryStream(record)->Bars.size();
+    GoLive(record, LiveHeadroom{.Bars = bars > size ? bars - size : 0, .Touched = true});
 }

@@ -19,8 +19,6 @@ std::unique_ptr<CQWBaseData> OwnBarsRecord(const CStreamGroups& streams, std::si
 void TruncateRecord(CQWBaseData& record, std::size_t bars);
 
 // What a host does once after computing its history, before the first live bar: room for `bars`
-// bars in its own bars, the record's series and its plots, touched once, so that no live bar moves
-// the history or faults in a fresh page.
-// The plug-in reserves each series at exactly the bar count it sees, as it must; the headroom for
-// bars still to come is the host's to give.
+// bars in its own bars, the record's series and its plots, its page faults taken, so that no live bar
+// moves the history or faults in a fresh page (the toolkit's GoLive, without computing again).
 void GiveLiveHeadroom(CQWBaseData& record, std::size_t bars);

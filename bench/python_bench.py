@@ -9,6 +9,9 @@ Sections (--only NAME runs one):
            of one interleaving copy of the four price arrays, which is what the binding adds.
   live     asi.Indicator after 1e6 bars of history: 1000 appends, then 1000 updates of the forming
            bar, each timed alone; one core.
+  append   asi.Indicator.append after 1e7 bars of history (and after 1e5), a million appends, each
+           timed alone: median, p99, p99.9, largest, calls above 1 ms; and the record's memory (resident
+           and address space) before and after. One core.
   many     asi.compute_many over 1000 symbols of 1e5 bars on 1, 4 and 8 threads (the cores given).
   dask     asi.dask.compute on a LocalCluster of 8 worker processes against barhost -j8 --out-dir,
            on the same 100 files of 1e5 bars; both read the files with barhost's reader.
@@ -18,6 +21,7 @@ Every section first checks that its values equal barhost's or asi.compute's bit 
 """
 
 import argparse
+import gc
 import os
 import pathlib
 import re
@@ -156,6 +160,43 @@ def section_live(args, asi):
                   f"{ordered[-1]:8.2f} {ordered[-1] / median:15.1f}")
 
 
+def section_append(args, asi):
+    os.sched_setaffinity(0, {args.core})
+    appends = 1_000_000
+
+    def status(key):
+        return next(int(line.split()[1]) for line in open("/proc/self/status") if line.startswith(key)) / 1024
+
+    print(f"\n## append: asi.Indicator.append, {appends} calls after a history, core {args.core}; us per call, "
+          f"memory in MiB")
+    print(f"{'history':>9} {'median':>7} {'p99':>7} {'p99.9':>7} {'largest':>8} {'>1 ms':>6} {'RSS +':>7} "
+          f"{'VmSize +':>9}")
+    for history in (10_000_000, 100_000):
+        prices = bars(history + appends, seed=5)
+        rows = list(zip(*(price[history:].tolist() for price in prices)))
+        indicator = asi.Indicator()
+        rss, size = status("VmRSS"), status("VmSize")
+        indicator.extend(*(price[:history] for price in prices))
+        rss_history, size_history = status("VmRSS") - rss, status("VmSize") - size
+        times = np.empty(appends)
+        append, clock = indicator.append, time.perf_counter_ns
+        gc.disable()   # the interpreter's own pauses over the million rows are not the binding's
+        for i, (o, h, l, c) in enumerate(rows):
+            start = clock()
+            append(o, h, l, c)
+            times[i] = clock() - start
+        gc.enable()
+        times /= 1e3
+        assert np.array_equal(indicator.values[-1000:].view(np.uint64),
+                              asi.compute(*prices)[-1000:].view(np.uint64)), "live and batch differ"
+        ordered = np.sort(times)
+        print(f"{history:>9} {np.median(times):7.2f} {ordered[int(0.99 * appends)]:7.2f} "
+              f"{ordered[int(0.999 * appends)]:7.2f} {ordered[-1]:8.1f} {int((times > 1000).sum()):>6} "
+              f"{status('VmRSS') - rss:7.0f} {status('VmSize') - size:9.0f}   (after the history alone: "
+              f"RSS +{rss_history:.0f}, VmSize +{size_history:.0f})")
+        del indicator, append
+
+
 def section_many(args, asi):
     os.sched_setaffinity(0, args.cores)
     symbols, count = 1000, 100_000
@@ -216,7 +257,7 @@ def section_dask(args, asi):
             start = time.perf_counter()
             result = asi.dask.compute(ddf, by="symbol").compute()
             print(f"asi.dask.compute, 8 worker processes (read, compute, values back) {time.perf_counter() - start:7.2f}")
-        check = result.loc[7].to_numpy()
+        check = result.loc[7].ASI.to_numpy()
         written = np.array([float(line.rsplit(",", 1)[1]) for line in (out / f"{paths[7].stem}-asi.csv").read_text().splitlines()[1:]])
         assert np.array_equal(check.view(np.uint64), written.view(np.uint64)), "Dask and barhost differ"
 
@@ -256,7 +297,7 @@ def main():
     parser.add_argument("--cores", type=cores, default=cores("3-10"))
     parser.add_argument("--work", type=pathlib.Path, default=pathlib.Path("/tmp/asi-bench"))
     parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--only", choices=["compute", "live", "many", "dask", "memory"])
+    parser.add_argument("--only", choices=["compute", "live", "append", "many", "dask", "memory"])
     args = parser.parse_args()
     build = pathlib.Path(args.build).resolve()
     args.package = build / "python"
@@ -266,7 +307,7 @@ def main():
     os.environ["PYTHONPATH"] = str(args.package)   # for the Dask workers
     import asi
     print(f"asi {asi.__version__} from {asi.__file__}; barhost {args.barhost}; the machine may be shared")
-    for name in ("compute", "live", "many", "dask", "memory"):
+    for name in ("compute", "live", "append", "many", "dask", "memory"):
         if args.only in (None, name):
             globals()[f"section_{name}"](args, asi)
 

@@ -11,11 +11,12 @@
 // formatting alone.
 #include "PluginModule.h"
 #include "src/FileIo.h"
-#include "src/Record.h"
 #include "src/RowsInOrder.h"
 #include "src/ValueTable.h"
 
 #include <reader/CsvReader.h>
+
+#include "HostRecord.h"
 
 #include <algorithm>
 #include <charconv>

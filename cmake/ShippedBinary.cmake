@@ -4,7 +4,8 @@
 #   asi_shipped_binary(TARGET DESTINATION DESCRIPTION)
 # - on Windows, a version resource: file and product version from the project's version, the
 #   description, the product name and the file's name (packaging/version.rc.in); a 32-bit program is
-#   large-address aware, so that it may use up to 4 GB on 64-bit Windows and not only 2;
+#   large-address aware, so that it may use up to 4 GB on 64-bit Windows and not only 2; a program
+#   carries the application manifest that declares it long-path aware;
 # - with ASI_SEPARATE_DEBUG, built with -g: the debugging information goes to FILE.debug beside the
 #   file, which is stripped and names it by a GNU debug link (gdb finds it there, or in the same
 #   relative folder of an unpacked debug zip); the .debug file is installed beside the binary, in the
@@ -12,6 +13,9 @@
 option(ASI_SEPARATE_DEBUG "Build with -g, strip the shipped binaries and keep their debugging information in .debug files" OFF)
 if(ASI_SEPARATE_DEBUG)
   add_compile_options(-g)
+  # Link-time-optimised code (the plug-in's) is compiled at the link: it needs -g there too, and
+  # the prefix maps, so that its debugging information names no build folder.
+  add_link_options(-g -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "ASI_SEPARATE_DEBUG needs objcopy, which was not found")
   endif()
@@ -32,6 +36,10 @@ function(asi_shipped_binary target destination description)
   if(WIN32)
     if(type STREQUAL "EXECUTABLE")
       set(asi_file_type VFT_APP)
+      # The application manifest (packaging/application.manifest): long paths, as a resource.
+      file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest.rc
+           CONTENT "1 24 \"${PROJECT_SOURCE_DIR}/packaging/application.manifest\"\n")
+      target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}-manifest.rc)
       if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         target_link_options(${target} PRIVATE LINKER:--large-address-aware)
       endif()

@@ -19,8 +19,6 @@ inline constexpr std::array<std::string_view, 4> Palette{"#2166ac", "#e08214", "
 inline constexpr double CanvasWidth = 1200;
 inline constexpr double PaneGap = 24;  // the legend of the series
 inline constexpr double SeriesPaneHeight = 200;
-inline constexpr double PixelsPerValueTick = 45;
-inline constexpr double MinTimeLabelSpacing = 75;
 inline constexpr double TitleFontSize = 16;
 inline constexpr double TitleSideRoom = 20;
 

@@ -1,5 +1,5 @@
-// The script and the style sheet of the HTML chart, html/chart.js and html/chart.css as they stand,
-// built into the program.
+// The script and the style sheet of the HTML chart, the modules of html/ joined into one script and
+// html/chart.css as it stands, built into the program.
 #pragma once
 
 #include <string_view>

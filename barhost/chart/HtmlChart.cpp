@@ -12,10 +12,12 @@
 
 #include <text/Utf8.h>
 
+#include "chart/ChartRules.h"
 #include "chart/ChartStyle.h"
 #include "chart/CompactData.h"
 #include "chart/HtmlAssets.h"
 #include "chart/HtmlDataBlocks.h"
+#include "chart/JsonText.h"
 #include "chart/PaneDrawing.h"
 #include "chart/SvgText.h"
 #include "chart/TextMetrics.h"
@@ -24,36 +26,6 @@
 namespace {
 
 using namespace chart;
-
-// A JSON string, safe inside a <script> element: no "</" can close it, and bytes that are not UTF-8
-// become U+FFFD as they do in the SVG.
-void AppendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    for (std::size_t at = 0; at < text.size();) {
-        const text::Utf8Char c = text::DecodeUtf8(text, at);
-        if (c.Length == 0) {
-            out += "\\ufffd";
-            ++at;
-            continue;
-        }
-        const std::string_view bytes = text.substr(at, c.Length);
-        at += c.Length;
-        if (c.Code == '"' || c.Code == '\\') {
-            out += '\\';
-            out += static_cast<char>(c.Code);
-        } else if (c.Code < 0x20 || c.Code == '<' || c.Code == '>' || c.Code == '&') {
-            static constexpr char Hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += Hex[c.Code >> 4];
-            out += Hex[c.Code & 15];
-        } else {
-            out += bytes;
-        }
-    }
-    out += '"';
-}
-
-void AppendJsonNumber(std::string& out, double value) { AppendNumber(out, value, 3); }
 
 // The forms the data takes in the page.
 struct DataForms {
@@ -90,35 +62,7 @@ std::string Settings(const ChartData& data, const DataForms& forms, std::int64_t
                                  ? std::to_string(PriceCount(data.Bars.front().Open, *forms.PriceDecimals))
                                  : std::string("null"));
     json += ",\"timeStart\":" + (forms.TimeSteps ? std::to_string(firstTime) : "null");
-    json += ",\"rules\":{\"clockSteps\":[";
-    for (std::size_t i = 0; i < ClockSteps.size(); ++i) {
-        json += (i == 0 ? "" : ",") + std::to_string(ClockSteps[i]);
-    }
-    json += "]";
-    const std::pair<const char*, double> numbers[] = {
-        {"minTimeLabelSpacing", MinTimeLabelSpacing},
-        {"timeLabelGap", TimeLabelGap},
-        {"minDaySpacing", MinDaySpacing},
-        {"pixelsPerValueTick", PixelsPerValueTick},
-        {"paneGap", PaneGap},
-        {"seriesPaneHeight", SeriesPaneHeight},
-        {"markerRadius", MarkerRadius},
-        {"labelFontSize", LabelFontSize},
-        {"axisNameFontSize", AxisNameFontSize},
-        {"axisNameBaseline", AxisNameBaseline},
-        {"labelGap", LabelGap},
-        {"timeLabelDrop", TimeLabelDrop},
-        {"timeSubLabelDrop", TimeSubLabelDrop},
-        {"timeTitleDrop", TimeTitleDrop},
-        {"descent", Descent},
-    };
-    for (const auto& [name, value] : numbers) {
-        json += ",\"";
-        json += name;
-        json += "\":";
-        AppendJsonNumber(json, value);
-    }
-    json += "}}";
+    json += ",\"rules\":" + ChartRulesJson() + "}";
     return json;
 }
 

@@ -1,10 +1,9 @@
 #include "chart/HtmlDataBlocks.h"
 
+#include <concurrency/ForEachIndex.h>
+
 #include <array>
-#include <atomic>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 namespace chart {
 
@@ -61,24 +60,9 @@ void AppendBlocks(std::string& out, const std::vector<Block>& blocks, unsigned t
         std::memcpy(text + starts[b] + block.TextSize(), BlockEnd.data(), BlockEnd.size());
         tagAt = starts[b] + block.TextSize() + BlockEnd.size();
     }
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < pieces.size(); i = next++) {
-            EncodePiece(*pieces[i].Of, pieces[i].First, pieces[i].End, pieces[i].Out);
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        const std::size_t wanted = std::min<std::size_t>(std::max(threads, 1u), pieces.size());
-        for (std::size_t t = 1; t < wanted; ++t) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // fewer threads: this one does the rest
-            }
-        }
-        work();
-    }
+    ForEachIndex(pieces.size(), threads, [&](std::size_t i, unsigned) {
+        EncodePiece(*pieces[i].Of, pieces[i].First, pieces[i].End, pieces[i].Out);
+    });
 }
 
 }  // namespace chart

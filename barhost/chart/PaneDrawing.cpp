@@ -12,9 +12,6 @@ namespace chart {
 
 namespace {
 
-// Ticks this close to a pane's edge would put their labels into the next pane or the time labels.
-constexpr double EdgeClearance = 6;
-
 double YOf(const Frame& frame, const ValueScale& scale, double value) {
     return frame.Bottom() - scale.Fraction(value) * frame.Height;
 }
@@ -56,13 +53,7 @@ double LeftMarginFor(double widestValueLabel) {
 }
 
 void DrawValueAxis(SvgWriter& svg, const Frame& frame, const ValueScale& scale, std::string_view name) {
-    std::vector<double> ticks;
-    for (double tick : scale.Ticks) {
-        const double y = YOf(frame, scale, tick);
-        if (y >= frame.Top + EdgeClearance && y <= frame.Bottom() - EdgeClearance) {
-            ticks.push_back(tick);
-        }
-    }
+    const std::vector<double>& ticks = scale.Ticks;
     svg << "<path fill=\"none\" stroke=\"" << GridColour << "\" stroke-width=\"1\" d=\"";
     for (double tick : ticks) {
         svg << 'M';

@@ -105,9 +105,7 @@ void DrawChart(SvgWriter& svg, const ChartData& data) {
         }
     }
     const auto scaleFor = [](const Range& range, double height) {
-        return range.Empty() ? std::optional<ValueScale>()
-                             : MakeValueScale(range.Low, range.High,
-                                              std::max(2, static_cast<int>(height / PixelsPerValueTick)));
+        return range.Empty() ? std::optional<ValueScale>() : MakeValueScale(range.Low, range.High, height);
     };
     const std::optional<ValueScale> priceScale = scaleFor(priceRange, pricesHeight);
     const std::optional<ValueScale> valueScale =
@@ -125,9 +123,11 @@ void DrawChart(SvgWriter& svg, const ChartData& data) {
     const Frame values{marginLeft, prices.Bottom() + PaneGap, plotWidth, SeriesPaneHeight};
 
     // Grids first, the data over them, the borders last.
-    const BarTimes times{data.Bars, data.HasTime, data.ClockTimes, data.ClockName};
+    const std::vector<std::int64_t> times =
+        AxisTimes({data.Bars, data.HasTime, data.ClockTimes, data.ClockName});
     const double pixelsPerBar = plotWidth / static_cast<double>(data.Bars.size());
-    const TimeAxis time = MakeTimeAxis(times, pixelsPerBar, MinTimeLabelSpacing);
+    const TimeAxis time =
+        MakeTimeAxis(times, data.Bars.size(), data.ClockName, 0, data.Bars.size(), pixelsPerBar);
     DrawTimeAxis(svg, time, a.Columns, a.ColumnWidth, prices, hasSeriesPane ? values : prices, CanvasWidth);
 
     if (!priceScale) {

@@ -1,194 +1,315 @@
 #include "chart/TimeAxis.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
 
 #include <text/Calendar.h>
 
+#include "chart/NumberText.h"
 #include "chart/TextMetrics.h"
-#include "chart/ValueAxis.h"
 
 namespace chart {
 
 namespace {
 
 constexpr std::int64_t Day = text::SecondsPerDay;
+constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
 
 constexpr std::array<const char*, 12> MonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-// Bar counts from one tick to the next: ClockSteps on a time axis, then 1, 2 and 5 times powers of
-// ten.
-std::size_t NextStep(std::size_t step, bool hasTime) {
-    if (hasTime) {
-        const auto next = std::upper_bound(ClockSteps.begin(), ClockSteps.end(), step);
-        if (next != ClockSteps.end()) {
-            return *next;
-        }
+// a / b rounded up; b > 0.
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -text::FloorDiv(-a, b); }
+
+// a * b, or none where it leaves 64 bits.
+std::optional<std::int64_t> Times(std::int64_t a, std::int64_t b) {
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(a, b, &product)) {
+        return std::nullopt;
     }
-    return static_cast<std::size_t>(NiceStep(static_cast<double>(step) + 0.5));
+    return product;
+}
+
+std::optional<std::int64_t> DayStart(std::int64_t days) { return Times(days, Day); }
+
+// The first boundary of the level at or after t; none beyond 64 bits.
+std::optional<std::int64_t> NextBoundary(const TimeLevel& level, std::int64_t t) {
+    if (t == std::numeric_limits<std::int64_t>::min()) {
+        ++t;  // so that -t below stays in range; no boundary is that far back anyway
+    }
+    const std::int64_t firstDay = CeilDiv(t, Day);  // the first midnight at or after t
+    switch (level.Unit) {
+    case TimeUnit::Second: return Times(CeilDiv(t, level.Count), level.Count);
+    case TimeUnit::Week: {
+        // 1970-01-05 was a Monday.
+        const std::int64_t weeks = CeilDiv(firstDay - 4, 7);
+        const std::optional<std::int64_t> days = Times(weeks, 7);
+        return days && *days <= Largest - 4 ? DayStart(*days + 4) : std::nullopt;
+    }
+    case TimeUnit::Month: {
+        const text::CivilDate date = text::CivilFromDays(firstDay);
+        const std::int64_t month = date.Year * 12 + (date.Month - 1);  // years stay far inside 64 bits
+        if (date.Day == 1 && text::FloorDiv(month, level.Count) * level.Count == month) {
+            return DayStart(firstDay);
+        }
+        const std::int64_t next = (text::FloorDiv(month, level.Count) + 1) * level.Count;
+        return DayStart(text::DaysFromCivil(text::FloorDiv(next, 12),
+                                            static_cast<int>(next - text::FloorDiv(next, 12) * 12) + 1, 1));
+    }
+    case TimeUnit::Year: {
+        const text::CivilDate date = text::CivilFromDays(firstDay);
+        if (date.Month == 1 && date.Day == 1 &&
+            text::FloorDiv(date.Year, level.Count) * level.Count == date.Year) {
+            return DayStart(firstDay);
+        }
+        const std::int64_t year = (text::FloorDiv(date.Year, level.Count) + 1) * level.Count;
+        return DayStart(text::DaysFromCivil(year, 1, 1));
+    }
+    }
+    return std::nullopt;
+}
+
+// The bars of [first, end) that are the first at or after a boundary of the level, ascending, to
+// each: visit(bar) returns false to stop.
+template <typename Visit>
+void EachTick(std::span<const std::int64_t> times, std::size_t level, std::size_t first, std::size_t end,
+              Visit visit) {
+    // A boundary after the bar before the first counts. Bar 0 opens the first day (and so any finer
+    // period); a coarser period only where it is on its very start.
+    std::int64_t from = times[0];
+    if (first > 0) {
+        if (times[first - 1] == Largest) {
+            return;
+        }
+        from = times[first - 1] + 1;
+    } else if (level <= DayLevel) {
+        if (!visit(0) || times[0] == Largest) {
+            return;
+        }
+        from = times[0] + 1;
+    }
+    const auto begin = times.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto stop = times.begin() + static_cast<std::ptrdiff_t>(end);
+    while (true) {
+        const std::optional<std::int64_t> boundary = NextBoundary(TimeLevels[level], from);
+        if (!boundary || *boundary > times[end - 1]) {
+            return;
+        }
+        const auto at = std::lower_bound(begin, stop, *boundary);
+        if (!visit(static_cast<std::size_t>(at - times.begin())) || *at == Largest) {
+            return;
+        }
+        from = *at + 1;
+    }
 }
 
 std::string TwoDigits(std::int64_t v) {
     return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
-std::string IsoDate(const text::CivilDate& d) {
-    return std::to_string(d.Year) + "-" + TwoDigits(d.Month) + "-" + TwoDigits(d.Day);
+std::string ClockText(std::int64_t t, bool seconds) {
+    const std::int64_t second = text::SplitDays(t).Second;
+    std::string text = TwoDigits(second / 3600) + ":" + TwoDigits(second % 3600 / 60);
+    if (seconds) {
+        text += ":" + TwoDigits(second % 60);
+    }
+    return text;
 }
 
-enum class Resolution { Dates, Minutes, Seconds };
+text::CivilDate DateOf(std::int64_t t) { return text::CivilFromDays(text::SplitDays(t).Days); }
 
-// Daily data, even a single bar: every bar falls on midnight.
-bool AllAtMidnight(const BarTimes& times) {
-    for (std::size_t bar = 0; bar < times.Bars.size(); ++bar) {
-        if (text::SplitDays(times.At(bar)).Second != 0) {
-            return false;
-        }
+// What a tick says: the coarsest period it starts.
+std::string LabelOf(std::int64_t t, std::size_t level) {
+    if (level < DayLevel) {
+        return ClockText(t, level < MinuteLevel);
     }
-    return true;
+    const text::CivilDate date = DateOf(t);
+    if (level < MonthLevel) {
+        return std::to_string(date.Day);
+    }
+    if (level < YearLevel) {
+        return MonthNames[static_cast<std::size_t>(date.Month - 1)];
+    }
+    return std::to_string(date.Year);
 }
 
-// Dates for daily data or ticks a day or more apart; otherwise times of day, with seconds where any
-// tick has them.
-Resolution ResolutionOf(const BarTimes& times, std::size_t step, bool daily) {
-    if (daily) {
-        return Resolution::Dates;
+// The line under the labels: the date under times of day, the month under days, the year under
+// months; none under years. finest is the finest level among the ticks shown.
+std::string ContextOf(std::int64_t t, std::size_t finest) {
+    const text::CivilDate date = DateOf(t);
+    if (finest < DayLevel) {
+        return std::to_string(date.Year) + "-" + TwoDigits(date.Month) + "-" + TwoDigits(date.Day);
     }
-    bool daysApart = times.Bars.size() > step;
-    bool seconds = false;
-    for (std::size_t bar = 0; bar < times.Bars.size(); bar += step) {
-        seconds = seconds || text::SplitDays(times.At(bar)).Second % 60 != 0;
-        if (bar >= step) {
-            // As doubles: any two int64 times, however far apart.
-            const double gap = static_cast<double>(times.At(bar)) - static_cast<double>(times.At(bar - step));
-            daysApart = daysApart && std::abs(gap) >= static_cast<double>(Day);
-        }
+    if (finest < MonthLevel) {
+        return std::string(MonthNames[static_cast<std::size_t>(date.Month - 1)]) + " " +
+               std::to_string(date.Year);
     }
-    if (daysApart) {
-        return Resolution::Dates;
+    if (finest < YearLevel) {
+        return std::to_string(date.Year);
     }
-    return seconds ? Resolution::Seconds : Resolution::Minutes;
+    return {};
 }
 
-std::vector<TimeTick> TimeTicks(const BarTimes& times, std::size_t step, Resolution resolution) {
-    std::vector<TimeTick> ticks;
-    std::string previousContext;
-    for (std::size_t bar = 0; bar < times.Bars.size(); bar += step) {
-        const text::DayTime split = text::SplitDays(times.At(bar));
-        const text::CivilDate date = text::CivilFromDays(split.Days);
-        TimeTick tick{bar, {}, {}};
-        std::string context;
-        if (resolution == Resolution::Dates) {
-            tick.Label = std::string(MonthNames[static_cast<std::size_t>(date.Month - 1)]) + " " +
-                         std::to_string(date.Day);
-            context = std::to_string(date.Year);
-        } else {
-            const std::int64_t second = split.Second;
-            tick.Label = TwoDigits(second / 3600) + ":" + TwoDigits(second % 3600 / 60);
-            if (resolution == Resolution::Seconds) {
-                tick.Label += ":" + TwoDigits(second % 60);
+// The room two labels centred on neighbouring ticks need between their centres.
+double Needed(std::string_view a, std::string_view b) {
+    return (TextWidth(a, LabelFontSize) + TextWidth(b, LabelFontSize)) / 2 + TimeLabelGap;
+}
+
+double Apart(std::size_t a, std::size_t b, double pixelsPerBar) {
+    return static_cast<double>(b - a) * pixelsPerBar;
+}
+
+// With more ticks of one level than this in the view, most of them come closer than TimeLabelGap.
+std::size_t MostTicks(std::size_t first, std::size_t end, double pixelsPerBar) {
+    const double room = 2 * (static_cast<double>(end - first) * pixelsPerBar / TimeLabelGap) + 2;
+    return room < 1e9 ? static_cast<std::size_t>(room) : 1'000'000'000;
+}
+
+// Which bar starts which coarsest period, for the levels that keep their labels apart.
+std::map<std::size_t, std::size_t> TickLevels(std::span<const std::int64_t> times, std::size_t first,
+                                              std::size_t end, double pixelsPerBar) {
+    std::map<std::size_t, std::size_t> levels;
+    const std::size_t most = MostTicks(first, end, pixelsPerBar);
+    for (std::size_t level = TimeLevels.size(); level-- > 0;) {
+        // The ticks this level adds, and how many of them come too close to the one before: the
+        // level crowds where most do (a short day among sessions does not crowd its days; the one
+        // too close gives way below). The coarsest level is taken whatever it gives.
+        const bool coarsest = level + 1 == TimeLevels.size();
+        std::vector<std::size_t> fresh;
+        std::string previous;
+        std::size_t close = 0;
+        bool crowded = false;
+        EachTick(times, level, first, end, [&](std::size_t bar) {
+            if (levels.contains(bar)) {
+                return true;
             }
-            context = IsoDate(date);
-        }
-        if (context != previousContext) {
-            tick.SubLabel = context;
-            previousContext = context;
-        }
-        ticks.push_back(std::move(tick));
-    }
-    return ticks;
-}
-
-std::vector<TimeTick> BarNumberTicks(std::size_t bars, std::size_t step) {
-    std::vector<TimeTick> ticks;
-    for (std::size_t bar = 0; bar < bars; bar += step) {
-        ticks.push_back({bar, std::to_string(bar), {}});
-    }
-    return ticks;
-}
-
-// Whether labels centred spacing pixels apart keep TimeLabelGap between them, on each of the two
-// lines; context labels stand under some ticks only, so theirs are further apart.
-bool LabelsApart(const std::vector<TimeTick>& ticks, double spacing) {
-    const auto apart = [&](std::string TimeTick::*line) {
-        const auto text = [line](const TimeTick& tick) -> const std::string& { return tick.*line; };
-        std::size_t previous = ticks.size();
-        for (std::size_t i = 0; i < ticks.size(); ++i) {
-            if (text(ticks[i]).empty()) {
-                continue;
+            std::string label = LabelOf(times[bar], level);
+            if (!fresh.empty() && Apart(fresh.back(), bar, pixelsPerBar) < Needed(previous, label)) {
+                ++close;
             }
-            if (previous != ticks.size()) {
-                const double room = static_cast<double>(i - previous) * spacing;
-                const double needed = (TextWidth(text(ticks[previous]), LabelFontSize) +
-                                       TextWidth(text(ticks[i]), LabelFontSize)) /
-                                          2 +
-                                      TimeLabelGap;
-                if (room < needed) {
-                    return false;
-                }
-            }
-            previous = i;
+            fresh.push_back(bar);
+            previous = std::move(label);
+            crowded = !coarsest && fresh.size() > most;
+            return !crowded;
+        });
+        if (crowded || (!coarsest && 2 * close > fresh.size() - 1 && fresh.size() > 1)) {
+            break;
         }
-        return true;
-    };
-    return apart(&TimeTick::Label) && apart(&TimeTick::SubLabel);
+        for (const std::size_t bar : fresh) {
+            levels.emplace(bar, level);
+        }
+    }
+    return levels;
 }
 
-std::vector<std::size_t> DayStarts(const BarTimes& times, double pixelsPerBar) {
-    std::vector<std::size_t> starts;
-    std::size_t previousStart = 0;
-    std::int64_t previousDay = text::SplitDays(times.At(0)).Days;
-    for (std::size_t bar = 1; bar < times.Bars.size(); ++bar) {
-        const std::int64_t day = text::SplitDays(times.At(bar)).Days;
-        if (day == previousDay) {
+TimeAxis BarNumberAxis(std::size_t first, std::size_t end, double pixelsPerBar) {
+    TimeAxis axis;
+    axis.Title = "bar";
+    const std::size_t most = MostTicks(first, end, pixelsPerBar);
+    for (std::size_t step = 1;; step = NextNiceCount(step)) {
+        const std::size_t from = (first + step - 1) / step * step;
+        const std::size_t count = from < end ? (end - 1 - from) / step + 1 : 0;
+        const bool last = step >= end || step > std::numeric_limits<std::size_t>::max() / 10;
+        if (count > most && !last) {
             continue;
         }
-        previousDay = day;
-        if (static_cast<double>(bar - previousStart) * pixelsPerBar >= MinDaySpacing) {
-            starts.push_back(bar);
-            previousStart = bar;
+        axis.Ticks.clear();
+        bool apart = true;
+        for (std::size_t bar = from; bar < end; bar += step) {
+            std::string label = GroupedInteger(bar);
+            if (!axis.Ticks.empty() &&
+                Apart(axis.Ticks.back().Bar, bar, pixelsPerBar) < Needed(axis.Ticks.back().Label, label)) {
+                apart = false;
+                break;
+            }
+            axis.Ticks.push_back({bar, 0, std::move(label), {}});
+            if (end - bar <= step) {
+                break;
+            }
+        }
+        if (apart || last) {
+            return axis;
         }
     }
-    return starts;
 }
 
 }  // namespace
 
-TimeAxis MakeTimeAxis(const BarTimes& times, double pixelsPerBar, double minSpacing) {
-    TimeAxis axis;
-    const std::size_t bars = times.Bars.size();
-    if (bars == 0) {
-        return axis;
-    }
-    const bool daily = times.HasTime && AllAtMidnight(times);
-    Resolution resolution = Resolution::Dates;
-    for (std::size_t step = 1;; step = NextStep(step, times.HasTime)) {
-        const double spacing = static_cast<double>(step) * pixelsPerBar;
-        // One tick only is as far as steps need to go.
-        const bool last = step >= bars;
-        if (spacing < minSpacing && !last) {
-            continue;
-        }
-        if (times.HasTime) {
-            resolution = ResolutionOf(times, step, daily);
-            axis.Ticks = TimeTicks(times, step, resolution);
-        } else {
-            axis.Ticks = BarNumberTicks(bars, step);
-        }
-        axis.Step = step;
-        if (last || LabelsApart(axis.Ticks, spacing)) {
-            break;
-        }
-    }
+std::vector<std::int64_t> AxisTimes(const BarTimes& times) {
+    std::vector<std::int64_t> out;
     if (!times.HasTime) {
-        axis.Title = "bar";
-    } else if (resolution == Resolution::Dates) {
-        axis.Title = "date";
+        return out;
+    }
+    out.reserve(times.Bars.size());
+    for (std::size_t bar = 0; bar < times.Bars.size(); ++bar) {
+        out.push_back(out.empty() ? times.At(bar) : std::max(out.back(), times.At(bar)));
+    }
+    return out;
+}
+
+TimeAxis MakeTimeAxis(std::span<const std::int64_t> times, std::size_t bars, std::string_view clockName,
+                      std::size_t first, std::size_t end, double pixelsPerBar) {
+    end = std::min(end, bars);
+    if (first >= end) {
+        return {};
+    }
+    if (times.empty()) {
+        return BarNumberAxis(first, end, pixelsPerBar);
+    }
+
+    // The coarser ticks first; a finer one that would come too close to one kept gives way.
+    const std::map<std::size_t, std::size_t> levels = TickLevels(times, first, end, pixelsPerBar);
+    std::vector<std::pair<std::size_t, std::size_t>> byLevel(levels.begin(), levels.end());
+    std::stable_sort(byLevel.begin(), byLevel.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::map<std::size_t, TimeTick> kept;
+    for (const auto& [bar, level] : byLevel) {
+        TimeTick tick{bar, level, LabelOf(times[bar], level), {}};
+        const auto after = kept.lower_bound(bar);
+        const bool clearAfter = after == kept.end() || Apart(bar, after->first, pixelsPerBar) >=
+                                                           Needed(tick.Label, after->second.Label);
+        const bool clearBefore =
+            after == kept.begin() || Apart(std::prev(after)->first, bar, pixelsPerBar) >=
+                                         Needed(std::prev(after)->second.Label, tick.Label);
+        if (clearAfter && clearBefore) {
+            kept.emplace(bar, std::move(tick));
+        }
+    }
+
+    TimeAxis axis;
+    std::size_t finest = TimeLevels.size();
+    for (const auto& [bar, tick] : kept) {
+        finest = std::min(finest, tick.Level);
+    }
+    // The context under the first tick and wherever it changes, where it keeps apart from the last
+    // one shown.
+    std::string previousContext;
+    const TimeTick* shown = nullptr;
+    for (auto& [bar, tick] : kept) {
+        std::string context = ContextOf(times[bar], finest);
+        // Past the first tick, a label that names a month or more says what changed itself.
+        if (context != previousContext && context != tick.Label &&
+            (shown == nullptr || tick.Level < MonthLevel) &&
+            (shown == nullptr || Apart(shown->Bar, bar, pixelsPerBar) >= Needed(shown->SubLabel, context))) {
+            tick.SubLabel = context;
+            shown = &tick;
+        }
+        previousContext = std::move(context);
+        axis.Ticks.push_back(tick);
+    }
+    if (finest < DayLevel) {
+        axis.Title = clockName.empty() ? "time" : "time (" + std::string(clockName) + ")";
+        std::size_t previous = first;
+        for (const auto& [bar, level] : levels) {
+            if (level >= DayLevel && bar > 0 && Apart(previous, bar, pixelsPerBar) >= MinDaySpacing) {
+                axis.DayStarts.push_back(bar);
+                previous = bar;
+            }
+        }
     } else {
-        axis.Title = times.ClockName.empty() ? "time" : "time (" + std::string(times.ClockName) + ")";
-        axis.DayStarts = DayStarts(times, pixelsPerBar);
+        axis.Title = "date";
     }
     return axis;
 }

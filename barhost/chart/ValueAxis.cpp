@@ -6,10 +6,15 @@
 #include <cmath>
 #include <limits>
 
+#include "chart/NumberText.h"
+
 namespace chart {
 
 double NiceStep(double rough) {
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    if (!(rough <= std::numeric_limits<double>::max())) {
+        return std::numeric_limits<double>::max();
+    }
+    const double power = PowerOfTen(DecimalExponent(rough));
     // A little slack so that a rough step of exactly 2 * 10^k, say, is not pushed up to 5 * 10^k by
     // the rounding of the power.
     const double ratio = rough / power;
@@ -18,12 +23,12 @@ double NiceStep(double rough) {
         return power;
     }
     if (ratio <= 2.0 + slack) {
-        return 2.0 * power;
+        return std::min(2.0 * power, std::numeric_limits<double>::max());
     }
     if (ratio <= 5.0 + slack) {
-        return 5.0 * power;
+        return std::min(5.0 * power, std::numeric_limits<double>::max());
     }
-    return 10.0 * power;
+    return std::min(10.0 * power, std::numeric_limits<double>::max());
 }
 
 double ValueScale::Fraction(double value) const {
@@ -45,7 +50,7 @@ std::vector<double> TicksOf(double low, double high, double step) {
     constexpr std::size_t maxTicks = 50;
     for (double k = first; k <= last && ticks.size() < maxTicks; k += 1.0) {
         const double tick = k * step;
-        if (ticks.empty() || tick > ticks.back()) {
+        if (tick >= low && tick <= high && (ticks.empty() || tick > ticks.back())) {
             ticks.push_back(tick == 0.0 ? 0.0 : tick);  // no "-0"
         }
         if (k + 1.0 == k) {
@@ -57,8 +62,8 @@ std::vector<double> TicksOf(double low, double high, double step) {
 
 }  // namespace
 
-ValueScale MakeValueScale(double low, double high, int targetTicks) {
-    targetTicks = std::max(targetTicks, 1);
+ValueScale MakeValueScale(double low, double high, double height) {
+    const int targetTicks = std::max(2, static_cast<int>(height / PixelsPerValueTick));
     double middle = low * 0.5 + high * 0.5;
     double half = high * 0.5 - low * 0.5;
     // A flat range (or one lost in rounding next to its magnitude) gets a band around its value.
@@ -73,14 +78,26 @@ ValueScale MakeValueScale(double low, double high, int targetTicks) {
     ValueScale scale;
     scale.Low = Clamp(middle - half);
     scale.High = Clamp(middle + half);
+    // Ticks are labelled only inside the clearance from the pane's edges.
+    const double inset = std::min(0.45, EdgeClearance / std::max(height, 1.0));
+    const double span = scale.High * 0.5 - scale.Low * 0.5;  // half the span, finite
+    const double labelLow = scale.Low + span * (2 * inset);
+    const double labelHigh = scale.High - span * (2 * inset);
     scale.Step = NiceStep(half / targetTicks * 2.0);
-    scale.Ticks = TicksOf(scale.Low, scale.High, scale.Step);
+    scale.Ticks = TicksOf(labelLow, labelHigh, scale.Step);
     // A range that happens to fall between few multiples of the step gets the next finer step
     // (5 -> 2, 2 -> 1, 1 -> 0.5), so that no pane is left with one or two labels.
     const std::size_t fewest = static_cast<std::size_t>(std::max(3, targetTicks / 2));
-    for (int finer = 0; finer < 2 && scale.Ticks.size() < fewest; ++finer) {
+    for (int finer = 0; finer < 4 && (scale.Ticks.size() < fewest && (finer < 2 || scale.Ticks.size() < 2));
+         ++finer) {
         scale.Step = NiceStep(scale.Step * 0.35);
-        scale.Ticks = TicksOf(scale.Low, scale.High, scale.Step);
+        scale.Ticks = TicksOf(labelLow, labelHigh, scale.Step);
+    }
+    if (scale.Ticks.size() < 2) {
+        // No two round values fit (a pane too short, or values too close to the largest double):
+        // a quarter and three quarters up, labelled as finely as their distance needs.
+        scale.Step = span;
+        scale.Ticks = {scale.Low + span / 2, scale.High - span / 2};
     }
     return scale;
 }
@@ -89,22 +106,27 @@ std::string FormatTickValue(double value, double step) {
     if (value == 0.0) {
         return "0";
     }
-    std::array<char, 64> buffer{};
+    std::array<char, 400> buffer{};
+    const auto text = [&](std::to_chars_result result) { return std::string(buffer.data(), result.ptr); };
     const double magnitude = std::max(std::abs(value), step);
-    const int stepExponent = static_cast<int>(std::floor(std::log10(step) + 1e-9));
-    const int decimals = std::max(0, -stepExponent);
-    std::to_chars_result result{};
-    if (magnitude >= 1e9 || decimals > 6) {
+    const int stepExponent = DecimalExponent(step, 1e-9);
+    if (magnitude >= 1e15 || stepExponent < -6) {
         // Enough significant digits to tell one step from the next.
-        const int valueExponent = static_cast<int>(std::floor(std::log10(std::abs(value))));
+        const int valueExponent = DecimalExponent(std::abs(value));
         const int digits = std::clamp(valueExponent - stepExponent, 0, 15);
-        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                               std::chars_format::scientific, digits);
-    } else {
-        result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
-                               decimals);
+        return text(std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                  std::chars_format::scientific, digits));
     }
-    return std::string(buffer.data(), result.ptr);
+    if (magnitude >= 1e6 && stepExponent >= 3) {
+        const int unitExponent = magnitude < 1e9 ? 6 : magnitude < 1e12 ? 9 : 12;
+        const char* suffix = unitExponent == 6 ? "M" : unitExponent == 9 ? "B" : "T";
+        const double unit = unitExponent == 6 ? 1e6 : unitExponent == 9 ? 1e9 : 1e12;
+        return text(std::to_chars(buffer.data(), buffer.data() + buffer.size(), value / unit,
+                                  std::chars_format::fixed, std::max(0, unitExponent - stepExponent))) +
+               suffix;
+    }
+    return GroupThousands(text(std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                             std::chars_format::fixed, std::max(0, -stepExponent))));
 }
 
 }  // namespace chart

@@ -1,5 +1,6 @@
 #include "platform/LastResort.h"
 #include "platform/TemporaryNames.h"
+#include "platform/Watch.h"
 #include "platform/Windows.h"
 
 #include <cstdio>
@@ -7,6 +8,11 @@
 namespace {
 
 LONG WINAPI OnUnhandledCrash(EXCEPTION_POINTERS* exception) {
+    if (const WatchState* state = Watched(); state != nullptr && state->PluginLoaded.load() != 0) {
+        // A thread of the plug-in's own may have crashed as well as one of barhost's: the supervisor
+        // says which plug-in and input, from the exception code as the status.
+        ::TerminateProcess(::GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    }
     // No allocation: the heap may be what broke.
     char line[160];
     const int length = std::snprintf(line, sizeof line,

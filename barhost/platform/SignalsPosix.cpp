@@ -3,6 +3,7 @@
 #include "platform/CrashText.h"
 
 #include "platform/TemporaryNames.h"
+#include "platform/Watch.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -70,7 +71,7 @@ StopOnSignal::StopOnSignal() {
         }
         PublishMutex().lock();  // never unlocked: nothing is published after this
         RemoveTemporaries();
-        ::_exit(128 + signal);
+        EndProcess(128 + signal, false);
     }).detach();
 }
 
@@ -148,7 +149,7 @@ const char* CrashCause(int signal) noexcept {
         WriteCrashLine(text, cause, WriteAll);
     }
     RemoveTemporaries();
-    ::_exit(verdict == CrashHold::GoOn ? text.Exit : verdict);
+    EndProcess(verdict == CrashHold::GoOn ? text.Exit : verdict, false);
 }
 
 // exit() and quick_exit() in a guarded call would end the process with the status the code called

@@ -6,6 +6,7 @@
 #include "platform/CrashText.h"
 #include "platform/Signals.h"
 #include "platform/TemporaryNames.h"
+#include "platform/Watch.h"
 #include "platform/Windows.h"
 
 #include <chrono>
@@ -36,7 +37,7 @@ int SignalOf(DWORD event) {
 BOOL WINAPI StopProcess(DWORD event) {
     PublishMutex().lock();  // never unlocked: nothing is published after this
     RemoveTemporaries();
-    std::_Exit(128 + SignalOf(event));
+    EndProcess(128 + SignalOf(event), false);
 }
 
 // The stop that --follow waits for: an event set by the control handler, and the signal it stood for.
@@ -167,8 +168,7 @@ void EndInGuard(const CrashText& text, const char* cause) noexcept {
         WriteCrashLine(text, cause, WriteAll);
     }
     RemoveTemporaries();
-    ::TerminateProcess(::GetCurrentProcess(),
-                       static_cast<UINT>(verdict == CrashHold::GoOn ? text.Exit : verdict));
+    EndProcess(verdict == CrashHold::GoOn ? text.Exit : verdict, false);
 }
 
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {

@@ -15,3 +15,5 @@ void BringStdoutBack();
 std::uint64_t StdoutAwayBytes();
 // Up to most of them, from offset on.
 std::string StdoutAwayText(std::uint64_t offset, std::size_t most);
+// The descriptor where standard output led before it was led away.
+int StdoutSavedDescriptor();

@@ -55,3 +55,5 @@ std::string StdoutAwayText(std::uint64_t offset, std::size_t most) {
     text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return text;
 }
+
+int StdoutSavedDescriptor() { return TheAway().Saved; }

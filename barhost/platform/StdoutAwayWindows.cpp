@@ -96,3 +96,5 @@ std::string StdoutAwayText(std::uint64_t offset, std::size_t most) {
     text.resize(got);
     return text;
 }
+
+int StdoutSavedDescriptor() { return TheAway().Saved; }

@@ -1,7 +1,9 @@
 #include "platform/StdoutTrap.h"
 
+#include "platform/FileSystem.h"
 #include "platform/StdoutAway.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -14,6 +16,8 @@ struct Trap {
     std::mutex Mutex;
     int Users = 0;
     bool Away = false;
+    bool Always = false;     // led away for the whole run (KeepStdoutAway)
+    std::uint64_t Seen = 0;  // bytes that a trap has taken, of those led away for the whole run
 };
 
 Trap& TheTrap() {
@@ -23,11 +27,46 @@ Trap& TheTrap() {
 
 }  // namespace
 
+bool KeepStdoutAway() {
+    Trap& trap = TheTrap();
+    const std::lock_guard lock(trap.Mutex);
+    std::fflush(stdout);
+    if (StandardStreamClosed(1)) {
+        return false;  // nothing to keep the plug-in's text from: writing there fails, and is said
+    }
+    trap.Always = trap.Away = LeadStdoutAway();
+    return trap.Always;
+}
+
+int ValuesDescriptor(int stream) {
+    Trap& trap = TheTrap();
+    const std::lock_guard lock(trap.Mutex);
+    return stream == 1 && trap.Always ? StdoutSavedDescriptor() : stream;
+}
+
+StdoutTrap::Caught StdoutTrap::Unseen() {
+    Trap& trap = TheTrap();
+    const std::lock_guard lock(trap.Mutex);
+    std::fflush(stdout);
+    Caught caught;
+    const std::uint64_t end = trap.Always ? StdoutAwayBytes() : 0;
+    if (end > trap.Seen) {
+        caught.Size = end - trap.Seen;
+        caught.Start = StdoutAwayText(trap.Seen, StartBytes);
+        trap.Seen = end;
+    }
+    return caught;
+}
+
 StdoutTrap::StdoutTrap() {
     Trap& trap = TheTrap();
     const std::lock_guard lock(trap.Mutex);
     // What the C library holds for standard output still goes where it was meant to.
     std::fflush(stdout);
+    if (trap.Always) {
+        start_ = StdoutAwayBytes();
+        return;
+    }
     if (trap.Users++ == 0) {
         trap.Away = LeadStdoutAway();
     }
@@ -38,6 +77,9 @@ StdoutTrap::~StdoutTrap() {
     Trap& trap = TheTrap();
     const std::lock_guard lock(trap.Mutex);
     std::fflush(stdout);
+    if (trap.Always) {
+        return;
+    }
     if (--trap.Users == 0 && trap.Away) {
         BringStdoutBack();
         trap.Away = false;
@@ -53,6 +95,7 @@ StdoutTrap::Caught StdoutTrap::Take() {
     if (end > start_) {
         caught.Size = end - start_;
         caught.Start = StdoutAwayText(start_, StartBytes);
+        trap.Seen = std::max(trap.Seen, end);
     }
     return caught;
 }

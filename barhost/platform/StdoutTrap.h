@@ -22,7 +22,18 @@ public:
         std::string Start;
     };
     Caught Take();
+    // Led away for the whole run: what was written since any trap last took it (by a thread of the
+    // plug-in's own, between calls or after the last one), taken.
+    static Caught Unseen();
 
 private:
     std::uint64_t start_ = 0;
 };
+
+// Standard output led away for the whole run (in the worker process): nothing that code barhost
+// calls writes there, at any time, on any thread, can reach barhost's own standard output, which is
+// then ValuesDescriptor(1). False where it could not be led away (standard output stays as it is).
+bool KeepStdoutAway();
+// The descriptor by which barhost writes to standard stream 1 or 2: 1 itself, or where it went when
+// standard output was led away for the whole run.
+int ValuesDescriptor(int stream);

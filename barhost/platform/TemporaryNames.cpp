@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -22,10 +23,19 @@ struct Slot {
     char Path[MaxPath];
 };
 
-// Process-wide by nature: a signal handler has no other way to find the files.
-std::array<Slot, 256>& Slots() {
-    static std::array<Slot, 256> slots;
-    return slots;
+using Registry = std::array<Slot, 256>;
+
+// Process-wide by nature: a signal handler has no other way to find the files. Placed in memory
+// that a supervising process shares, where there is one (PlaceTemporaryRegistry).
+Registry*& Placed() {
+    static Registry* placed = nullptr;
+    return placed;
+}
+
+Registry& Slots() {
+    static Registry own;
+    Registry* placed = Placed();
+    return placed != nullptr ? *placed : own;
 }
 
 // Files being named now, and whether the process is ending.
@@ -40,6 +50,10 @@ Naming& NamingState() {
 }
 
 }  // namespace
+
+std::size_t TemporaryRegistryBytes() { return sizeof(Registry); }
+
+void PlaceTemporaryRegistry(void* memory) { Placed() = new (memory) Registry(); }
 
 NamingFile::NamingFile() {
     Naming& naming = NamingState();

@@ -37,3 +37,9 @@ public:
 // Removes every registered file, after the files being named in other threads have their names. For
 // the end of the process only: from then on no file gets a name. Async-signal-safe.
 void RemoveTemporaries() noexcept;
+
+// The registry's size, and where it is to live instead of in the process's own memory: in memory
+// shared with a supervising process, which removes the files when the process ends otherwise. Set
+// before any file is registered.
+std::size_t TemporaryRegistryBytes();
+void PlaceTemporaryRegistry(void* memory);

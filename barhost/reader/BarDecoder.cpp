@@ -4,6 +4,8 @@
 #include "reader/HeaderHints.h"
 #include "reader/SuspiciousBars.h"
 
+#include <text/Calendar.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -19,6 +21,18 @@ CsvTokenizerOptions TokenizerOptions(const CsvReadOptions& options) {
 }
 
 const char* const PriceNames[] = {"Open", "High", "Low", "Close"};
+
+// A separator as --delimiter takes it.
+// Two times, one of a two-digit year, in two centuries: out of order, they show the rule for such years.
+bool AcrossTheCentury(std::int64_t a, const TimeStyle& aStyle, std::int64_t b, const TimeStyle& bStyle) {
+    const auto year = [](std::int64_t local) {
+        return text::CivilFromDays(text::SplitDays(local).Days).Year;
+    };
+    return (aStyle.ShortYear || bStyle.ShortYear) && aStyle.Form == TimeStyle::Kind::Date &&
+           bStyle.Form == TimeStyle::Kind::Date && (year(a) < 2000) != (year(b) < 2000);
+}
+
+std::string DelimiterValue(char c) { return c == '\t' ? std::string("tab") : std::string(1, c); }
 
 bool IsAlphaNumeric(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -46,19 +60,21 @@ BarDecoder::BarDecoder(const CsvReadOptions& options, bool allowFalling)
     }
 }
 
-bool BarDecoder::Fail(std::size_t line, std::size_t column, std::string reason) {
+bool BarDecoder::Fail(std::size_t line, std::size_t column, CsvReason reason) {
     error_ = CsvError{line, column, std::move(reason)};
     return false;
 }
 
 // An error about a used field: at the byte that is not UTF-8 when there is one, else at the field.
-bool BarDecoder::FailField(const CsvTokenField& field, std::string reason) {
+bool BarDecoder::FailField(const CsvTokenField& field, CsvReason reason) {
     if (const auto fault = FindUtf8Fault(field.Text)) {
+        CsvReason notUtf8 = CsvReason(CsvReasonCode::NotUtf8).Say(fault->Reason);
         const std::string_view before = field.Text.substr(0, fault->Offset);
         if (before.find_first_of("\r\n") == std::string_view::npos) {
-            return Fail(field.Line, field.Column + (field.Quoted ? 1 : 0) + fault->Offset, fault->Reason);
+            return Fail(field.Line, field.Column + (field.Quoted ? 1 : 0) + fault->Offset,
+                        std::move(notUtf8));
         }
-        return Fail(field.Line, field.Column, fault->Reason);
+        return Fail(field.Line, field.Column, std::move(notUtf8));
     }
     return Fail(field.Line, field.Column, std::move(reason));
 }
@@ -90,8 +106,13 @@ void BarDecoder::ReadGivenHeader(const std::string& header) {
     tokenizer.Finish();
     if (tokenizer.Next() != CsvTokenizer::Status::Record) {
         const CsvTokenError& error = tokenizer.Error();
-        Fail(0, error.Column == 0 ? 1 : error.Column,
-             error.Reason.empty() ? "the header given is empty" : "in the header given: " + error.Reason);
+        CsvReason reason(CsvReasonCode::HeaderGivenUnread);
+        if (error.Reason.empty()) {
+            reason.Say("the header given (").Name(ReadingOption::Header).Say(") is empty");
+        } else {
+            reason.Say("in the header given (").Name(ReadingOption::Header).Say("): " + error.Reason);
+        }
+        Fail(0, error.Column == 0 ? 1 : error.Column, std::move(reason));
         return;
     }
     CsvTokenizerOptions text = TokenizerOptions(options_);
@@ -135,7 +156,8 @@ bool BarDecoder::Route(std::string_view bytes, BarSink& bars) {
     }
     if (!gzip_->Inflate(bytes, [&](std::string_view text) { return TextIn(text, false, bars); })) {
         // The text before the damage has been read, however the input was cut: the line it reached.
-        return error_ ? false : Fail(tokenizer_.Line(), 1, gzip_->Error());
+        return error_ ? false
+                      : Fail(tokenizer_.Line(), 1, CsvReason(CsvReasonCode::GzipDamaged).Say(gzip_->Error()));
     }
     return true;
 }
@@ -155,7 +177,7 @@ bool BarDecoder::TextIn(std::string_view text, bool complete, BarSink& bars) {
         return true;
     }
     if (textKind_ == InputKind::Refused) {
-        return Fail(1, 1, sniff.Refusal);
+        return Fail(1, 1, CsvReason(CsvReasonCode::NotText).Say(sniff.Refusal));
     }
     if (!held) {
         return PushText(text, bars);
@@ -180,7 +202,7 @@ bool BarDecoder::Drain(BarSink& bars) {
             break;
         case CsvTokenizer::Status::Error: {
             const CsvTokenError& error = tokenizer_.Error();
-            return Fail(error.Line, error.Column, error.Reason);
+            return Fail(error.Line, error.Column, CsvReason(error.Code).Say(error.Reason));
         }
         case CsvTokenizer::Status::NeedInput:
         case CsvTokenizer::Status::End: return true;
@@ -202,7 +224,7 @@ bool BarDecoder::Finish(std::vector<BarRecord>& vector) {
         }
     }
     if (gzip_ && !gzip_->Finish()) {
-        return Fail(tokenizer_.Line(), 1, gzip_->Error());
+        return Fail(tokenizer_.Line(), 1, CsvReason(CsvReasonCode::GzipCut).Say(gzip_->Error()));
     }
     if (!TextIn({}, true, bars)) {
         return false;
@@ -216,8 +238,9 @@ bool BarDecoder::Finish(std::vector<BarRecord>& vector) {
     }
     if (!columns_ && tokenizer_.SkipLinesLeft() > 0) {
         return Fail(1, 1,
-                    "--skip-lines " + std::to_string(options_.SkipLines) +
-                        " skips more lines than the input has: no header is left");
+                    CsvReason(CsvReasonCode::SkipLinesPastEnd)
+                        .Give(ReadingOption::SkipLines, std::to_string(options_.SkipLines))
+                        .Say(" skips more lines than the input has: no header is left"));
     }
     if (barCount_ > 0) {
         return true;
@@ -225,15 +248,17 @@ bool BarDecoder::Finish(std::vector<BarRecord>& vector) {
     const std::size_t line = tokenizer_.Line();
     if (!columns_) {
         return Fail(1, 1,
-                    "empty input: expected a header row naming the columns, such as "
-                    "Date,Open,High,Low,Close, and a row per bar");
+                    CsvReason(CsvReasonCode::EmptyInput)
+                        .Say("empty input: expected a header row naming the columns, such as "
+                             "Date,Open,High,Low,Close, and a row per bar"));
     }
     if (!skipped_.empty()) {
         return Fail(line, 1,
-                    std::string("no bars: every row was skipped for missing prices (line") +
-                        (CountLines(skipped_) == 1 ? " " : "s ") + FormatLineRanges(skipped_) + ")");
+                    CsvReason(CsvReasonCode::NoBars)
+                        .Say(std::string("no bars: every row was skipped for missing prices (line") +
+                             (CountLines(skipped_) == 1 ? " " : "s ") + FormatLineRanges(skipped_) + ")"));
     }
-    return Fail(line, 1, "no bars: the input has a header but no rows");
+    return Fail(line, 1, CsvReason(CsvReasonCode::NoBars).Say("no bars: the input has a header but no rows"));
 }
 
 bool BarDecoder::Decode(std::span<const CsvTokenField> fields, BarSink& bars) {
@@ -247,15 +272,22 @@ bool BarDecoder::Decode(std::span<const CsvTokenField> fields, BarSink& bars) {
         checkFirstRow_ = false;
         if (IsHeaderAgain(fields, headerNames_) || !MapColumns(fields, 1, options_.Columns).Error) {
             return Fail(tokenizer_.RecordLine(), 1,
-                        "line " + std::to_string(tokenizer_.RecordLine()) +
-                            " is a header line, and --header gives one too: leave out --header");
+                        CsvReason(CsvReasonCode::HeaderTwice)
+                            .Say("line ")
+                            .Say(tokenizer_.RecordLine())
+                            .Say(" is a header line, and ")
+                            .Name(ReadingOption::Header)
+                            .Say(" gives one too: leave out ")
+                            .Name(ReadingOption::Header));
         }
     }
     if (footerLine_ != 0) {
         if (fields.size() == columns_->FieldCount && !IsFooter(fields)) {
             return Fail(tokenizer_.RecordLine(), 1,
-                        "a row after the footer on line " + std::to_string(footerLine_) +
-                            ", which ended the data: a footer belongs after the last bar");
+                        CsvReason(CsvReasonCode::RowAfterFooter)
+                            .Say("a row after the footer on line ")
+                            .Say(footerLine_)
+                            .Say(", which ended the data: a footer belongs after the last bar"));
         }
         return true;
     }
@@ -267,8 +299,11 @@ bool BarDecoder::Decode(std::span<const CsvTokenField> fields, BarSink& bars) {
 
 bool BarDecoder::StartFooter(std::span<const CsvTokenField> fields) {
     footerLine_ = tokenizer_.RecordLine();
-    notes_.push_back("line " + std::to_string(footerLine_) + " (" + Quoted(TrimBlanks(fields[0].Text)) +
-                     ") is no bar but a footer: the data end there");
+    notes_.push_back(
+        CsvReason(CsvReasonCode::Footer)
+            .Say("line ")
+            .Say(footerLine_)
+            .Say(" (" + Quoted(TrimBlanks(fields[0].Text)) + ") is no bar but a footer: the data end there"));
     return true;
 }
 
@@ -290,7 +325,7 @@ bool BarDecoder::IsFooter(std::span<const CsvTokenField> fields) const {
     }
     // Missing-price markers in a row of one field are no footer either.
     return fields.size() < columns_->FieldCount || !columns_->Time ||
-           ParseTime(first, timeRules_).Problem != nullptr;
+           ParseTime(first, timeRules_).Problem != TimeProblem::None;
 }
 
 bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t line,
@@ -317,10 +352,13 @@ bool BarDecoder::ReadHeader(std::span<const CsvTokenField> fields, std::size_t l
     layout_.Delimiter = from.Delimiter();
     layout_.DelimiterDetected = from.DelimiterDetected();
     if (layout_.DelimiterDetected && layout_.Delimiter != ',' && !separatorNamed_) {
-        notes_.push_back("fields separated by " + SeparatorName(layout_.Delimiter) +
-                         "s (picked from the header; --delimiter sets it)");
+        notes_.push_back(CsvReason(CsvReasonCode::SeparatorPicked)
+                             .Say("fields separated by " + SeparatorName(layout_.Delimiter) +
+                                  "s (picked from the header; ")
+                             .Name(ReadingOption::Delimiter)
+                             .Say(" sets it)"));
     }
-    for (std::string& note : mapping.Notes) {
+    for (CsvReason& note : mapping.Notes) {
         notes_.push_back(std::move(note));
     }
     return true;
@@ -330,14 +368,18 @@ bool BarDecoder::ReadSeparatorLine(char named, std::size_t line, const CsvTokeni
     const std::string said = "line " + std::to_string(line) + " ('sep=" + std::string(1, named) + "')";
     if (named != from.Delimiter()) {
         return Fail(line, 1,
-                    said + " names the " + SeparatorName(named) +
-                        " as the separator, but --delimiter gives the " + SeparatorName(from.Delimiter()) +
-                        ": leave out --delimiter");
+                    CsvReason(CsvReasonCode::SeparatorLineOther)
+                        .Say(said + " names the " + SeparatorName(named) + " as the separator, but ")
+                        .Name(ReadingOption::Delimiter)
+                        .Say(" gives the " + SeparatorName(from.Delimiter()) + ": leave out ")
+                        .Name(ReadingOption::Delimiter));
     }
     separatorNamed_ = true;
-    notes_.push_back(said +
-                     ", a spreadsheet's line that names the separator, is passed over: fields separated by " +
-                     SeparatorName(named) + "s");
+    notes_.push_back(CsvReason(CsvReasonCode::SeparatorLine)
+                         .Say(said +
+                              ", a spreadsheet's line that names the separator, is passed over: fields "
+                              "separated by " +
+                              SeparatorName(named) + "s"));
     return true;
 }
 
@@ -345,9 +387,12 @@ bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t l
     if (options_.Delimiter != 0) {
         if (const std::optional<char> other = OtherSeparator(fields, options_.Delimiter)) {
             return Fail(line, 1,
-                        "the header line has no " + SeparatorName(options_.Delimiter) +
-                            " (--delimiter): its fields look separated by " + SeparatorName(*other) +
-                            "s; leave out --delimiter, or give the one it has");
+                        CsvReason(CsvReasonCode::WrongDelimiter)
+                            .Say("the header line has no " + SeparatorName(options_.Delimiter) + " (")
+                            .Give(ReadingOption::Delimiter, DelimiterValue(options_.Delimiter))
+                            .Say("): its fields look separated by " + SeparatorName(*other) + "s; leave out ")
+                            .Name(ReadingOption::Delimiter)
+                            .Say(", or give the one it has"));
         }
     }
     if (!mapping.MissingPrices) {
@@ -358,10 +403,14 @@ bool BarDecoder::MissHeader(std::span<const CsvTokenField> fields, std::size_t l
     }
     if (LooksLikeData(fields)) {
         return Fail(line, 1,
-                    "line " + std::to_string(line) +
-                        " holds prices, not the names of the columns: give the header line of a file "
-                        "without one with --header, such as --header \"" +
-                        HeaderExample(fields) + "\"");
+                    CsvReason(CsvReasonCode::NoHeader)
+                        .Say("line ")
+                        .Say(line)
+                        .Say(" holds prices, not the names of the columns: give the header line of a file "
+                             "without one with ")
+                        .Name(ReadingOption::Header)
+                        .Say(", such as ")
+                        .Give(ReadingOption::Header, HeaderExample(fields)));
     }
     // Maybe a title or notes above the header: the next lines may tell.
     headerMiss_ = std::move(mapping.Error);
@@ -386,14 +435,19 @@ bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t l
         const CsvError miss = *headerMiss_;
         const std::size_t above = line - 1;
         const bool commented = missLead_ != 0 && !IsAlphaNumeric(missLead_) && missLead_ != '"';
-        const std::string option = commented ? "--comment '" + std::string(1, missLead_) + "'"
-                                             : "--skip-lines " + std::to_string(above);
-        return Fail(
-            miss.Line, miss.Column,
-            "line " + std::to_string(miss.Line) + " is no header, but line " + std::to_string(line) +
-                " names the columns: " +
-                (commented ? "the lines above it start with " + std::string(1, missLead_) + ", give " + option
-                           : "give " + option + " to read from it"));
+        CsvReason reason(CsvReasonCode::HeaderBelow);
+        reason.Say("line ")
+            .Say(miss.Line)
+            .Say(" is no header, but line ")
+            .Say(line)
+            .Say(" names the columns: ");
+        if (commented) {
+            reason.Say("the lines above it start with " + std::string(1, missLead_) + ", give ")
+                .Give(ReadingOption::Comment, std::string(1, missLead_));
+        } else {
+            reason.Say("give ").Give(ReadingOption::SkipLines, std::to_string(above)).Say(" to read from it");
+        }
+        return Fail(miss.Line, miss.Column, std::move(reason));
     }
     if (LooksLikeData(parts) && parts.size() == missFields_) {
         // Prices with as many fields as the first line: that is their header, of names not known.
@@ -404,11 +458,17 @@ bool BarDecoder::SeekHeader(std::span<const CsvTokenField> fields, std::size_t l
         // Prices below a title, and no header between: both options.
         const CsvError miss = *headerMiss_;
         return Fail(miss.Line, miss.Column,
-                    "line " + std::to_string(miss.Line) + " is no header, and line " + std::to_string(line) +
-                        " holds prices: give --skip-lines " + std::to_string(line - 1) +
-                        " and the names with --header, "
-                        "such as --header \"" +
-                        HeaderExample(parts) + "\"");
+                    CsvReason(CsvReasonCode::NoHeader)
+                        .Say("line ")
+                        .Say(miss.Line)
+                        .Say(" is no header, and line ")
+                        .Say(line)
+                        .Say(" holds prices: give ")
+                        .Give(ReadingOption::SkipLines, std::to_string(line - 1))
+                        .Say(" and the names with ")
+                        .Name(ReadingOption::Header)
+                        .Say(", such as ")
+                        .Give(ReadingOption::Header, HeaderExample(parts)));
     }
     if (fields[0].Text.empty() || fields[0].Text[0] != missLead_) {
         missLead_ = 0;
@@ -454,8 +514,10 @@ bool BarDecoder::PassRepeatedHeader(std::span<const CsvTokenField> fields) {
         return false;
     }
     repeatedHeaderLine_ = tokenizer_.RecordLine();
-    notes_.push_back("line " + std::to_string(repeatedHeaderLine_) +
-                     " repeats the header (two exports pasted together?) and is passed over");
+    notes_.push_back(CsvReason(CsvReasonCode::HeaderRepeated)
+                         .Say("line ")
+                         .Say(repeatedHeaderLine_)
+                         .Say(" repeats the header (two exports pasted together?) and is passed over"));
     return true;
 }
 
@@ -463,21 +525,27 @@ bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
     const std::size_t expected = columns_->FieldCount;
     const std::string counts = "expected " + std::to_string(expected) + " fields as in the header, found " +
                                std::to_string(fields.size());
+    CsvReason reason(CsvReasonCode::FieldCount);
     if (fields.size() > expected) {
         const CsvTokenField& extra = fields[expected];
-        std::string hint = " (a separator too many, or an unquoted ";
-        hint += layout_.Delimiter == ',' ? "comma?)" : SeparatorName(layout_.Delimiter) + "?)";
+        reason.Say(counts);
         if (options_.DecimalComma && layout_.Delimiter == ',') {
-            hint = " (with --decimal-comma in a file of commas, a price is quoted: \"1,5\")";
+            reason.Say(" (with ")
+                .Give(ReadingOption::DecimalComma)
+                .Say(" in a file of commas, a price is quoted: \"1,5\")");
+        } else {
+            reason.Say(" (a separator too many, or an unquoted " +
+                       (layout_.Delimiter == ',' ? std::string("comma") : SeparatorName(layout_.Delimiter)) +
+                       "?)");
         }
-        return Fail(extra.Line, extra.Column, counts + hint);
+        return Fail(extra.Line, extra.Column, std::move(reason));
     }
     const CsvTokenField& last = fields.back();
     const std::size_t end = last.Column + last.Text.size() + (last.Quoted ? 2 : 0);
     if (!tokenizer_.RecordHasLineEnd()) {
-        return Fail(last.Line, end, "the input ends in the middle of a line (" + counts + ")");
+        return Fail(last.Line, end, reason.Say("the input ends in the middle of a line (" + counts + ")"));
     }
-    return Fail(last.Line, end, counts);
+    return Fail(last.Line, end, reason.Say(counts));
 }
 
 [[gnu::always_inline]] inline BarDecoder::Row BarDecoder::ReadTime(std::span<const CsvTokenField> fields,
@@ -488,24 +556,29 @@ bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
     const char* const name = columns.TimeOfDay ? "date" : "time";
     if (text.empty()) {
         Fail(field.Line, field.Column,
-             std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader));
+             CsvReason(CsvReasonCode::MissingTime)
+                 .Say(std::string("missing ") + name + " in column " + Quoted(layout_.TimeHeader)));
         return Row::Failed;
     }
     time = ParseTime(text, timeRules_);
-    if (time.Problem != nullptr && PassRepeatedHeader(fields)) {
+    if (time.Problem != TimeProblem::None && PassRepeatedHeader(fields)) {
         return Row::NoBar;
     }
-    if (time.Problem != nullptr && IsFooter(fields)) {
+    if (time.Problem != TimeProblem::None && IsFooter(fields)) {
         StartFooter(fields);
         return Row::NoBar;
     }
-    if (time.Problem != nullptr) {
-        FailField(field, Quoted(text) + " is not a " + name + ": " + time.Problem + NameOddCharacters(text));
+    if (time.Problem != TimeProblem::None) {
+        CsvReason reason(CsvReasonCode::NotATime);
+        reason.Say(Quoted(text) + " is not a " + name + ": ");
+        SayTimeProblem(reason, time.Problem);
+        FailField(field, std::move(reason.Say(NameOddCharacters(text))));
         return Row::Failed;
     }
     if (time.Ambiguous && piece_) {
         // A piece of a file read apart cannot wait for the rest of the column: read in one go.
-        Fail(field.Line, field.Column, "ambiguous date in a piece read apart");
+        Fail(field.Line, field.Column,
+             CsvReason(CsvReasonCode::PieceApart).Say("ambiguous date in a piece read apart"));
         return Row::Failed;
     }
     if (!columns.TimeOfDay) {
@@ -513,15 +586,18 @@ bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
     }
     if (time.Style.HasTimeOfDay() || time.Style.HasOffset()) {
         Fail(field.Line, field.Column,
-             Quoted(text) + " is not a bare date, but a Time column gives the time of day");
+             CsvReason(CsvReasonCode::NotATime)
+                 .Say(Quoted(text) + " is not a bare date, but a Time column gives the time of day"));
         return Row::Failed;
     }
     const CsvTokenField& clockField = fields[*columns.TimeOfDay];
     const std::string_view clockText = TrimBlanks(clockField.Text);
     const TimeParse clock = ParseTimeOfDay(clockText);
-    if (clock.Problem != nullptr) {
-        FailField(clockField, Quoted(clockText) + " is not a time of day: " + clock.Problem +
-                                  NameOddCharacters(clockText));
+    if (clock.Problem != TimeProblem::None) {
+        CsvReason reason(CsvReasonCode::NotATime);
+        reason.Say(Quoted(clockText) + " is not a time of day: ");
+        SayTimeProblem(reason, clock.Problem);
+        FailField(clockField, std::move(reason.Say(NameOddCharacters(clockText))));
         return Row::Failed;
     }
     time.Local += clock.Local;
@@ -565,9 +641,11 @@ bool BarDecoder::FailFieldCount(std::span<const CsvTokenField> fields) {
     const CsvTokenField& field = fields[priceColumns[missing]];
     const std::string_view text = TrimBlanks(field.Text);
     Fail(field.Line, field.Column,
-         std::string(PriceNames[missing]) + ": " +
-             (text.empty() ? std::string("missing value") : Quoted(text) + " is not a number") +
-             " (--skip-invalid drops such rows)");
+         CsvReason(CsvReasonCode::MissingPrice)
+             .Say(std::string(PriceNames[missing]) + ": " +
+                  (text.empty() ? std::string("missing value") : Quoted(text) + " is not a number") + " (")
+             .Give(ReadingOption::SkipInvalid)
+             .Say(" drops such rows)"));
     return Row::Failed;
 }
 
@@ -576,13 +654,18 @@ bool BarDecoder::FailPrice(const CsvTokenField& field, const char* name, PriceFa
     switch (fault) {
     case PriceFault::OutOfRange:
         return Fail(field.Line, field.Column,
-                    std::string(name) + ": " + Quoted(text) + " is out of the range of a double");
+                    CsvReason(CsvReasonCode::NotANumber)
+                        .Say(std::string(name) + ": " + Quoted(text) + " is out of the range of a double"));
     case PriceFault::Infinite:
         return Fail(field.Line, field.Column,
-                    std::string(name) + ": " + Quoted(text) + " is not a finite number");
-    default:
-        return FailField(field, std::string(name) + ": " + Quoted(text) + " is not a number" +
-                                    NameOddCharacters(text) + PriceHint(text, prices_));
+                    CsvReason(CsvReasonCode::NotANumber)
+                        .Say(std::string(name) + ": " + Quoted(text) + " is not a finite number"));
+    default: {
+        CsvReason reason(CsvReasonCode::NotANumber);
+        reason.Say(std::string(name) + ": " + Quoted(text) + " is not a number" + NameOddCharacters(text));
+        SayPriceHint(reason, text, prices_);
+        return FailField(field, std::move(reason));
+    }
     }
 }
 
@@ -599,6 +682,10 @@ BarDecoder::PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField
     if (timeRules_.Order == DateOrder::Unknown && decides) {
         // The first date that says which comes first decides for the whole column.
         timeRules_.Order = time.Style.Order;
+    }
+    if (timeRules_.Limits &&
+        (bar.Time < timeRules_.Limits->Earliest || bar.Time > timeRules_.Limits->Latest)) {
+        return FailTimeLimits(field, written);
     }
     const std::size_t line = tokenizer_.RecordLine();
     if (!pending_.empty() || time.Ambiguous) {
@@ -626,6 +713,22 @@ BarDecoder::PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField
     return Row::Bar;
 }
 
+BarDecoder::Row BarDecoder::FailTimeLimits(const CsvTokenField& field, std::string_view written) {
+    const auto iso = [](std::int64_t instant) {
+        TimeStyle style;
+        style.ClockSeparator = ' ';
+        style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
+        style.MonthPadded = style.DayPadded = style.HourPadded = 1;
+        return FormatTimeText(style, instant, 0);
+    };
+    const TimeLimits& limits = *timeRules_.Limits;
+    Fail(field.Line, field.Column,
+         CsvReason(CsvReasonCode::TimeOutOfRange)
+             .Say("time " + Quoted(written) + " is outside the times " + limits.Holder + " can hold (" +
+                  iso(limits.Earliest) + " to " + iso(limits.Latest) + ")"));
+    return Row::Failed;
+}
+
 void BarDecoder::PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars) {
     if (IsSuspicious(bar)) {
         NoteLine(suspicious_, line);
@@ -636,7 +739,9 @@ void BarDecoder::PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink&
 [[gnu::always_inline]] inline bool BarDecoder::AddBar(const BarRecord& bar, BarSink& bars) {
     const std::size_t line = tokenizer_.RecordLine();
     if (barCount_ >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        return Fail(line, 1, "too many bars: the host counts bars in 32 bits");
+        return Fail(
+            line, 1,
+            CsvReason(CsvReasonCode::TooManyBars).Say("too many bars: the host counts bars in 32 bits"));
     }
     NoteNeighbours(Seen{{bar.High, bar.Low}, line}, replacing_);
     if (IsSuspicious(bar)) {
@@ -645,7 +750,8 @@ void BarDecoder::PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink&
     replacing_ = false;
     if (!bars.Add(bar)) {
         // A piece's window holds a bar per line of the piece: only a file that grew overfills it.
-        return Fail(line, 1, "more bars than lines in a piece of the input");
+        return Fail(line, 1,
+                    CsvReason(CsvReasonCode::PieceApart).Say("more bars than lines in a piece of the input"));
     }
     ++barCount_;
     return true;
@@ -735,12 +841,13 @@ bool BarDecoder::SettleDates(BarSink& bars, bool soFar) {
     }
     const DateOrder order = OrderThatFits();
     if (order == DateOrder::Unknown) {
-        std::string reason = "ambiguous date " + Quoted(ambiguousText_) +
+        return Fail(ambiguousLine_, ambiguousColumn_,
+                    CsvReason(CsvReasonCode::AmbiguousDate)
+                        .Say("ambiguous date " + Quoted(ambiguousText_) +
                              ": day-first or month-first? no date " +
                              (soFar ? "read so far" : "in the column") +
-                             " has a day above 12, and the times rise either way; give " +
-                             DateFormatChoices(pending_.front().When.Style);
-        return Fail(ambiguousLine_, ambiguousColumn_, std::move(reason));
+                             " has a day above 12, and the times rise either way; give ")
+                        .Mention(DateFormatChoices(pending_.front().When.Style)));
     }
     return Settle(order, soFar ? SettledBy::RowsSoFar : SettledBy::Rows, bars);
 }
@@ -752,16 +859,22 @@ bool BarDecoder::Settle(DateOrder order, SettledBy by, BarSink& bars) {
     const bool anyAmbiguous = !ambiguousText_.empty();
     if (anyAmbiguous) {
         const std::size_t rows = pending_.size();
-        std::string how = dayFirst ? "dates read day-first" : "dates read month-first";
+        CsvReason how(CsvReasonCode::DatesSettled);
+        how.Say(dayFirst ? "dates read day-first" : "dates read month-first");
         if (by == SettledBy::Row || by == SettledBy::NamedRow) {
-            how += ": line " + std::to_string(tokenizer_.RecordLine()) +
-                   (by == SettledBy::Row ? " has a day above 12" : " names its month") +
-                   ", which settles the " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
-                   " before it";
+            how.Say(": line ")
+                .Say(tokenizer_.RecordLine())
+                .Say(by == SettledBy::Row ? " has a day above 12" : " names its month")
+                .Say(", which settles the ")
+                .Say(rows)
+                .Say(rows == 1 ? " row" : " rows")
+                .Say(" before it");
         } else {
-            how += std::string(": only so do the times ") +
-                   (by == SettledBy::RowsSoFar ? "read so far" : "of the column") +
-                   " run in one order (no date has a day above 12; --date-format sets it)";
+            how.Say(std::string(": only so do the times ") +
+                    (by == SettledBy::RowsSoFar ? "read so far" : "of the column") +
+                    " run in one order (no date has a day above 12; ")
+                .Name(ReadingOption::DateFormat)
+                .Say(" sets it)");
         }
         notes_.push_back(std::move(how));
     }
@@ -789,10 +902,16 @@ bool BarDecoder::CheckOrder(const Stamp& now, std::size_t before, std::size_t li
         }
         const bool inOrder = falling_ ? instant < last_.Instant : instant > last_.Instant;
         if (!inOrder) {
-            std::string reason = OrderProblem(now, before);
+            CsvReason reason = OrderProblem(now, before);
+            if (AcrossTheCentury(now.Local, now.Style, last_.Local, last_.Style)) {
+                reason.Say(
+                    " (a year of two digits is read as 1969 to 2068, as POSIX reads %y: 69 is 1969, 68 "
+                    "is 2068; write the years with four digits)");
+            }
             if (repeatedHeaderLine_ > last_.Line && repeatedHeaderLine_ < now.Line) {
-                reason += " (after the header repeated on line " + std::to_string(repeatedHeaderLine_) +
-                          ": two exports pasted together that overlap?)";
+                reason.Say(" (after the header repeated on line ")
+                    .Say(repeatedHeaderLine_)
+                    .Say(": two exports pasted together that overlap?)");
             }
             return Fail(line, column, std::move(reason));
         }
@@ -802,7 +921,7 @@ bool BarDecoder::CheckOrder(const Stamp& now, std::size_t before, std::size_t li
     return true;
 }
 
-std::string BarDecoder::OrderProblem(const Stamp& now, std::size_t before) const {
+CsvReason BarDecoder::OrderProblem(const Stamp& now, std::size_t before) const {
     const auto text = [](const Stamp& stamp) {
         return FormatTimeText(stamp.Style, stamp.Local, stamp.Offset);
     };
@@ -810,30 +929,34 @@ std::string BarDecoder::OrderProblem(const Stamp& now, std::size_t before) const
     const std::string lastLine = std::to_string(last_.Line);
     const std::string beforeLine = std::to_string(beforeLast_.Line);
     if (now.Instant == last_.Instant) {
-        return "time " + nowText + " repeats the time of line " + lastLine +
-               ": every bar needs a time of its own";
+        return CsvReason(CsvReasonCode::RepeatedTime)
+            .Say("time " + nowText + " repeats the time of line " + lastLine +
+                 ": every bar needs a time of its own");
     }
+    CsvReason reason(CsvReasonCode::TimeOutOfOrder);
     if (falling_ && before == 2 && now.Instant > beforeLast_.Instant) {
         // Three rows: two that fall, and a third later than both. One of the first two is out of
         // place, not a whole file newest first.
-        return "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
-               " and than " + text(beforeLast_) + " on line " + beforeLine + ": line " + lastLine +
-               " or line " + beforeLine + " is out of place; times must rise from row to row";
+        return reason.Say("time out of order: " + nowText + " is later than " + text(last_) + " on line " +
+                          lastLine + " and than " + text(beforeLast_) + " on line " + beforeLine + ": line " +
+                          lastLine + " or line " + beforeLine +
+                          " is out of place; times must rise from row to row");
     }
     if (falling_ && before == 2) {
-        return "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
-               " but earlier than " + text(beforeLast_) + " on line " + beforeLine +
-               ": the rows are in no one time order";
+        return reason.Say("time out of order: " + nowText + " is later than " + text(last_) + " on line " +
+                          lastLine + " but earlier than " + text(beforeLast_) + " on line " + beforeLine +
+                          ": the rows are in no one time order");
     }
     if (falling_) {
-        return "time out of order: " + nowText + " is later than " + text(last_) + " on line " + lastLine +
-               ", but the rows before run newest first; rows must be in one time order";
+        return reason.Say("time out of order: " + nowText + " is later than " + text(last_) + " on line " +
+                          lastLine +
+                          ", but the rows before run newest first; rows must be in one time order");
     }
-    std::string reason = "time out of order: " + nowText + " is earlier than " + text(last_) + " on line " +
-                         lastLine + "; times must rise from row to row";
+    reason.Say("time out of order: " + nowText + " is earlier than " + text(last_) + " on line " + lastLine +
+               "; times must rise from row to row");
     if (before >= 2 && now.Instant > beforeLast_.Instant) {
-        reason += " (line " + beforeLine + " has " + text(beforeLast_) + ", earlier than both: line " +
-                  lastLine + " is out of place)";
+        reason.Say(" (line " + beforeLine + " has " + text(beforeLast_) + ", earlier than both: line " +
+                   lastLine + " is out of place)");
     }
     return reason;
 }

@@ -40,7 +40,7 @@ public:
     TimeColumn& Times() { return times_; }
     const std::vector<CsvLineRange>& SkippedLines() const { return skipped_; }
     const std::vector<CsvLineRange>& SuspiciousLines() const { return suspicious_; }
-    const std::vector<std::string>& Notes() const { return notes_; }
+    const std::vector<CsvReason>& Notes() const { return notes_; }
     std::size_t BarCount() const { return barCount_; }
     bool Falling() const { return falling_; }
 
@@ -104,6 +104,7 @@ private:
     Row ReadPrices(std::span<const CsvTokenField> fields, BarRecord& bar);
     bool FailPrice(const CsvTokenField& field, const char* name, PriceFault fault);
     Row PlaceTime(BarRecord& bar, const TimeParse& time, const CsvTokenField& field, BarSink& bars);
+    Row FailTimeLimits(const CsvTokenField& field, std::string_view written);
     // A row of CsvReadOptions::PassEarlierRows: given to the caller as it is.
     void PassEarlierRow(const BarRecord& bar, std::size_t line, BarSink& bars);
     // A bar read and where: the neighbours of a bar, for the check of outliers.
@@ -120,11 +121,11 @@ private:
     bool Settle(DateOrder order, SettledBy by, BarSink& bars);
     // Whether now may follow the bars before (so many of them); the error at line and column if not.
     bool CheckOrder(const Stamp& now, std::size_t before, std::size_t line, std::size_t column);
-    std::string OrderProblem(const Stamp& now, std::size_t before) const;
+    CsvReason OrderProblem(const Stamp& now, std::size_t before) const;
     bool IsFooter(std::span<const CsvTokenField> fields) const;
     bool StartFooter(std::span<const CsvTokenField> fields);
-    bool FailField(const CsvTokenField& field, std::string reason);
-    bool Fail(std::size_t line, std::size_t column, std::string reason);
+    bool FailField(const CsvTokenField& field, CsvReason reason);
+    bool Fail(std::size_t line, std::size_t column, CsvReason reason);
     void ReadGivenHeader(const std::string& header);
 
     CsvReadOptions options_;
@@ -151,7 +152,7 @@ private:
     std::size_t sought_ = 0;
     CsvLayout layout_;
     TimeColumn times_;
-    std::vector<std::string> notes_;
+    std::vector<CsvReason> notes_;
     std::size_t footerLine_ = 0;  // line of the footer that ended the data; 0 before one
 
     Stamp last_;

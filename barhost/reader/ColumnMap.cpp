@@ -3,12 +3,18 @@
 #include "reader/FieldText.h"
 
 #include <text/Ascii.h>
+#include <text/Compose.h>
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
 
 std::string NormalName(std::string_view name) {
+    // A byte order mark inside the text: a second file's, where two exports were joined with cat.
+    if (name.starts_with("\xEF\xBB\xBF")) {
+        name.remove_prefix(3);
+    }
     name = TrimBlanks(name);
     while (!name.empty() && name.back() == '*') {
         name.remove_suffix(1);
@@ -16,12 +22,15 @@ std::string NormalName(std::string_view name) {
     if (name.size() >= 2 && name.front() == '<' && name.back() == '>') {
         name = TrimBlanks(name.substr(1, name.size() - 2));
     }
-    return text::AsciiLower(name);
+    // A header written decomposed (NFD) matches a name given composed (NFC), and the other way round.
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return text::AsciiLower(ascii ? name : text::ComposeLatin(name));
 }
 
 namespace {
 
-ColumnMapping Fault(std::size_t line, std::size_t column, std::string reason) {
+ColumnMapping Fault(std::size_t line, std::size_t column, CsvReason reason) {
     ColumnMapping mapping;
     mapping.Error = CsvError{line, column, std::move(reason)};
     return mapping;
@@ -67,8 +76,12 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
                 }
                 if (found && !twice) {
                     twice = CsvError{header[i].Line, header[i].Column,
-                                     "column " + Quoted(written[i]) + " appears twice (fields " +
-                                         std::to_string(*found + 1) + " and " + std::to_string(i + 1) + ")"};
+                                     CsvReason(CsvReasonCode::ColumnTwice)
+                                         .Say("column " + Quoted(written[i]) + " appears twice (fields ")
+                                         .Say(*found + 1)
+                                         .Say(" and ")
+                                         .Say(i + 1)
+                                         .Say(")")};
                 }
                 found = found ? found : i;
             }
@@ -101,11 +114,14 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     std::optional<std::size_t> timeOfDay;
     if (!given.Time.empty()) {
         time = findGiven(given.Time, {});
-    } else if ((time = find({"datetime", "date time", "date/time", "timestamp", "gmt time", "utc time",
-                             "local time", "time (utc)", "datetime (utc)", "timestamp (utc)"}))) {
+    } else if ((time = find({"datetime", "date time", "date/time", "date_time", "timestamp", "time stamp",
+                             "gmt time", "utc time", "local time", "time (utc)", "datetime (utc)",
+                             "timestamp (utc)", "date (utc)", "open time", "open_time", "datum/zeit"}))) {
     } else {
-        const auto date = find({"date"});
-        const auto clock = find({"time"});
+        // A date, and the time of day beside it where there is one.
+        const auto date =
+            find({"date", "trade date", "trading date", "tradedate", "trade_date", "datum", "fecha"});
+        const auto clock = find({"time", "trade time", "zeit", "uhrzeit", "hora"});
         time = date ? date : clock;
         timeOfDay = date && clock ? clock : std::nullopt;
     }
@@ -126,18 +142,20 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
         notUtf8.empty() ? "" : "; the header is not UTF-8 (" + notUtf8 + " in " + codePage + ")";
 
     // A name the user gave that the header lacks is said as such, first.
-    const std::pair<const char*, const std::string*> givenNames[] = {{"time", &given.Time},
-                                                                     {"open", &given.Open},
-                                                                     {"high", &given.High},
-                                                                     {"low", &given.Low},
-                                                                     {"close", &given.Close}};
+    const std::pair<std::string_view, const std::string*> givenNames[] = {{"time", &given.Time},
+                                                                          {"open", &given.Open},
+                                                                          {"high", &given.High},
+                                                                          {"low", &given.Low},
+                                                                          {"close", &given.Close}};
     const std::optional<std::size_t>* const foundFor[] = {&time, &open, &high, &low, &close};
     for (std::size_t k = 0; k < 5; ++k) {
         const std::string& name = *givenNames[k].second;
         if (!name.empty() && !*foundFor[k]) {
             return Fault(line, 1,
-                         "no column " + Quoted(name) + " in the header (--columns " + givenNames[k].first +
-                             "=" + name + "; it has: " + has + ")" + recodedNote);
+                         CsvReason(CsvReasonCode::ColumnNotFound)
+                             .Say("no column " + Quoted(name) + " in the header (")
+                             .Give(OptionSetting::ColumnName(givenNames[k].first, name))
+                             .Say("; it has: " + has + ")" + recodedNote));
         }
     }
     const std::array<std::pair<const char*, const std::optional<std::size_t>*>, 4> prices = {
@@ -151,15 +169,18 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
         }
     }
     if (!missing.empty()) {
-        std::string hint = "; the first line must name the columns, or --columns names them";
+        CsvReason reason(CsvReasonCode::MissingColumns);
+        reason.Say("missing column" + std::string(missingCount > 1 ? "s " : " ") + missing +
+                   " in the header (it has: " + has + ")" + recodedNote);
         if (!close && find({"adj close", "adjusted close"})) {
-            hint = "; 'Adj Close' is not taken for the close (it is adjusted): name the close with --columns "
-                   "close=NAME";
+            reason.Say("; 'Adj Close' is not taken for the close (it is adjusted): name the close with ")
+                .Give(OptionSetting::ColumnName("close", "NAME", true));
+        } else {
+            reason.Say("; the first line must name the columns, or ")
+                .Name(ReadingOption::Columns)
+                .Say(" names them");
         }
-        ColumnMapping mapping =
-            Fault(line, 1,
-                  "missing column" + std::string(missingCount > 1 ? "s " : " ") + missing +
-                      " in the header (it has: " + has + ")" + recodedNote + hint);
+        ColumnMapping mapping = Fault(line, 1, std::move(reason));
         mapping.MissingPrices = true;
         mapping.NamesNothing = missingCount == 4 && !time;
         return mapping;
@@ -171,9 +192,10 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
         for (std::size_t b = a + 1; b < 5; ++b) {
             if (roles[a].second && roles[a].second == roles[b].second) {
                 return Fault(line, 1,
-                             "column " + Quoted(written[*roles[a].second]) + " would be both the " +
-                                 roles[a].first + " and the " + roles[b].first +
-                                 ": name each with --columns " + roles[b].first + "=NAME");
+                             CsvReason(CsvReasonCode::ColumnForTwo)
+                                 .Say("column " + Quoted(written[*roles[a].second]) + " would be both the " +
+                                      roles[a].first + " and the " + roles[b].first + ": name each with ")
+                                 .Give(OptionSetting::ColumnName(roles[b].first, "NAME", true)));
             }
         }
     }
@@ -185,14 +207,17 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
     columns.TimeOfDay = timeOfDay;
     ColumnMapping mapping;
     if (!notUtf8.empty()) {
-        mapping.Notes.push_back("the header is not UTF-8: " + notUtf8 + " in " + codePage +
-                                ", as a spreadsheet saves it; the names are read so");
+        mapping.Notes.push_back(CsvReason(CsvReasonCode::HeaderNotUtf8)
+                                    .Say("the header is not UTF-8: " + notUtf8 + " in " + codePage +
+                                         ", as a spreadsheet saves it; the names are read so"));
     }
     const std::optional<std::size_t> last = find({"last"});
     if (given.Close.empty() && last && *last != *close && names[*close] != "close") {
-        mapping.Notes.push_back("the close is taken from " + Quoted(written[*close]) + ", not from " +
-                                Quoted(written[*last]) + " (--columns close=" + written[*last] +
-                                " takes that)");
+        mapping.Notes.push_back(CsvReason(CsvReasonCode::CloseChosen)
+                                    .Say("the close is taken from " + Quoted(written[*close]) +
+                                         ", not from " + Quoted(written[*last]) + " (")
+                                    .Give(OptionSetting::ColumnName("close", written[*last]))
+                                    .Say(" takes that)"));
     }
     if (time) {
         columns.TimeHeader = written[*time];
@@ -201,9 +226,10 @@ ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line
         }
     } else {
         mapping.Notes.push_back(
-            "no time column among " + has +
-            " (Date, Time, Datetime, Timestamp and the like; --columns time=NAME names one): the "
-            "bars are taken in file order and no order check ran");
+            CsvReason(CsvReasonCode::NoTimeColumn)
+                .Say("no time column among " + has + " (Date, Time, Datetime, Timestamp and the like; ")
+                .Give(OptionSetting::ColumnName("time", "NAME", true))
+                .Say(" names one): the bars are taken in file order and no order check ran"));
     }
     mapping.Columns = std::move(columns);
     return mapping;

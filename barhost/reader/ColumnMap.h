@@ -35,12 +35,13 @@ struct CsvColumns {
 struct ColumnMapping {
     std::optional<CsvColumns> Columns;
     std::optional<CsvError> Error;
-    bool MissingPrices = false;      // the error: price columns the header does not name
-    bool NamesNothing = false;       // nor any other column barhost knows: it may be no header at all
-    std::vector<std::string> Notes;  // a header without a time column, a column taken over another
+    bool MissingPrices = false;    // the error: price columns the header does not name
+    bool NamesNothing = false;     // nor any other column barhost knows: it may be no header at all
+    std::vector<CsvReason> Notes;  // a header without a time column, a column taken over another
 };
 
-// The name as it is compared: lower case, without blanks, <...> or trailing asterisks.
+// The name as it is compared: lower case, composed (NFC), without blanks, <...>, trailing asterisks
+// or a byte order mark before it.
 std::string NormalName(std::string_view name);
 
 // Names match in any case, blanks around them, a <...> around them and trailing * ignored.

@@ -4,12 +4,9 @@
 #include "reader/ParallelRead.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
-
-std::string FormatCsvError(std::string_view source, const CsvError& error) {
-    return std::string(source) + ":" + std::to_string(error.Line) + ":" + std::to_string(error.Column) +
-           ": " + error.Reason;
-}
+#include <limits>
 
 std::size_t CountLines(const std::vector<CsvLineRange>& ranges) {
     std::size_t count = 0;
@@ -40,6 +37,46 @@ std::string FormatLineRanges(const std::vector<CsvLineRange>& ranges, std::size_
     return text;
 }
 
+CsvReason SkippedRowsNote(const std::vector<CsvLineRange>& lines) {
+    const std::size_t count = CountLines(lines);
+    return CsvReason(CsvReasonCode::RowsSkipped)
+        .Say("skipped ")
+        .Say(count)
+        .Say(count == 1 ? " row" : " rows")
+        .Say(" with missing prices: line")
+        .Say(count == 1 ? " " : "s ")
+        .Say(FormatLineRanges(lines));
+}
+
+CsvReason SuspiciousBarsNote(const std::vector<CsvLineRange>& lines) {
+    const std::size_t count = CountLines(lines);
+    return CsvReason(CsvReasonCode::BarsSuspicious)
+        .Say(count)
+        .Say(std::string(count == 1 ? " bar looks" : " bars look") +
+             " wrong (a high below the low, an open or close outside them, every price zero, or prices five "
+             "times above or below the bars on both sides) and " +
+             (count == 1 ? "is" : "are") + " computed as " + (count == 1 ? "it is" : "they are") + ": line" +
+             (count == 1 ? " " : "s ") + FormatLineRanges(lines, 5));
+}
+
+CsvReason NewestFirstNote() {
+    return CsvReason(CsvReasonCode::NewestFirst).Say("the rows run newest first; read them oldest first");
+}
+
+std::vector<CsvReason> ReadingNotes(const CsvBars& bars) {
+    std::vector<CsvReason> notes = bars.Notes;
+    if (bars.WasNewestFirst) {
+        notes.push_back(NewestFirstNote());
+    }
+    if (!bars.SkippedLines.empty()) {
+        notes.push_back(SkippedRowsNote(bars.SkippedLines));
+    }
+    if (!bars.SuspiciousLines.empty()) {
+        notes.push_back(SuspiciousBarsNote(bars.SuspiciousLines));
+    }
+    return notes;
+}
+
 namespace {
 
 CsvReadResult Failed(const BarDecoder& decoder) {
@@ -48,8 +85,48 @@ CsvReadResult Failed(const BarDecoder& decoder) {
     return result;
 }
 
-// Bars of a whole input, oldest first, from a decoder that has read it all.
-CsvReadResult Complete(BarDecoder& decoder, std::vector<BarRecord>& bars) {
+// Prices closer together than this are equal to the comparisons of an indicator built as the ASI is
+// (an absolute tolerance of 1e-7): bars whose prices all lie that close never move.
+constexpr double FlatBelow = 1e-7;
+
+// The lowest and the highest price of the bars seen, as far as the note on prices that never move
+// needs them: it stops looking once they are FlatBelow apart, which ordinary prices are at once.
+struct PriceSpan {
+    double Low = std::numeric_limits<double>::infinity();
+    double High = -std::numeric_limits<double>::infinity();
+
+    void Add(std::span<const BarRecord> bars) {
+        for (const BarRecord& bar : bars) {
+            for (const double price : {bar.Open, bar.High, bar.Low, bar.Close}) {
+                Low = price < Low ? price : Low;  // a NaN changes neither
+                High = price > High ? price : High;
+            }
+            if (High - Low >= FlatBelow) {
+                return;
+            }
+        }
+    }
+    // Prices that differ, but never by the tolerance.
+    bool Flat() const { return High > Low && High - Low < FlatBelow; }
+};
+
+std::string Shortest(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+CsvReason FlatPricesNote(const PriceSpan& span) {
+    return CsvReason(CsvReasonCode::FlatPrices)
+        .Say("every price lies between " + Shortest(span.Low) + " and " + Shortest(span.High) +
+             ", less than 1e-7 apart: an indicator that compares prices with a tolerance of 1e-7, as the ASI "
+             "does, sees no bar move (the ASI is 0 on every bar); give the prices in a smaller unit, "
+             "multiplied "
+             "by a power of ten");
+}
+
+// Bars of a whole input, oldest first, from a decoder that has read it all (after those handed on,
+// whose prices span has seen).
+CsvReadResult Complete(BarDecoder& decoder, std::vector<BarRecord>& bars, PriceSpan span = {}) {
     if (!decoder.Finish(bars)) {
         return Failed(decoder);
     }
@@ -65,6 +142,10 @@ CsvReadResult Complete(BarDecoder& decoder, std::vector<BarRecord>& bars) {
     result.Data.SkippedLines = decoder.SkippedLines();
     result.Data.SuspiciousLines = decoder.SuspiciousLines();
     result.Data.Notes = decoder.Notes();
+    span.Add(result.Data.Bars);
+    if (span.Flat()) {
+        result.Data.Notes.push_back(FlatPricesNote(span));
+    }
     return result;
 }
 
@@ -150,10 +231,16 @@ CsvReadResult ReadAt(const CsvSourceAt& read, std::uint64_t size, const CsvReadO
             return inOneGo();
         }
         std::vector<char>().swap(head);  // read; its memory now
-        if (!ReadPieces(decoder, bars, read, from, size, options, handOn, handed)) {
+        PriceSpan handedSpan;
+        const CsvHandOn seen = [&](CsvPiece piece) {
+            handedSpan.Add(piece.Bars);
+            (*handOn)(std::move(piece));
+        };
+        if (!ReadPieces(decoder, bars, read, from, size, options, handOn != nullptr ? &seen : nullptr,
+                        handed)) {
             return inOneGo();
         }
-        CsvReadResult result = Complete(decoder, bars);
+        CsvReadResult result = Complete(decoder, bars, handedSpan);
         result.Data.HandedOn = result.Error ? 0 : handed;
         return result;
     }
@@ -189,5 +276,5 @@ const CsvLayout& CsvBarStream::Layout() const { return decoder_->Layout(); }
 const TimeColumn& CsvBarStream::Times() const { return decoder_->Times(); }
 const std::vector<CsvLineRange>& CsvBarStream::SkippedLines() const { return decoder_->SkippedLines(); }
 const std::vector<CsvLineRange>& CsvBarStream::SuspiciousLines() const { return decoder_->SuspiciousLines(); }
-const std::vector<std::string>& CsvBarStream::Notes() const { return decoder_->Notes(); }
+const std::vector<CsvReason>& CsvBarStream::Notes() const { return decoder_->Notes(); }
 std::size_t CsvBarStream::BarCount() const { return decoder_->BarCount(); }

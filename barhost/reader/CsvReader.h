@@ -100,8 +100,16 @@ struct CsvBars {
     std::vector<CsvLineRange> SuspiciousLines;
     // What the reader noticed and the user should know (a separator picked, a footer, no time
     // column), each a sentence without a line end.
-    std::vector<std::string> Notes;
+    std::vector<CsvReason> Notes;
 };
+
+// What a reading did besides reading bars, as notes for a front-end to word: rows dropped under
+// SkipInvalid, bars that look wrong, rows read oldest first.
+CsvReason SkippedRowsNote(const std::vector<CsvLineRange>& lines);
+CsvReason SuspiciousBarsNote(const std::vector<CsvLineRange>& lines);
+CsvReason NewestFirstNote();
+// Every note of a whole reading, in the order barhost says them.
+std::vector<CsvReason> ReadingNotes(const CsvBars& bars);
 
 struct CsvReadResult {
     CsvBars Data;  // empty when there is an Error
@@ -175,7 +183,7 @@ public:
     const TimeColumn& Times() const;
     const std::vector<CsvLineRange>& SkippedLines() const;
     const std::vector<CsvLineRange>& SuspiciousLines() const;
-    const std::vector<std::string>& Notes() const;
+    const std::vector<CsvReason>& Notes() const;
     // Bars appended so far.
     std::size_t BarCount() const;
 

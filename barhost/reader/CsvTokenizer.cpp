@@ -59,14 +59,14 @@ bool CsvTokenizer::AtRecordStart() const {
     return (state_ == State::RecordStart || state_ == State::AfterCr) && replayAt_ >= replay_.size();
 }
 
-bool CsvTokenizer::FailAt(std::size_t line, std::size_t column, std::string reason) {
-    error_ = CsvTokenError{line, column, std::move(reason)};
+bool CsvTokenizer::FailAt(std::size_t line, std::size_t column, CsvReasonCode code, std::string reason) {
+    error_ = CsvTokenError{line, column, code, std::move(reason)};
     state_ = State::Failed;
     return false;
 }
 
-bool CsvTokenizer::Fail(std::uint64_t offset, std::string reason) {
-    return FailAt(line_, static_cast<std::size_t>(offset - lineStart_ + 1), std::move(reason));
+bool CsvTokenizer::Fail(std::uint64_t offset, CsvReasonCode code, std::string reason) {
+    return FailAt(line_, static_cast<std::size_t>(offset - lineStart_ + 1), code, std::move(reason));
 }
 
 void CsvTokenizer::LineEnd(std::uint64_t next) {
@@ -198,7 +198,7 @@ const char* CsvTokenizer::Run(const char* p, const char* const end) {
                 if (quoted) {
                     reason += " (a quoted field is never closed?)";
                 }
-                FailAt(recordLine_, 1, std::move(reason));
+                FailAt(recordLine_, 1, CsvReasonCode::LineTooLong, std::move(reason));
                 return p;
             }
         }
@@ -371,8 +371,12 @@ const char* CsvTokenizer::UnquotedStep(const char* p, const char* end, std::size
     if (IsLineEnd(s)) {
         return CloseRecord(p);
     }
-    Fail(at_, s == '"' ? "quote inside an unquoted field (quote the whole field and double the quote)"
-                       : NulReason);
+    if (s == '"') {
+        Fail(at_, CsvReasonCode::QuoteMisplaced,
+             "quote inside an unquoted field (quote the whole field and double the quote)");
+    } else {
+        Fail(at_, CsvReasonCode::NotText, NulReason);
+    }
     return p;
 }
 
@@ -389,7 +393,7 @@ const char* CsvTokenizer::QuotedStep(const char* p, const char* end, std::size_t
     }
     const char s = *q;
     if (s == '\0') {
-        Fail(at_, NulReason);
+        Fail(at_, CsvReasonCode::NotText, NulReason);
         return q;
     }
     if (s == '"') {
@@ -434,11 +438,11 @@ const char* CsvTokenizer::AfterQuoteStep(const char* p) {
         return CloseRecord(p);
     }
     if (c == '\0') {
-        Fail(at_, NulReason);
+        Fail(at_, CsvReasonCode::NotText, NulReason);
     } else {
-        Fail(at_, "unexpected text after the closing quote of the field opened at column " +
-                      std::to_string(marks_.back().Column) +
-                      " (a quote inside a quoted field is written twice)");
+        Fail(at_, CsvReasonCode::QuoteMisplaced,
+             "unexpected text after the closing quote of the field opened at column " +
+                 std::to_string(marks_.back().Column) + " (a quote inside a quoted field is written twice)");
     }
     return p;
 }
@@ -513,7 +517,7 @@ CsvTokenizer::Status CsvTokenizer::Next() {
             continue;
         case State::Quoted:
         case State::QuotedAfterCr:
-            FailAt(marks_.back().Line, marks_.back().Column,
+            FailAt(marks_.back().Line, marks_.back().Column, CsvReasonCode::QuoteUnclosed,
                    "the input ends inside a quoted field: its closing quote is missing");
             return Status::Error;
         case State::FieldStart:

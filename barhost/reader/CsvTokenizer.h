@@ -15,6 +15,8 @@
 // inside a field, or as an error, where the sequential reading does not.
 #pragma once
 
+#include "reader/CsvReason.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -50,7 +52,8 @@ struct CsvTokenField {
 struct CsvTokenError {
     std::size_t Line = 0;
     std::size_t Column = 0;
-    std::string Reason;
+    CsvReasonCode Code = CsvReasonCode::NotText;
+    std::string Reason;  // names no option
 };
 
 class CsvTokenizer {
@@ -128,8 +131,8 @@ private:
     const char* CloseField(const char* separator);
     const char* CloseRecord(const char* lineEnd);
     void LineEnd(std::uint64_t next);  // a line ends; the next line starts at absolute offset next
-    bool Fail(std::uint64_t offset, std::string reason);
-    bool FailAt(std::size_t line, std::size_t column, std::string reason);
+    bool Fail(std::uint64_t offset, CsvReasonCode code, std::string reason);
+    bool FailAt(std::size_t line, std::size_t column, CsvReasonCode code, std::string reason);
     void PickDelimiter();
     void Replay(std::string bytes);  // after Run returns: held bytes are read again
     void StartReplay();

@@ -12,7 +12,7 @@ constexpr std::array<char, 4> Separators = {',', '\t', ';', '|'};
 
 bool IsTime(std::string_view text) {
     const TimeParse time = ParseTime(text, TimeRules{});
-    return time.Problem == nullptr;
+    return time.Problem == TimeProblem::None;
 }
 
 bool IsNumber(std::string_view text) {

@@ -13,19 +13,25 @@ struct Magic {
     const char* Refusal;
 };
 
+// The longest magic the head starts with; Undecided while a longer one may still follow.
 InputSniff Sniff(std::span<const Magic> magics, std::string_view head, bool complete) {
+    const Magic* found = nullptr;
     bool maybe = false;
     for (const Magic& magic : magics) {
         const std::size_t common = std::min(head.size(), magic.Bytes.size());
         if (head.substr(0, common) != magic.Bytes.substr(0, common)) {
             continue;
         }
-        if (common == magic.Bytes.size()) {
-            return InputSniff{magic.Kind, magic.Refusal};
+        if (common < magic.Bytes.size()) {
+            maybe = true;
+        } else if (found == nullptr || magic.Bytes.size() > found->Bytes.size()) {
+            found = &magic;
         }
-        maybe = true;
     }
-    return InputSniff{maybe && !complete ? InputKind::Undecided : InputKind::Text, ""};
+    if (maybe && !complete) {
+        return InputSniff{InputKind::Undecided, ""};
+    }
+    return found != nullptr ? InputSniff{found->Kind, found->Refusal} : InputSniff{InputKind::Text, ""};
 }
 
 }  // namespace
@@ -41,6 +47,9 @@ InputSniff SniffText(std::string_view head, bool complete) {
          "this is a zip archive (a spreadsheet saved as .xlsx is one too), not CSV text: unpack it, or save "
          "the "
          "sheet as CSV"},
+        // The byte order mark of UTF-32 little-endian starts with that of UTF-16 little-endian.
+        {std::string_view("\xFF\xFE\0\0", 4), InputKind::Refused, "the text is UTF-32: save it as UTF-8"},
+        {std::string_view("\0\0\xFE\xFF", 4), InputKind::Refused, "the text is UTF-32: save it as UTF-8"},
         {"\xFF\xFE", InputKind::Refused, "the text is UTF-16: save it as UTF-8"},
         {"\xFE\xFF", InputKind::Refused, "the text is UTF-16: save it as UTF-8"},
     };

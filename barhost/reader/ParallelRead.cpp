@@ -1,15 +1,17 @@
 #include "reader/ParallelRead.h"
 
+#include <concurrency/ForEachIndex.h>
+
+#include "PageFaults.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -59,40 +61,18 @@ struct Piece {
 // A thread's buffer: small enough to stay in cache while it is read.
 constexpr std::size_t BufferBytes = std::size_t{1} << 20;
 
-// Runs task(i, buffer) for every piece on as many threads as buffers holds BufferBytes, each
-// taking the next piece until none is left, with a buffer of its own; the first piece whose task
-// returns false stops them all. False then; failures are thrown on.
+// Runs task(i, buffer) for every piece on as many threads as buffers holds BufferBytes, each with a
+// buffer of its own; the first piece whose task returns false stops them all. False then; failures
+// are thrown on.
 bool ForEachPiece(std::size_t pieces, std::span<char> buffers,
                   const std::function<bool(std::size_t, std::span<char>)>& task) {
-    const auto count = static_cast<unsigned>(std::min<std::size_t>(buffers.size() / BufferBytes, pieces));
-    std::atomic<std::size_t> next{0};
     std::atomic<bool> givenUp{false};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(count);
-        for (unsigned t = 0; t < count; ++t) {
-            workers.emplace_back([&, t] {
-                const std::span<char> buffer(buffers.data() + t * BufferBytes, BufferBytes);
-                for (std::size_t i = next++; i < pieces && !givenUp; i = next++) {
-                    bool done = false;
-                    try {
-                        done = task(i, buffer);
-                    } catch (...) {
-                        const std::lock_guard lock(failureLock);
-                        failure = failure ? failure : std::current_exception();
-                    }
-                    if (!done) {
-                        givenUp = true;
-                    }
-                }
-            });
-        }
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    ForEachIndex(pieces, static_cast<unsigned>(buffers.size() / BufferBytes),
+                 [&](std::size_t i, unsigned worker) {
+                     if (!givenUp && !task(i, buffers.subspan(worker * BufferBytes, BufferBytes))) {
+                         givenUp = true;
+                     }
+                 });
     return !givenUp;
 }
 
@@ -267,16 +247,10 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
     }
     bars.reserve(windows);
     // The system backs a page of memory at its first write, which for hundreds of megabytes takes
-    // longer on one thread than all the parsing on many: the pages of the storage are first written
-    // by every piece's thread at once, before resize sets them (raw storage of a trivial type).
-    std::byte* const storage = reinterpret_cast<std::byte*>(bars.data());
+    // longer on one thread than all the parsing on many: the page faults of the storage are taken by
+    // every piece's thread at once, before resize sets it (raw storage of a trivial type).
     ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char>) {
-        constexpr std::size_t page = 4096;
-        const std::size_t begin = pieces[i].First * sizeof(BarRecord);
-        const std::size_t end = begin + pieces[i].Lines * sizeof(BarRecord);
-        for (std::size_t at = begin; at < end; at += page) {
-            storage[at] = std::byte{0};
-        }
+        TakePageFaults(bars.data() + pieces[i].First, pieces[i].Lines * sizeof(BarRecord), PageUse::Unused);
         return true;
     });
     bars.resize(windows);

@@ -97,22 +97,9 @@ PriceParse ParsePriceText(std::string_view text, const PriceRules& rules) {
     return parse;
 }
 
-namespace {
-
-// A thousands separator as the user writes it on a command line.
-std::string ThousandsOption(char c) {
-    switch (c) {
-    case ' ': return "--thousands ' '";
-    case '\'': return "--thousands \"'\"";
-    default: return std::string("--thousands ") + c;
-    }
-}
-
-}  // namespace
-
-std::string PriceHint(std::string_view text, const PriceRules& rules) {
+void SayPriceHint(CsvReason& reason, std::string_view text, const PriceRules& rules) {
     // Every layout of numbers the options allow, tried in turn: the first that reads the text is the
-    // hint, said as what it changes.
+    // hint, said as the settings it changes.
     static constexpr PriceRules layouts[] = {{'.', ','}, {',', 0},    {',', '.'},  {'.', ' '},
                                              {',', ' '}, {'.', '\''}, {',', '\''}, {'.', 0}};
     for (const PriceRules& layout : layouts) {
@@ -120,16 +107,16 @@ std::string PriceHint(std::string_view text, const PriceRules& rules) {
             ParsePriceText(text, layout).Fault != PriceFault::None) {
             continue;
         }
-        std::string hint;
-        const auto add = [&](const std::string& option) { hint += (hint.empty() ? "" : " ") + option; };
+        OptionMention with{OptionMention::Form::With, {}};
         if (layout.Decimal != rules.Decimal) {
-            add(layout.Decimal == ',' ? "--decimal-comma" : "without --decimal-comma");
+            with.Settings.push_back(OptionSetting(ReadingOption::DecimalComma, {}, layout.Decimal != ','));
         }
         if (layout.Thousands != rules.Thousands) {
-            add(layout.Thousands != 0 ? ThousandsOption(layout.Thousands)
-                                      : "without " + ThousandsOption(rules.Thousands));
+            const char thousands = layout.Thousands != 0 ? layout.Thousands : rules.Thousands;
+            with.Settings.push_back(
+                OptionSetting(ReadingOption::Thousands, std::string(1, thousands), layout.Thousands == 0));
         }
-        return " (read with " + hint + ")";
+        reason.Say(" (read ").Mention(std::move(with)).Say(")");
+        return;
     }
-    return "";
 }

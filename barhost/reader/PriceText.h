@@ -2,6 +2,8 @@
 // separators only when asked for, and the ways a missing price is written.
 #pragma once
 
+#include "reader/CsvReason.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -85,6 +87,6 @@ inline PriceParse ParsePrice(std::string_view text, const PriceRules& rules) {
     return ParsePriceText(text, rules);
 }
 
-// The options that read a malformed price as a number, as a hint for the message: " (read with
-// --decimal-comma --thousands .)"; "" when no option reads it.
-std::string PriceHint(std::string_view text, const PriceRules& rules);
+// The settings that read a malformed price as a number, as a hint said after the reason: " (read with
+// --decimal-comma --thousands .)"; nothing when no setting reads it.
+void SayPriceHint(CsvReason& reason, std::string_view text, const PriceRules& rules);

@@ -56,10 +56,20 @@ std::optional<std::size_t> WholeNumber(std::string_view text) {
 
 std::string Text(std::string_view value) { return std::string(value); }
 
+// "OPTION wants ..., not VALUE".
+CsvReason Wants(ReadingOption option, std::string_view what, std::string_view value) {
+    return CsvReason(CsvReasonCode::OptionValue)
+        .Name(option)
+        .Say(" wants ")
+        .Say(what)
+        .Say(", not ")
+        .Given(option, Text(value));
+}
+
 OptionProblem Delimiter(CsvReadOptions& options, std::string_view value) {
     const auto separator = Separator(value);
     if (!separator) {
-        return "--delimiter wants , ; | or tab, not '" + Text(value) + "'";
+        return Wants(ReadingOption::Delimiter, ", ; | or tab", value);
     }
     options.Delimiter = *separator;
     return std::nullopt;
@@ -67,7 +77,7 @@ OptionProblem Delimiter(CsvReadOptions& options, std::string_view value) {
 
 OptionProblem Thousands(CsvReadOptions& options, std::string_view value) {
     if (value != "," && value != "." && value != " " && value != "'") {
-        return "--thousands wants , . ' or a space, not '" + Text(value) + "'";
+        return Wants(ReadingOption::Thousands, ", . ' or a space", value);
     }
     options.Thousands = value[0];
     return std::nullopt;
@@ -77,8 +87,7 @@ OptionProblem Comment(CsvReadOptions& options, std::string_view value) {
     // One character, which in UTF-8 may take up to four bytes (a section sign, an asterism).
     const bool oneCharacter = !value.empty() && text::Utf8Length(value, 0) == value.size();
     if (!oneCharacter || value == "\"" || value == " " || Separator(value)) {
-        return "--comment wants the one character that starts comment lines, such as #, not '" + Text(value) +
-               "'";
+        return Wants(ReadingOption::Comment, "the one character that starts comment lines, such as #", value);
     }
     options.Comment = value;
     return std::nullopt;
@@ -87,7 +96,7 @@ OptionProblem Comment(CsvReadOptions& options, std::string_view value) {
 OptionProblem SkipLines(CsvReadOptions& options, std::string_view value) {
     const auto lines = WholeNumber(value);
     if (!lines) {
-        return "--skip-lines wants a number of lines, not '" + Text(value) + "'";
+        return Wants(ReadingOption::SkipLines, "a number of lines", value);
     }
     options.SkipLines = *lines;
     return std::nullopt;
@@ -113,7 +122,7 @@ OptionProblem Epoch(CsvReadOptions& options, std::string_view value) {
             return std::nullopt;
         }
     }
-    return "--epoch wants s, ms, us or ns (seconds, milli-, micro- or nanoseconds), not '" + Text(value) + "'";
+    return Wants(ReadingOption::Epoch, "s, ms, us or ns (seconds, milli-, micro- or nanoseconds)", value);
 }
 
 // One NAME of --columns: up to the next comma, or in double quotes, where a comma is text and a
@@ -127,9 +136,14 @@ OptionProblem ColumnValue(std::string_view text, std::size_t& at, std::string& v
         const std::size_t open = at++;
         while (true) {
             if (at >= text.size()) {
-                return "--columns: the quote at " + std::to_string(open + 1) +
-                       " is never closed (a name with a comma "
-                       "is written in double quotes, a quote inside doubled: close=\"Close, USD\")";
+                return CsvReason(CsvReasonCode::OptionValue)
+                    .Name(ReadingOption::Columns)
+                    .Say(": the quote at ")
+                    .Say(open + 1)
+                    .Say(" is never closed (a name with a comma is written in double quotes, a quote inside "
+                         "doubled: ")
+                    .Give(OptionSetting::ColumnName("close", "Close, USD"))
+                    .Say(")");
             }
             if (text[at] == '"' && at + 1 < text.size() && text[at + 1] == '"') {
                 value += '"';
@@ -145,7 +159,9 @@ OptionProblem ColumnValue(std::string_view text, std::size_t& at, std::string& v
             ++at;
         }
         if (at < text.size() && text[at] != ',') {
-            return "--columns: text after the closing quote of \"" + value + "\" (a quote inside is doubled)";
+            return CsvReason(CsvReasonCode::OptionValue)
+                .Name(ReadingOption::Columns)
+                .Say(": text after the closing quote of \"" + value + "\" (a quote inside is doubled)");
         }
     } else {
         const std::size_t end = std::min(text.find(',', at), text.size());
@@ -158,8 +174,11 @@ OptionProblem ColumnValue(std::string_view text, std::size_t& at, std::string& v
 
 // The name given for a column key (time, open, high, low, close); null for another key.
 std::string* ColumnOf(ColumnNames& names, std::string_view normalKey) {
-    const std::pair<std::string_view, std::string*> keys[] = {
-        {"time", &names.Time}, {"open", &names.Open}, {"high", &names.High}, {"low", &names.Low}, {"close", &names.Close}};
+    const std::pair<std::string_view, std::string*> keys[] = {{"time", &names.Time},
+                                                              {"open", &names.Open},
+                                                              {"high", &names.High},
+                                                              {"low", &names.Low},
+                                                              {"close", &names.Close}};
     for (const auto& [key, name] : keys) {
         if (key == normalKey) {
             return name;
@@ -170,29 +189,59 @@ std::string* ColumnOf(ColumnNames& names, std::string_view normalKey) {
 
 // "time=Gmt time,close=Last" into names; a name with a comma in double quotes (close="Close, USD"),
 // a quote in it doubled.
+// "--columns wants time=NAME,...,close=NAME (any of them), not 'item'".
+CsvReason ColumnsWanted(std::string_view item) {
+    OptionMention form{OptionMention::Form::Value, {}};
+    for (const char* column : {"time", "open", "high", "low", "close"}) {
+        form.Settings.push_back(OptionSetting::ColumnName(column, "NAME", true));
+    }
+    return CsvReason(CsvReasonCode::OptionValue)
+        .Name(ReadingOption::Columns)
+        .Say(" wants ")
+        .Mention(std::move(form))
+        .Say(" (any of them), not ")
+        .Given(ReadingOption::Columns, Text(item));
+}
+
 OptionProblem Columns(ColumnNames& names, std::string_view text) {
     std::size_t at = 0;
     ColumnNames given;
+    // The last name given unquoted, where it starts, for a name cut at a comma of its own.
+    std::string lastKey;
+    std::size_t lastStart = 0;
     while (at < text.size()) {
         const std::size_t itemStart = at;
         const std::size_t equals = text.find('=', at);
         const std::size_t comma = text.find(',', at);
         const bool hasKey = equals != std::string_view::npos && equals < comma;
+        const std::string_view key = hasKey ? text.substr(itemStart, equals - itemStart) : std::string_view();
         std::string value;
         if (hasKey) {
-            at = equals + 1;
+            at = text.find_first_not_of(' ', equals + 1);
+            at = at == std::string_view::npos ? text.size() : at;
+            const bool quoted = at < text.size() && text[at] == '"';
+            lastKey = quoted ? std::string() : NormalName(key);
+            lastStart = at;
             if (auto problem = ColumnValue(text, at, value)) {
                 return problem;
             }
         } else {
             at = std::min(comma, text.size()) + (comma == std::string_view::npos ? 0 : 1);
         }
-        const std::string_view item = TrimBlanks(text.substr(itemStart, at - itemStart));
-        if (!hasKey || value.empty() || ColumnOf(given, NormalName(text.substr(itemStart, equals - itemStart))) == nullptr) {
-            return "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not '" +
-                   std::string(item.ends_with(',') ? item.substr(0, item.size() - 1) : item) + "'";
+        std::string_view item = TrimBlanks(text.substr(itemStart, at - itemStart));
+        item = item.ends_with(',') ? item.substr(0, item.size() - 1) : item;
+        if (!hasKey && !lastKey.empty() && !item.empty()) {
+            // close=Close, USD: the name holds a comma, and it was not quoted.
+            std::string_view name = TrimBlanks(text.substr(lastStart, at - lastStart));
+            name = name.ends_with(',') ? name.substr(0, name.size() - 1) : name;
+            return ColumnsWanted(item)
+                .Say(": a name with a comma is written in double quotes, as in ")
+                .Give(OptionSetting::ColumnName(lastKey, Text(name)));
         }
-        if (auto problem = SetColumnName(given, text.substr(itemStart, equals - itemStart), value)) {
+        if (!hasKey || value.empty() || ColumnOf(given, NormalName(key)) == nullptr) {
+            return ColumnsWanted(item);
+        }
+        if (auto problem = SetColumnName(given, key, value)) {
             return problem;
         }
     }
@@ -202,10 +251,14 @@ OptionProblem Columns(ColumnNames& names, std::string_view text) {
 
 OptionProblem Header(CsvReadOptions& options, std::string_view value) {
     if (options.Header) {
-        return "--header given twice (as '" + *options.Header + "' first)";
+        return CsvReason(CsvReasonCode::OptionValue)
+            .Name(ReadingOption::Header)
+            .Say(" given twice (as '" + *options.Header + "' first)");
     }
     if (value.empty()) {
-        return std::string("--header needs a value that is not empty");
+        return CsvReason(CsvReasonCode::OptionValue)
+            .Name(ReadingOption::Header)
+            .Say(" needs a value that is not empty");
     }
     options.Header = value;
     return std::nullopt;
@@ -251,7 +304,7 @@ OptionProblem SetReadingOption(CsvReadOptions& options, ReadingOption option, st
     case ReadingOption::DecimalComma:
     case ReadingOption::SkipInvalid: break;
     }
-    return std::string(RuleOf(option).CommandLine) + " takes no value";
+    return CsvReason(CsvReasonCode::OptionValue).Name(option).Say(" takes no value");
 }
 
 void SetReadingFlag(CsvReadOptions& options, ReadingOption option, bool on) {
@@ -266,20 +319,26 @@ OptionProblem SetColumnName(ColumnNames& names, std::string_view key, std::strin
     const std::string normal = NormalName(key);
     std::string* const target = ColumnOf(names, normal);
     if (target == nullptr) {
-        return "--columns names the columns time, open, high, low and close, not '" + Text(key) + "'";
+        return Wants(ReadingOption::Columns, "the columns time, open, high, low and close", key);
     }
     if (name.empty()) {
-        return "--columns needs a name for " + normal;
+        return CsvReason(CsvReasonCode::OptionValue)
+            .Name(ReadingOption::Columns)
+            .Say(" needs a name for " + normal);
     }
     if (!target->empty()) {
-        return "--columns names " + normal + " twice ('" + *target + "', then '" + Text(name) + "')";
+        return CsvReason(CsvReasonCode::OptionValue)
+            .Name(ReadingOption::Columns)
+            .Say(" names " + normal + " twice ('" + *target + "', then '" + Text(name) + "')");
     }
     // One column for two prices would change the values silently.
     for (const char* other : {"time", "open", "high", "low", "close"}) {
         const std::string* otherName = ColumnOf(names, other);
         if (!otherName->empty() && NormalName(*otherName) == NormalName(name)) {
-            return "--columns gives '" + Text(name) + "' for both " + other + " and " + normal +
-                   ": each needs a column of its own";
+            return CsvReason(CsvReasonCode::OptionValue)
+                .Name(ReadingOption::Columns)
+                .Say(" gives '" + Text(name) + "' for both " + other + " and " + normal +
+                     ": each needs a column of its own");
         }
     }
     *target = name;
@@ -290,10 +349,18 @@ OptionProblem ParseColumnNames(std::string_view text, ColumnNames& names) { retu
 
 OptionProblem CheckReadingOptions(const CsvReadOptions& options) {
     if (options.DecimalComma && options.Thousands == ',') {
-        return std::string("--decimal-comma and --thousands , cannot both take the comma");
+        return CsvReason(CsvReasonCode::OptionConflict)
+            .Give(ReadingOption::DecimalComma)
+            .Say(" and ")
+            .Give(ReadingOption::Thousands, ",")
+            .Say(" cannot both take the comma");
     }
     if (!options.DecimalComma && options.Thousands == '.') {
-        return std::string("--thousands . needs --decimal-comma: the point is the decimal sign otherwise");
+        return CsvReason(CsvReasonCode::OptionConflict)
+            .Give(ReadingOption::Thousands, ".")
+            .Say(" needs ")
+            .Give(ReadingOption::DecimalComma)
+            .Say(": the point is the decimal sign otherwise");
     }
     return std::nullopt;
 }

@@ -11,19 +11,6 @@
 #include <string>
 #include <string_view>
 
-enum class ReadingOption : std::uint8_t {
-    Delimiter,
-    DecimalComma,
-    Thousands,
-    Columns,
-    SkipLines,
-    Comment,
-    DateFormat,
-    Epoch,
-    Header,
-    SkipInvalid,
-};
-
 enum class OptionKind : std::uint8_t {
     Flag,   // on or off: --decimal-comma, decimal_comma=True
     Count,  // a whole number: --skip-lines 3, skip_lines=3
@@ -44,8 +31,8 @@ const ReadingOptionRule& RuleOf(ReadingOption option);
 const ReadingOptionRule* FindCommandLineOption(std::string_view name);
 const ReadingOptionRule* FindKeyword(std::string_view keyword);
 
-// What is wrong with an option's value, said for the user.
-using OptionProblem = std::optional<std::string>;
+// What is wrong with an option's value.
+using OptionProblem = std::optional<CsvReason>;
 
 // A value for an option that is not a flag, as text (a Count in decimal digits); what is wrong with
 // it otherwise.

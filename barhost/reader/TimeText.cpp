@@ -11,9 +11,16 @@
 
 namespace {
 
-constexpr const char* NotATime = "expected a date such as 2024-03-01, 03/01/2024 or 01-Mar-2024, or a "
-                                 "date-time such as 2024-03-01 09:30:00 "
-                                 "(barhost --help lists the forms it reads)";
+// --epoch s, ms, us or ns.
+OptionMention EpochUnits() {
+    OptionMention units{OptionMention::Form::OneOf, {}};
+    for (const char* unit : {"s", "ms", "us", "ns"}) {
+        units.Settings.push_back(OptionSetting(ReadingOption::Epoch, unit));
+    }
+    return units;
+}
+
+constexpr TimeProblem NotATime = TimeProblem::NotATime;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -38,7 +45,7 @@ Digits DigitRun(std::string_view text, std::size_t at, std::size_t maxLength) {
 // Whether a field of one or two digits had its leading zero; -1 where two digits say nothing.
 std::int8_t Padding(const Digits& run) { return run.Value >= 10 ? -1 : (run.Length == 2 ? 1 : 0); }
 
-TimeParse Fail(const char* problem, std::size_t at) {
+TimeParse Fail(TimeProblem problem, std::size_t at) {
     TimeParse parse;
     parse.Problem = problem;
     parse.At = at;
@@ -46,52 +53,52 @@ TimeParse Fail(const char* problem, std::size_t at) {
 }
 
 // The second of the day of a clock, or why there is none.
-const char* ClockSeconds(std::int64_t hour, std::int64_t minute, std::int64_t second, std::int64_t& seconds) {
+TimeProblem ClockSeconds(std::int64_t hour, std::int64_t minute, std::int64_t second, std::int64_t& seconds) {
     if (hour > 23) {
-        return "hour out of range";
+        return TimeProblem::HourOutOfRange;
     }
     if (minute > 59) {
-        return "minute out of range";
+        return TimeProblem::MinuteOutOfRange;
     }
     // 60 is a leap second; bars are not stamped with one.
     if (second > 59) {
-        return "second out of range";
+        return TimeProblem::SecondOutOfRange;
     }
     seconds = hour * 3600 + minute * 60 + second;
-    return nullptr;
+    return TimeProblem::None;
 }
 
 // AM or PM (am, pm; after a space or not) at text[at], if there: moves at past it and turns hour, of
 // a 12-hour clock, into that of the day.
-const char* Meridiem(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& hour) {
+TimeProblem Meridiem(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& hour) {
     std::size_t from = at;
     const bool space = from < text.size() && text[from] == ' ';
     from += space ? 1 : 0;
     if (from + 2 > text.size() || (from + 2 < text.size() && text[from + 2] != ' ')) {
-        return nullptr;
+        return TimeProblem::None;
     }
     const std::string_view word = text.substr(from, 2);
     if (style.ClockForm == TimeStyle::Clock::Compact) {
-        return nullptr;  // 093000 is a clock of 24 hours
+        return TimeProblem::None;  // 093000 is a clock of 24 hours
     }
     const bool upper = word == "AM" || word == "PM";
     const bool lower = word == "am" || word == "pm";
     if (!upper && !lower) {
-        return nullptr;
+        return TimeProblem::None;
     }
     if (hour < 1 || hour > 12) {
-        return "hour out of range for a 12-hour clock (1 to 12 before AM or PM)";
+        return TimeProblem::TwelveHourOutOfRange;
     }
     style.MeridiemForm = upper ? TimeStyle::Meridiem::Upper : TimeStyle::Meridiem::Lower;
     style.SpaceBeforeMeridiem = space;
     hour = hour % 12 + (word[0] == 'P' || word[0] == 'p' ? 12 : 0);
     at = from + 2;
-    return nullptr;
+    return TimeProblem::None;
 }
 
 // HH:MM[:SS[.000]] or HHMMSS at text[at], with AM or PM after it on a 12-hour clock; moves at past it.
-const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& seconds) {
-    constexpr const char* expected = "expected a time of day HH:MM or HH:MM:SS";
+TimeProblem ParseClock(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& seconds) {
+    constexpr TimeProblem expected = TimeProblem::ExpectedClock;
     std::int64_t hour = 0;
     std::int64_t minute = 0;
     std::int64_t second = 0;
@@ -107,7 +114,7 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
         style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
         at += 8;
         if (at >= text.size() || (text[at] != '.' && text[at] != ',')) {
-            if (const char* problem = Meridiem(text, at, style, hour)) {
+            if (const TimeProblem problem = Meridiem(text, at, style, hour); problem != TimeProblem::None) {
                 return problem;
             }
             return ClockSeconds(hour, minute, second, seconds);
@@ -140,7 +147,7 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
             const Digits seconds2 = DigitRun(text, at + 1, 2);
             if (seconds2.Length != 2) {
                 ++at;
-                return "expected two digits of seconds";
+                return TimeProblem::ExpectedSeconds;
             }
             second = seconds2.Value;
             at += 3;
@@ -149,31 +156,47 @@ const char* ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
                 style.FractionSeparator = text[at];
                 const std::size_t fraction = at++;
                 if (at >= text.size() || !IsDigit(text[at])) {
-                    return "expected digits after the decimal sign";
+                    return TimeProblem::ExpectedFraction;
                 }
                 for (; at < text.size() && IsDigit(text[at]); ++at) {
                     if (text[at] != '0') {
                         at = fraction;
-                        return "fractions of a second are not supported (times are whole seconds)";
+                        return TimeProblem::FractionOfASecond;
                     }
                     ++style.FractionDigits;
                     if (style.FractionDigits > 9) {
-                        return "more than nine digits of a fraction of a second";
+                        return TimeProblem::FractionTooLong;
                     }
                 }
             }
         }
     }
-    if (const char* problem = Meridiem(text, at, style, hour)) {
+    if (const TimeProblem problem = Meridiem(text, at, style, hour); problem != TimeProblem::None) {
         return problem;
     }
     return ClockSeconds(hour, minute, second, seconds);
 }
 
+// The name of a time zone: an abbreviation of capitals (EDT, CEST) or a name of the zone database
+// (America/New_York, Etc/GMT+5).
+bool IsZoneName(std::string_view text) {
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (text.size() >= 2 && text.size() <= 5 && std::all_of(text.begin(), text.end(), upper) &&
+        text != "AM" && text != "PM") {
+        return true;
+    }
+    const std::size_t slash = text.find('/');
+    return slash != std::string_view::npos && slash > 0 && upper(text[0]) && slash + 1 < text.size() &&
+           std::all_of(text.begin(), text.end(), [&](char c) {
+               return upper(c) || (c >= 'a' && c <= 'z') || c == '/' || c == '_' || c == '-' || c == '+' ||
+                      (c >= '0' && c <= '9');
+           });
+}
+
 // The UTC offset, if any, at text[at], to the end of the text.
-const char* ParseOffset(std::string_view text, std::size_t& at, TimeParse& parse) {
+TimeProblem ParseOffset(std::string_view text, std::size_t& at, TimeParse& parse) {
     if (at == text.size()) {
-        return nullptr;
+        return TimeProblem::None;
     }
     TimeStyle& style = parse.Style;
     const std::size_t start = at;
@@ -185,16 +208,19 @@ const char* ParseOffset(std::string_view text, std::size_t& at, TimeParse& parse
     if (rest == "Z" || rest == "z") {
         style.OffsetForm = rest == "Z" ? TimeStyle::Offset::Z : TimeStyle::Offset::LowerZ;
         at = text.size();
-        return nullptr;
+        return TimeProblem::None;
     }
-    if (rest == "UTC") {
-        style.OffsetForm = TimeStyle::Offset::Utc;
+    if (rest == "UTC" || rest == "GMT") {
+        style.OffsetForm = rest == "UTC" ? TimeStyle::Offset::Utc : TimeStyle::Offset::Gmt;
         at = text.size();
-        return nullptr;
+        return TimeProblem::None;
+    }
+    if (!rest.empty() && IsZoneName(rest)) {
+        return TimeProblem::ZoneName;
     }
     if (rest.empty() || (rest[0] != '+' && rest[0] != '-')) {
         at = start;
-        return "unexpected text after the time of day";
+        return TimeProblem::TextAfterClock;
     }
     const Digits hours = DigitRun(rest, 1, 2);
     Digits minutes;
@@ -213,17 +239,17 @@ const char* ParseOffset(std::string_view text, std::size_t& at, TimeParse& parse
         ok = false;
     }
     if (!ok) {
-        return "expected a UTC offset Z, UTC, +HH, +HH:MM or +HHMM";
+        return TimeProblem::ExpectedOffset;
     }
     if (hours.Value > 23 || minutes.Value > 59) {
-        return "UTC offset out of range";
+        return TimeProblem::OffsetOutOfRange;
     }
     const auto offset = static_cast<std::int32_t>(hours.Value * 3600 + minutes.Value * 60);
     parse.Offset = rest[0] == '-' ? -offset : offset;
     // "-00:00" reads as +00:00 and would be written so.
     parse.Exact = parse.Exact && !(rest[0] == '-' && offset == 0);
     at = text.size();
-    return nullptr;
+    return TimeProblem::None;
 }
 
 // The clock and offset after a date, if any.
@@ -233,7 +259,7 @@ TimeParse FinishDateTime(std::string_view text, std::size_t at, TimeParse& parse
     }
     const char separator = text[at];
     if (separator != 'T' && separator != 't' && separator != ' ') {
-        return Fail("expected T or a space between date and time", at);
+        return Fail(TimeProblem::ExpectedClockSeparator, at);
     }
     parse.Style.ClockSeparator = separator;
     ++at;
@@ -243,11 +269,11 @@ TimeParse FinishDateTime(std::string_view text, std::size_t at, TimeParse& parse
         ++at;
     }
     std::int64_t clock = 0;
-    if (const char* problem = ParseClock(text, at, parse.Style, clock)) {
+    if (const TimeProblem problem = ParseClock(text, at, parse.Style, clock); problem != TimeProblem::None) {
         return Fail(problem, at);
     }
     parse.Local += clock;
-    if (const char* problem = ParseOffset(text, at, parse)) {
+    if (const TimeProblem problem = ParseOffset(text, at, parse); problem != TimeProblem::None) {
         return Fail(problem, at);
     }
     return parse;
@@ -273,7 +299,7 @@ TimeParse ParseEpoch(std::string_view text, EpochUnit unit, std::uint8_t fractio
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) {
-        return Fail("epoch time out of range", 0);
+        return Fail(TimeProblem::EpochOutOfRange, 0);
     }
     TimeParse parse;
     const std::size_t power = UnitPower(unit);
@@ -282,11 +308,11 @@ TimeParse ParseEpoch(std::string_view text, EpochUnit unit, std::uint8_t fractio
     parse.Style.FractionDigits = fractionDigits;
     parse.Style.Order = DateOrder::Unknown;
     if (value % Powers10[power] != 0) {
-        return Fail("fractions of a second are not supported (times are whole seconds)", 0);
+        return Fail(TimeProblem::FractionOfASecond, 0);
     }
     value /= Powers10[power];
     if (value < FirstSecond || value > LastSecond) {
-        return Fail("epoch time out of range (years 0000 to 9999)", 0);
+        return Fail(TimeProblem::EpochOutOfYears, 0);
     }
     parse.Local = value;
     const std::string_view digits = text.substr(text[0] == '-' ? 1 : 0);
@@ -305,15 +331,15 @@ EpochUnit UnitOfDigits(std::size_t digits) {
     return EpochUnit::Detect;
 }
 
-// A bare number of days as a spreadsheet counts them (from 1899-12-30; 36796 is 2000-09-27), saved
-// without its date format: named as such, since no option reads it.
-constexpr const char* SpreadsheetDay =
-    "a spreadsheet's day number (days since 1899-12-30), not a date: give the column a date format in the "
-    "spreadsheet and save it as CSV again";
+constexpr TimeProblem SpreadsheetDay = TimeProblem::SpreadsheetDay;
 
 // Whether a bare number is an epoch time, a spreadsheet day or a date YYYYMMDD; a parse when it
 // was read (or refused) as one of the first two.
 std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rules) {
+    if (text[0] == '-' && rules.Epoch == EpochUnit::Detect &&
+        DigitRun(text, 1, 20).Length + 1 == text.size() && text.size() > 1) {
+        return Fail(TimeProblem::NegativeNumber, 0);
+    }
     const bool negative = text[0] == '-' && rules.Epoch != EpochUnit::Detect && text.size() > 1;
     const Digits integer = DigitRun(text, negative ? 1 : 0, 20);
     const std::size_t integerEnd = integer.Length + (negative ? 1 : 0);
@@ -334,10 +360,10 @@ std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rul
             return std::nullopt;
         }
         if (after.Value != 0) {
-            return Fail("fractions of a second are not supported (times are whole seconds)", integerEnd);
+            return Fail(TimeProblem::FractionOfASecond, integerEnd);
         }
         if (after.Length > 9) {
-            return Fail("more than nine digits of a fraction of a second", integerEnd);
+            return Fail(TimeProblem::FractionTooLong, integerEnd);
         }
         fraction = static_cast<std::uint8_t>(after.Length);
     } else if (integerEnd != text.size()) {
@@ -354,13 +380,10 @@ std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rul
         }
         unit = UnitOfDigits(integer.Length);
         if (unit == EpochUnit::Detect && integer.Length > 19) {
-            return Fail("a number too long for a time (an epoch time in nanoseconds has 19 digits)", 0);
+            return Fail(TimeProblem::NumberTooLong, 0);
         }
         if (unit == EpochUnit::Detect) {
-            return Fail(
-                "a number that is neither a date YYYYMMDD nor epoch seconds, milliseconds, microseconds or "
-                "nanoseconds of our times (give --epoch s, ms, us or ns)",
-                0);
+            return Fail(TimeProblem::NumberNotATime, 0);
         }
     }
     return ParseEpoch(whole, unit, fraction);
@@ -378,10 +401,11 @@ struct MonthWord {
     int Month = 0;  // 0: no month name
     std::size_t Length = 0;
     TimeStyle::MonthName Form = TimeStyle::MonthName::None;
+    std::int8_t LongSept = -1;  // of a short name of September: Sept (1) or Sep (0)
 };
 
-// The English name of a month at text[at], whole or its first three letters, in title, upper or
-// lower case.
+// The English name of a month at text[at], whole or its first three letters (September also as
+// Sept), in title, upper or lower case.
 MonthWord ReadMonthWord(std::string_view text, std::size_t at) {
     std::size_t length = 0;
     while (at + length < text.size() && IsLetter(text[at + length])) {
@@ -411,19 +435,20 @@ MonthWord ReadMonthWord(std::string_view text, std::size_t at) {
     for (int m = 0; m < 12; ++m) {
         const std::string_view name = MonthNames[m];
         const bool whole = folded == name;
-        if (!whole && !(length == 3 && name.substr(0, 3) == folded)) {
+        const bool sept = m == 8 && folded == "sept";
+        if (!whole && !sept && !(length == 3 && name.substr(0, 3) == folded)) {
             continue;
         }
         using Name = TimeStyle::MonthName;
         // "May" is short and whole at once: taken as short, which writes it the same.
-        const bool isShort = length == 3;
+        const bool isShort = length == 3 || sept;
         const Name form = isShort ? (upper   ? Name::ShortUpper
                                      : lower ? Name::ShortLower
                                              : Name::Short)
                                   : (upper   ? Name::FullUpper
                                      : lower ? Name::FullLower
                                              : Name::Full);
-        return {m + 1, length, form};
+        return {m + 1, length, form, static_cast<std::int8_t>(m != 8 || !isShort ? -1 : sept ? 1 : 0)};
     }
     return {};
 }
@@ -455,7 +480,7 @@ struct DateFields {
 
 // A date with a month name: 27-Sep-2000, 27 Sep 00 (day first), Sep 27, 2000, Sep-27-2000 (month
 // first), 2000-Sep-27 (year first).
-const char* ReadNamedDate(std::string_view text, const Digits& first, DateFields& date, TimeStyle& style) {
+TimeProblem ReadNamedDate(std::string_view text, const Digits& first, DateFields& date, TimeStyle& style) {
     if (first.Length == 0) {
         const MonthWord month = ReadMonthWord(text, 0);
         std::size_t at = month.Length;
@@ -482,11 +507,12 @@ const char* ReadNamedDate(std::string_view text, const Digits& first, DateFields
         style.Order = DateOrder::MonthFirst;
         style.DateSeparator = separator;
         style.MonthWord = month.Form;
+        style.LongSept = month.LongSept;
         style.DayPadded = Padding(d);
         date.Month = month.Month;
         date.Day = d.Value;
         date.End = at + year;
-        return nullptr;
+        return TimeProblem::None;
     }
     const bool yearFirst = first.Length == 4;
     const char separator = text[first.Length];
@@ -498,6 +524,7 @@ const char* ReadNamedDate(std::string_view text, const Digits& first, DateFields
     }
     style.DateSeparator = separator;
     style.MonthWord = month.Form;
+    style.LongSept = month.LongSept;
     date.Month = month.Month;
     date.MonthAt = first.Length + 1;
     if (yearFirst) {
@@ -511,7 +538,7 @@ const char* ReadNamedDate(std::string_view text, const Digits& first, DateFields
         date.Day = d.Value;
         date.DayAt = after + 1;
         date.End = after + 1 + d.Length;
-        return nullptr;
+        return TimeProblem::None;
     }
     const std::size_t year = ReadYear(text, after + 1, date.Year, style);
     if (year == 0) {
@@ -522,12 +549,12 @@ const char* ReadNamedDate(std::string_view text, const Digits& first, DateFields
     date.Day = first.Value;
     date.DayAt = 0;
     date.End = after + 1 + year;
-    return nullptr;
+    return TimeProblem::None;
 }
 
 // A date of numbers that does not start with a year of four digits: 03/01/2024, 1.3.24, or with
 // --date-format %y-%m-%d, 24-03-01.
-const char* ReadShortFirstDate(std::string_view text, const Digits& first, const TimeRules& rules,
+TimeProblem ReadShortFirstDate(std::string_view text, const Digits& first, const TimeRules& rules,
                                DateFields& date, TimeStyle& style) {
     const char separator = text[first.Length];
     const Digits b = DigitRun(text, first.Length + 1, 2);
@@ -547,7 +574,7 @@ const char* ReadShortFirstDate(std::string_view text, const Digits& first, const
     if (order == DateOrder::YearFirst) {
         // Only two-digit fields can be a year first: 24-03-01.
         if (first.Length != 2 || yearLength != 2) {
-            return "expected the year first, as --date-format says";
+            return TimeProblem::YearNotFirst;
         }
         const Digits d = DigitRun(text, yearSeparator + 1, 2);
         style.Order = DateOrder::YearFirst;
@@ -558,7 +585,7 @@ const char* ReadShortFirstDate(std::string_view text, const Digits& first, const
         date.Day = d.Value;
         date.MonthAt = first.Length + 1;
         date.DayAt = yearSeparator + 1;
-        return nullptr;
+        return TimeProblem::None;
     }
     if (order == DateOrder::Unknown) {
         if (first.Value > 12 && b.Value <= 12) {
@@ -578,7 +605,7 @@ const char* ReadShortFirstDate(std::string_view text, const Digits& first, const
     date.MonthAt = dayFirst ? first.Length + 1 : 0;
     date.DayAt = dayFirst ? 0 : first.Length + 1;
     date.Year = year;
-    return nullptr;
+    return TimeProblem::None;
 }
 
 }  // namespace
@@ -596,10 +623,10 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
         const int month = (text[5] - '0') * 10 + (text[6] - '0');
         const int day = (text[8] - '0') * 10 + (text[9] - '0');
         if (month < 1 || month > 12) {
-            return Fail("month out of range", 5);
+            return Fail(TimeProblem::MonthOutOfRange, 5);
         }
         if (day < 1 || day > text::DaysInMonth(year, month)) {
-            return Fail("no such day in that month", 8);
+            return Fail(TimeProblem::NoSuchDay, 8);
         }
         TimeParse parse;
         parse.Style.MonthPadded = month < 10 ? 1 : -1;
@@ -635,7 +662,7 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
     TimeStyle& style = parse.Style;
     const Digits first = DigitRun(text, 0, 9);
     DateFields date;
-    const char* problem = nullptr;
+    TimeProblem problem = TimeProblem::None;
     if (first.Length == 8) {
         style.DateSeparator = 0;
         date.Year = first.Value / 10000;
@@ -670,14 +697,20 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
     } else {
         problem = NotATime;
     }
-    if (problem != nullptr) {
+    if (problem != TimeProblem::None) {
         return Fail(problem, 0);
     }
+    const bool dateOrDay = date.Month >= 1 && date.Month <= 12 && date.Day >= 1 &&
+                           date.Day <= text::DaysInMonth(date.Year, static_cast<int>(date.Month));
+    if (!dateOrDay && first.Length == 8 && text.size() == 8) {
+        // No date YYYYMMDD: epoch seconds of 1970 to 1973 have 8 digits too.
+        return Fail(TimeProblem::NotYearMonthDay, 0);
+    }
     if (date.Month < 1 || date.Month > 12) {
-        return Fail("month out of range", date.MonthAt);
+        return Fail(TimeProblem::MonthOutOfRange, date.MonthAt);
     }
     if (date.Day < 1 || date.Day > text::DaysInMonth(date.Year, static_cast<int>(date.Month))) {
-        return Fail("no such day in that month", date.DayAt);
+        return Fail(TimeProblem::NoSuchDay, date.DayAt);
     }
     parse.Local = text::DaysFromCivil(date.Year, static_cast<int>(date.Month), static_cast<int>(date.Day)) *
                   text::SecondsPerDay;
@@ -697,18 +730,19 @@ TimeParse ParseTimeOfDay(std::string_view text) {
     TimeParse parse;
     parse.Style.ClockSeparator = ',';
     std::size_t at = 0;
-    if (const char* problem = ParseClock(text, at, parse.Style, parse.Local)) {
+    if (const TimeProblem problem = ParseClock(text, at, parse.Style, parse.Local);
+        problem != TimeProblem::None) {
         return Fail(problem, at);
     }
-    if (const char* problem = ParseOffset(text, at, parse)) {
+    if (const TimeProblem problem = ParseOffset(text, at, parse); problem != TimeProblem::None) {
         return Fail(problem, at);
     }
     return parse;
 }
 
 constexpr std::size_t SharedStyleBytes = offsetof(TimeStyle, Order);
-static_assert(sizeof(TimeStyle) == SharedStyleBytes + 4,
-              "TimeStyle: one block of shared fields, then the open ones");
+constexpr std::size_t OpenStyleBytes = sizeof(TimeStyle) - SharedStyleBytes;
+static_assert(OpenStyleBytes == 5, "TimeStyle: one block of shared fields, then the open ones");
 
 bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
     const auto* const known = reinterpret_cast<unsigned char*>(&column);
@@ -716,7 +750,7 @@ bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
     if (std::memcmp(known, seen, SharedStyleBytes) != 0) {
         return false;
     }
-    if (std::memcmp(known + SharedStyleBytes, seen + SharedStyleBytes, 4) == 0) {
+    if (std::memcmp(known + SharedStyleBytes, seen + SharedStyleBytes, OpenStyleBytes) == 0) {
         return true;
     }
     // Fields a time may leave open (-1, Unknown) fit anything, and the column learns them.
@@ -734,6 +768,7 @@ bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
     const bool fits = fit(learnt.MonthPadded, bar.MonthPadded, std::int8_t{-1}) &&
                       fit(learnt.DayPadded, bar.DayPadded, std::int8_t{-1}) &&
                       fit(learnt.HourPadded, bar.HourPadded, std::int8_t{-1}) &&
+                      fit(learnt.LongSept, bar.LongSept, std::int8_t{-1}) &&
                       fit(learnt.Order, bar.Order, DateOrder::Unknown);
     if (fits) {
         column = learnt;
@@ -759,13 +794,15 @@ char* PutField(char* out, std::int64_t value, std::int8_t padded) {
 }
 
 // A month's name in the written form.
-char* PutMonthWord(char* out, std::int64_t month, TimeStyle::MonthName form) {
+char* PutMonthWord(char* out, std::int64_t month, const TimeStyle& style) {
     using Name = TimeStyle::MonthName;
+    const Name form = style.MonthWord;
     const std::string_view name = MonthNames[month - 1];
     const bool isShort = form == Name::Short || form == Name::ShortUpper || form == Name::ShortLower;
     const bool upper = form == Name::ShortUpper || form == Name::FullUpper;
     const bool lower = form == Name::ShortLower || form == Name::FullLower;
-    const std::string_view word = isShort ? name.substr(0, 3) : name;
+    const std::size_t shortLength = month == 9 && style.LongSept == 1 ? 4 : 3;
+    const std::string_view word = isShort ? name.substr(0, shortLength) : name;
     for (std::size_t i = 0; i < word.size(); ++i) {
         const bool capital = upper || (!lower && i == 0);
         *out++ = capital ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
@@ -798,7 +835,7 @@ char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int
         if (style.MonthWord == TimeStyle::MonthName::None) {
             out = PutField(out, date.Month, style.MonthPadded);
         } else {
-            out = PutMonthWord(out, date.Month, style.MonthWord);
+            out = PutMonthWord(out, date.Month, style);
         }
     };
     const auto separator = [&] {
@@ -880,6 +917,11 @@ char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int
         *out++ = 'T';
         *out++ = 'C';
         break;
+    case TimeStyle::Offset::Gmt:
+        *out++ = 'G';
+        *out++ = 'M';
+        *out++ = 'T';
+        break;
     default: {
         const std::int32_t size = offset < 0 ? -offset : offset;
         *out++ = offset < 0 ? '-' : '+';
@@ -936,11 +978,12 @@ DateFormatParse ParseDateFormat(std::string_view pattern) {
     if (parse.Order == DateOrder::Unknown || !clockKnown) {
         parse.Order = DateOrder::Unknown;
         parse.Error =
-            "--date-format " + std::string(pattern) +
-            ": supported are the year (%Y, or %y of two digits), the month (%m, or its name %b or %B) and "
-            "the day (%d) in the order Y m d, m d Y or d m Y, separated by -, / or . (a month name also "
-            "by spaces), then optionally %H:%M[:%S], or %I:%M[:%S] %p on a 12-hour clock (such as "
-            "%d/%m/%Y %H:%M or %d-%b-%y)";
+            CsvReason(CsvReasonCode::OptionValue)
+                .Give(ReadingOption::DateFormat, std::string(pattern))
+                .Say(": supported are the year (%Y, or %y of two digits), the month (%m, or its name "
+                     "%b or %B) and the day (%d) in the order Y m d, m d Y or d m Y, separated by -, / "
+                     "or . (a month name also by spaces), then optionally %H:%M[:%S], or "
+                     "%I:%M[:%S] %p on a 12-hour clock (such as %d/%m/%Y %H:%M or %d-%b-%y)");
     }
     return parse;
 }
@@ -957,11 +1000,84 @@ void TakeClockStyle(TimeStyle& date, const TimeStyle& clock) {
     date.SpaceBeforeOffset = clock.SpaceBeforeOffset;
 }
 
-std::string DateFormatChoices(const TimeStyle& style) {
+OptionMention DateFormatChoices(const TimeStyle& style) {
     const char separator = style.DateSeparator == 0 ? '/' : style.DateSeparator;
     const std::string year = style.ShortYear ? "%y" : "%Y";
     const auto pattern = [&](const char* first, const char* second) {
-        return std::string(first) + separator + second + separator + year;
+        return OptionSetting(ReadingOption::DateFormat,
+                             std::string(first) + separator + second + separator + year);
     };
-    return "--date-format " + pattern("%d", "%m") + " or --date-format " + pattern("%m", "%d");
+    return OptionMention{OptionMention::Form::OneOf, {pattern("%d", "%m"), pattern("%m", "%d")}};
+}
+
+void SayTimeProblem(CsvReason& reason, TimeProblem problem) {
+    switch (problem) {
+    case TimeProblem::None: break;
+    case TimeProblem::NotATime:
+        reason
+            .Say("expected a date such as 2024-03-01, 03/01/2024 or 01-Mar-2024, or a date-time such as "
+                 "2024-03-01 09:30:00 (")
+            .Mention(OptionMention{OptionMention::Form::Help, {}})
+            .Say(" lists the forms it reads)");
+        break;
+    case TimeProblem::HourOutOfRange: reason.Say("hour out of range"); break;
+    case TimeProblem::MinuteOutOfRange: reason.Say("minute out of range"); break;
+    case TimeProblem::SecondOutOfRange: reason.Say("second out of range"); break;
+    case TimeProblem::TwelveHourOutOfRange:
+        reason.Say("hour out of range for a 12-hour clock (1 to 12 before AM or PM)");
+        break;
+    case TimeProblem::ExpectedClock: reason.Say("expected a time of day HH:MM or HH:MM:SS"); break;
+    case TimeProblem::ExpectedSeconds: reason.Say("expected two digits of seconds"); break;
+    case TimeProblem::ExpectedFraction: reason.Say("expected digits after the decimal sign"); break;
+    case TimeProblem::FractionOfASecond:
+        reason.Say("fractions of a second are not supported (times are whole seconds)");
+        break;
+    case TimeProblem::FractionTooLong: reason.Say("more than nine digits of a fraction of a second"); break;
+    case TimeProblem::TextAfterClock: reason.Say("unexpected text after the time of day"); break;
+    case TimeProblem::ExpectedOffset: reason.Say("expected a UTC offset Z, UTC, +HH, +HH:MM or +HHMM"); break;
+    case TimeProblem::OffsetOutOfRange: reason.Say("UTC offset out of range"); break;
+    case TimeProblem::ExpectedClockSeparator:
+        reason.Say("expected T or a space between date and time");
+        break;
+    case TimeProblem::EpochOutOfRange: reason.Say("epoch time out of range"); break;
+    case TimeProblem::EpochOutOfYears: reason.Say("epoch time out of range (years 0000 to 9999)"); break;
+    case TimeProblem::NumberTooLong:
+        reason.Say("a number too long for a time (an epoch time in nanoseconds has 19 digits)");
+        break;
+    case TimeProblem::NumberNotATime:
+        reason
+            .Say("a number that is neither a date YYYYMMDD nor epoch seconds, milliseconds, microseconds or "
+                 "nanoseconds of our times (give ")
+            .Mention(EpochUnits())
+            .Say(")");
+        break;
+    case TimeProblem::SpreadsheetDay:
+        reason
+            .Say("a spreadsheet's day number (days since 1899-12-30), or epoch seconds of 1970: give the "
+                 "column a "
+                 "date format in the spreadsheet and save it as CSV again, or give ")
+            .Give(ReadingOption::Epoch, "s")
+            .Say(" for seconds");
+        break;
+    case TimeProblem::NotYearMonthDay:
+        reason
+            .Say("not a date YYYYMMDD (its month or day is out of range); epoch seconds of 1970 to 1973 "
+                 "have 8 digits too: ")
+            .Give(ReadingOption::Epoch, "s")
+            .Say(" reads them");
+        break;
+    case TimeProblem::NegativeNumber:
+        reason.Say("a negative number: epoch seconds before 1970? give ").Mention(EpochUnits());
+        break;
+    case TimeProblem::MonthOutOfRange: reason.Say("month out of range"); break;
+    case TimeProblem::NoSuchDay: reason.Say("no such day in that month"); break;
+    case TimeProblem::ZoneName:
+        reason.Say("time zone names (such as EDT or America/New_York) are not read, for a name does not say "
+                   "which offset a time had: give each time its UTC offset (09:30-04:00 for 09:30 EDT), or "
+                   "write the times in UTC (09:30Z)");
+        break;
+    case TimeProblem::YearNotFirst:
+        reason.Say("expected the year first, as ").Name(ReadingOption::DateFormat).Say(" says");
+        break;
+    }
 }

@@ -1,13 +1,15 @@
 // Times as exports write them: dates year-first (2024-03-01, 20240301, 2024.03.01, 2024/03/01),
 // month-first or day-first (03/01/2024, 1.3.2024, 03/01/24), with month names (27-Sep-2000,
 // 27 Sep 2000, Sep 27, 2000, 2000-Sep-27), each optionally with a time of day (T or spaces, 09:30,
-// 09:30:00, 09:30:00.000, 093000, 9:30 PM) and a UTC offset (Z, UTC, +01, +0100, +01:00, after a
-// space or not); and UNIX epoch seconds (also with a fraction of zeros), milliseconds, microseconds
+// 09:30:00, 09:30:00.000, 093000, 9:30 PM) and a UTC offset (Z, UTC, GMT, +01, +0100, +01:00, after
+// a space or not; no zone names); and UNIX epoch seconds (also with a fraction of zeros), milliseconds, microseconds
 // or nanoseconds. A two-digit year is 1969 to 2068, as POSIX reads %y.
 //
 // A parsed time keeps its written form (TimeStyle), so that it can be written back exactly as the
 // input wrote it: a naive time stays naive, an offset keeps its offset.
 #pragma once
+
+#include "reader/CsvReason.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +21,19 @@
 enum class DateOrder : std::uint8_t { Unknown, YearFirst, MonthFirst, DayFirst };
 enum class EpochUnit : std::uint8_t { Detect, Seconds, Milliseconds, Microseconds, Nanoseconds };
 
-// What the user said about the times (--date-format, --epoch).
+// The instants a caller can hold (a pandas frame: those of datetime64[ns]), in seconds, both included;
+// a time outside them is an error, which names Holder.
+struct TimeLimits {
+    std::int64_t Earliest = 0;
+    std::int64_t Latest = 0;
+    std::string Holder;
+};
+
+// What the user said about the times (--date-format, --epoch), and what the caller can hold.
 struct TimeRules {
     DateOrder Order = DateOrder::Unknown;  // of a date that does not start with its year
     EpochUnit Epoch = EpochUnit::Detect;   // a time written as a bare integer
+    std::optional<TimeLimits> Limits;      // none: every time a date of years 0000 to 9999 gives
 };
 
 // "%d/%m/%Y %H:%M" into the order of its date; an error for a pattern outside the subset: the year
@@ -30,7 +41,7 @@ struct TimeRules {
 // Y m d, m d Y, d m Y, then optionally %H:%M[:%S], or %I:%M[:%S] %p for a 12-hour clock.
 struct DateFormatParse {
     DateOrder Order = DateOrder::Unknown;
-    std::optional<std::string> Error;
+    std::optional<CsvReason> Error;
 };
 DateFormatParse ParseDateFormat(std::string_view pattern);
 
@@ -43,7 +54,7 @@ struct TimeStyle {
         EpochNanoseconds
     };
     enum class Clock : std::uint8_t { None, HourMinute, HourMinuteSecond, Compact };
-    enum class Offset : std::uint8_t { None, Z, LowerZ, Utc, Hours, HoursMinutes, HoursColonMinutes };
+    enum class Offset : std::uint8_t { None, Z, LowerZ, Utc, Gmt, Hours, HoursMinutes, HoursColonMinutes };
     // A month written as a word: its first three letters or the whole name, in title, upper or lower case.
     enum class MonthName : std::uint8_t { None, Short, ShortUpper, ShortLower, Full, FullUpper, FullLower };
     enum class Meridiem : std::uint8_t { None, Upper, Lower };  // a 12-hour clock: AM/PM, am/pm
@@ -69,6 +80,7 @@ struct TimeStyle {
     std::int8_t MonthPadded = -1;
     std::int8_t DayPadded = -1;
     std::int8_t HourPadded = -1;
+    std::int8_t LongSept = -1;  // September short: Sept (1) or Sep (0); -1 while none was read
 
     bool HasTimeOfDay() const { return ClockForm != Clock::None || Form != Kind::Date; }
     bool HasOffset() const { return OffsetForm != Offset::None; }
@@ -87,8 +99,42 @@ inline bool FitsAsIs(const TimeStyle& column, const TimeStyle& bar) {
            (bar.Order == DateOrder::Unknown || bar.Order == column.Order) &&
            (bar.MonthPadded == -1 || bar.MonthPadded == column.MonthPadded) &&
            (bar.DayPadded == -1 || bar.DayPadded == column.DayPadded) &&
-           (bar.HourPadded == -1 || bar.HourPadded == column.HourPadded);
+           (bar.HourPadded == -1 || bar.HourPadded == column.HourPadded) &&
+           (bar.LongSept == -1 || bar.LongSept == column.LongSept);
 }
+
+// Why a text is no time.
+enum class TimeProblem : std::uint8_t {
+    None,
+    NotATime,
+    HourOutOfRange,
+    MinuteOutOfRange,
+    SecondOutOfRange,
+    TwelveHourOutOfRange,
+    ExpectedClock,
+    ExpectedSeconds,
+    ExpectedFraction,
+    FractionOfASecond,
+    FractionTooLong,
+    TextAfterClock,
+    ExpectedOffset,
+    OffsetOutOfRange,
+    ExpectedClockSeparator,
+    EpochOutOfRange,
+    EpochOutOfYears,
+    NumberTooLong,
+    NumberNotATime,
+    SpreadsheetDay,
+    NotYearMonthDay,  // eight digits that are no date YYYYMMDD
+    NegativeNumber,
+    MonthOutOfRange,
+    NoSuchDay,
+    YearNotFirst,
+    ZoneName,  // a time zone's name (EDT, America/New_York) after the clock
+};
+
+// The problem in words, after "is not a time: ".
+void SayTimeProblem(CsvReason& reason, TimeProblem problem);
 
 struct TimeParse {
     std::int64_t Local = 0;   // seconds since 1970-01-01 00:00 on the written clock
@@ -99,7 +145,7 @@ struct TimeParse {
     // Local + DayFirstShift day-first, and Style.Order is Unknown. The column decides.
     bool Ambiguous = false;
     std::int64_t DayFirstShift = 0;
-    const char* Problem = nullptr;
+    TimeProblem Problem = TimeProblem::None;
     std::size_t At = 0;  // offset in the text where it goes wrong
     std::int64_t Instant() const { return Local - Offset; }
 };
@@ -115,9 +161,9 @@ TimeParse ParseTimeOfDay(std::string_view text);
 // The clock of a Date + Time pair's time field joins the style of its date.
 void TakeClockStyle(TimeStyle& date, const TimeStyle& clock);
 
-// The two --date-format patterns that would settle an ambiguous date of this style, as a hint:
-// "--date-format %d/%m/%Y or --date-format %m/%d/%Y".
-std::string DateFormatChoices(const TimeStyle& style);
+// The two date formats that would settle an ambiguous date of this style, as a hint: %d/%m/%Y or
+// %m/%d/%Y.
+OptionMention DateFormatChoices(const TimeStyle& style);
 
 // Longest text FormatTime writes.
 inline constexpr std::size_t TimeTextMaxLength = 64;

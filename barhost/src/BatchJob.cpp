@@ -5,10 +5,12 @@
 #include "src/FileIo.h"
 #include "src/OverlappedJob.h"
 #include "src/PluginCall.h"
-#include "src/Record.h"
 #include "src/Stopwatch.h"
 #include "src/ValueTable.h"
 #include "src/WholeInput.h"
+#include "src/WritingFailed.h"
+
+#include "HostRecord.h"
 
 #include <exception>
 #include <memory>
@@ -36,21 +38,6 @@ std::optional<CsvBars> ReadInput(const Job& job, Reporter& reporter) {
 }
 
 }  // namespace
-
-int WritingFailed(const Job& job, Reporter& reporter) {
-    try {
-        throw;
-    } catch (const ReaderGone&) {
-        // As a program killed by SIGPIPE would, but with every temporary removed.
-        return ExitReaderGone;
-    } catch (const std::bad_alloc&) {
-        reporter.Say(job.Name + ": out of memory while writing the results");
-        return ExitOutput;
-    } catch (const std::exception& error) {
-        reporter.Say(error.what());
-        return ExitOutput;
-    }
-}
 
 int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter) {
     if (const std::unique_ptr<InputFile> input = OverlappedInput(job)) {

@@ -8,7 +8,3 @@
 // Returns the exit status; every message goes to reporter. Nothing is written unless the input was
 // read and computed whole, and values and chart are published together or not at all.
 int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter);
-
-// In a handler of what writing the results of job threw: says why, and gives the exit status. What
-// is no std::exception is thrown on.
-int WritingFailed(const Job& job, Reporter& reporter);

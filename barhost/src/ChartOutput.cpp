@@ -8,9 +8,15 @@
 #include <sstream>
 #include <stdexcept>
 
-ChartFormat ChartFormatOf(std::string_view path) {
+std::optional<ChartFormat> ChartFormatNamed(std::string_view path) {
     const std::string lower = text::AsciiLower(path);
-    return lower.ends_with(".html") || lower.ends_with(".htm") ? ChartFormat::Html : ChartFormat::Svg;
+    if (lower.ends_with(".html") || lower.ends_with(".htm")) {
+        return ChartFormat::Html;
+    }
+    if (lower.ends_with(".svg")) {
+        return ChartFormat::Svg;
+    }
+    return std::nullopt;
 }
 
 std::string_view ChartExtension(ChartFormat format) { return format == ChartFormat::Html ? ".html" : ".svg"; }

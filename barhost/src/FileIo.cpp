@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/Signals.h"
+#include "platform/StdoutTrap.h"
 #include "src/Reporter.h"
 
 #include <cerrno>
@@ -132,7 +133,7 @@ OutputFile::OutputFile(const std::string& path, OutputMode mode)
         if (StandardStreamClosed(stream)) {
             throw std::runtime_error("cannot write " + given_ + ": it is closed");
         }
-        direct_ = FileHandle::Standard(stream);
+        direct_ = FileHandle::Standard(ValuesDescriptor(stream));
         stream_ = true;
         return;
     }

@@ -1,7 +1,9 @@
 #include "src/FollowCompute.h"
 
 #include "src/PluginCall.h"
-#include "src/Record.h"
+
+#include "HostRecord.h"
+#include "RecordRoom.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,9 +33,10 @@ const std::vector<BarRecord>& FollowCompute::Bars() const { return PrimaryBars(*
 
 void FollowCompute::CaughtUp() {
     // From here bars come one by one, each of which would otherwise regrow the record's containers,
-    // all at once, at some live bar. The host owns them, so it makes room.
+    // all at once, at some live bar. The host owns them, so it makes room: an eighth more, and 65536
+    // bars, as address space only (the record of every followed input would hold it written).
     if (!reserved_ && !Bars().empty()) {
-        ReserveHeadroom(*record_);
+        GoLive(*record_, LiveHeadroom{.Bars = Bars().size() / 8 + 65536, .Touched = false});
         reserved_ = true;
     }
 }

@@ -11,9 +11,9 @@
 namespace {
 
 constexpr int PollMs = 200;
-// Bars a pipe's reader parses ahead of those computed, at most: a few tens of mebibytes of bars and
-// of their rows' text.
-constexpr std::size_t MaxPendingBars = std::size_t{1} << 18;
+// Reads a pipe's reader parses ahead of the bars computed, at most: each at most a mebibyte of text,
+// so a few tens of mebibytes of bars and of their rows' text.
+constexpr std::size_t PiecesAhead = 8;
 
 // A live feed re-sends the bar still forming, and may send a late correction of an earlier one.
 CsvReadOptions StreamOptions(const Job& job) {
@@ -67,10 +67,8 @@ void FollowFeed::ReportLines() {
         }
         return result;
     };
-    const std::vector<std::string>& notes = stream_.Notes();
-    reporter_.Notes(job_.Name, std::vector<std::string>(notes.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                            reportedNotes_, notes.size())),
-                                                        notes.end()));
+    const std::span<const CsvReason> notes = stream_.Notes();
+    reporter_.Notes(job_.Name, notes.subspan(std::min(reportedNotes_, notes.size())));
     reportedNotes_ = notes.size();
     reporter_.Skipped(job_.Name, fresh(stream_.SkippedLines(), reportedSkipped_));
     // Suspicious bars get one warning, at the first read that has any, as in a batch run.
@@ -125,7 +123,7 @@ int FollowFeed::EndOfText(Consumer& consumer) {
     const bool finished = stream_.Finish(fresh);
     ReportLines();
     const int exit = Hand(fresh, consumer);
-    if (!finished && sawBars_ && stream_.Error()->Reason.rfind("no bars", 0) != 0) {
+    if (!finished && sawBars_ && stream_.Error()->Reason.Code() != CsvReasonCode::NoBars) {
         reporter_.Say(FormatCsvError(job_.Name, *stream_.Error()) + "; that line was not computed");
     }
     return exit;
@@ -171,7 +169,7 @@ FollowFeed::End FollowFeed::FollowFile(const StopSignals& signals, Consumer& con
 // Standard input or a pipe, to its end: read and parsed on a thread of its own while the bars
 // parsed before are computed and written, all of them at once.
 FollowFeed::End FollowFeed::ReadPipe(const StopSignals& signals, Consumer& consumer) {
-    ReadAhead ahead(*input_, stream_, streamMutex_, signals, MaxPendingBars);
+    ReadAhead ahead(*input_, stream_, streamMutex_, signals, PiecesAhead);
     // From here on until the thread has stopped, the stream is read holding streamMutex_.
     const auto stopped = [&] {
         ahead.Stop();

@@ -74,7 +74,8 @@ std::optional<std::vector<Job>> MakeJobs(const Options& options, const CPluginMo
         Job job = BaseJob(options, options.Inputs.front());
         job.ValuesPath = options.Output;
         job.ChartPath = options.Chart;
-        job.ChartKind = options.Chart ? ChartFormatOf(*options.Chart) : ChartFormat::Svg;
+        job.ChartKind =
+            options.Chart ? ChartFormatNamed(*options.Chart).value_or(ChartFormat::Svg) : ChartFormat::Svg;
         jobs.push_back(std::move(job));
     } else {
         std::map<std::string, std::string> taken;

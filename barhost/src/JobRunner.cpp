@@ -4,10 +4,10 @@
 #include "src/BatchJob.h"
 #include "src/ExitCodes.h"
 
+#include <concurrency/ForEachIndex.h>
+
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -42,18 +42,8 @@ std::vector<int> RunBatchJobs(const std::vector<Job>& jobs, const CPluginModule&
     // Each worker takes the next job until none is left; every job has a record and a reporter of
     // its own, and the plug-in keeps no state outside the record.
     std::vector<Reporter> reporters(jobs.size(), Reporter(true));
-    std::atomic<std::size_t> next{0};
-    {
-        std::vector<std::jthread> workers;
-        workers.reserve(threads);
-        for (unsigned t = 0; t < threads; ++t) {
-            workers.emplace_back([&] {
-                for (std::size_t i = next++; i < jobs.size(); i = next++) {
-                    exits[i] = RunJob(jobs[i], plugin, reporters[i]);
-                }
-            });
-        }
-    }
+    ForEachIndex(jobs.size(), threads,
+                 [&](std::size_t i, unsigned) { exits[i] = RunJob(jobs[i], plugin, reporters[i]); });
     for (Reporter& reporter : reporters) {
         reporter.Flush();
     }

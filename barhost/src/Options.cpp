@@ -1,5 +1,7 @@
 #include "src/Options.h"
 
+#include "src/ChartFormat.h"
+
 #include <reader/ReadingOptions.h>
 
 #include <charconv>
@@ -40,6 +42,18 @@ Problem Jobs(Options& options, std::string_view name, const std::string& value) 
     return std::nullopt;
 }
 
+Problem Timeout(Options& options, std::string_view name, const std::string& value) {
+    double seconds = 0.0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || !(seconds > 0.0) ||
+        seconds > 1e6) {
+        return std::string(name) + " wants the seconds a plug-in call may take, such as 30 or 0.5, not '" +
+               value + "'";
+    }
+    options.Timeout = seconds;
+    return std::nullopt;
+}
+
 // One option of the program: its names and what it does. An option takes a value (Set) or is a flag
 // (Flag names the switch it turns on). The reading options are the reader's table (ReadingOptions.h).
 struct OptionRule {
@@ -63,6 +77,7 @@ constexpr OptionRule Rules[] = {
     {"--charts", "", nullptr, [](Options& o) -> bool& { return o.Charts; }},
     {"--html-charts", "", nullptr, [](Options& o) -> bool& { return o.HtmlCharts; }},
     {"--jobs", "-j", Jobs},
+    {"--timeout", "", Timeout},
     {"--timings", "", nullptr, [](Options& o) -> bool& { return o.Timings; }},
     {"--quiet", "-q", nullptr, [](Options& o) -> bool& { return o.Quiet; }},
     {"--help", "-h", nullptr, [](Options& o) -> bool& { return o.Help; }},
@@ -148,7 +163,14 @@ std::optional<std::string> CheckCombination(const Options& options) {
     if (options.Chart && *options.Chart == "-") {
         return "--chart needs a file name; standard output takes the values";
     }
-    return CheckReadingOptions(options.Csv);
+    if (options.Chart && !ChartFormatNamed(*options.Chart)) {
+        return "--chart writes an SVG picture (FILE.svg) or an interactive page (FILE.html), not '" +
+               *options.Chart + "'";
+    }
+    if (auto problem = CheckReadingOptions(options.Csv)) {
+        return CommandLineText(*problem);
+    }
+    return std::nullopt;
 }
 
 // Applies the option at args[i], moving i past the value it takes.
@@ -179,8 +201,13 @@ Problem ApplyOption(std::span<const std::string_view> args, std::size_t& i, Opti
     } else {
         return name + " needs a value";
     }
-    return reading != nullptr ? SetReadingOption(options.Csv, reading->Option, value)
-                              : rule->Set(options, name, value);
+    if (reading == nullptr) {
+        return rule->Set(options, name, value);
+    }
+    if (auto problem = SetReadingOption(options.Csv, reading->Option, value)) {
+        return CommandLineText(*problem);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -217,6 +244,26 @@ std::vector<std::string_view> OptionNames() {
     }
     return names;
 }
+
+namespace {
+
+// How an output file is replaced, in the words of each system: Windows files have no mode or owner
+// that barhost keeps.
+#ifdef _WIN32
+constexpr std::string_view OutputRule =
+    R"(                        output). A file is replaced whole or not at all, where a symbolic link
+                        leads, keeping its hidden attribute and hard links (one with other links,
+                        or in a folder barhost may not write, is written in place, and stderr
+                        says so); a read-only file is refused. No output may be an input.)";
+#else
+constexpr std::string_view OutputRule =
+    R"(                        output). A file is replaced whole or not at all, where a symbolic link
+                        leads, keeping its mode, owner and hard links (one with other links, or
+                        in a folder barhost may not write, is written in place, and stderr says
+                        so); a device or a pipe is written directly. No output may be an input.)";
+#endif
+
+}  // namespace
 
 std::string UsageText() {
     return R"(Usage: barhost [OPTIONS] INPUT.csv|-
@@ -264,13 +311,11 @@ back to the same double; "nan" for NaN; empty where nothing was plotted.
 
 Options:
   -o, --output FILE     write the values to FILE instead of standard output (- is standard
-                        output). A file is replaced whole or not at all, where a symbolic link
-                        leads, keeping its mode, owner and hard links (one with other links, or
-                        in a folder barhost may not write, is written in place, and stderr says
-                        so); a device or a pipe is written directly. No output may be an input.
+)" + std::string(OutputRule) +
+           R"(
       --chart FILE.svg  also draw the bars as candlesticks with the plotted series below; a
                         FILE.html (or .htm) is an interactive page instead, one file that opens
-                        in a browser from disk
+                        in a browser from disk (no other kind: .png is refused)
       --plugin PATH     load this plug-in file instead of the default ASI plug-in
       --skip-invalid    drop rows whose prices are missing (empty, null, N/A, #N/A, -, NaN)
                         instead of failing; stderr tells how many and which lines
@@ -305,8 +350,11 @@ Options:
                         in parallel; a bad input is reported and the others still complete
       --charts          with --out-dir: also draw DIR/NAME-asi.svg for each input
       --html-charts     with --out-dir: also write DIR/NAME-asi.html, the interactive chart
+                        (one kind of chart a run: --charts or --html-charts)
   -j, --jobs N          threads: inputs computed at once with --out-dir (one thread each), or
                         those a single input formats its values on (default: one per core)
+      --timeout SECONDS end the run (exit 3, nothing published) when one call of the plug-in
+                        takes longer than this
       --timings         print to stderr how long reading, computing and writing took
   -q, --quiet           do not say on stderr where the files went
   -h, --help            show this help and exit
@@ -321,6 +369,12 @@ Examples:
   barhost --follow prices.csv -o live-asi.csv
   barhost -j 4 --out-dir out --charts data/ttrc.csv data/msft.csv
   barhost --plugin ./MyIndicator.so --timings prices.csv -o values.csv
+
+A plug-in runs in a process of its own that barhost watches: whatever it does (crashes, aborts or
+exits on any thread, spins, forks, prints), barhost says which plug-in did what on which input,
+publishes nothing of that input and exits 3. What it prints to standard output never reaches the
+values: with -o FILE or --out-dir it is a warning, with the values on standard output a failure.
+Ctrl-C and SIGTERM end any run within a second.
 
 Exit status: 0 success; 1 an input could not be read or is not valid (with --out-dir: some input
 failed); 2 wrong command line; 3 the plug-in could not be loaded, failed or crashed; 4 an output could

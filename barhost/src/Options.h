@@ -21,7 +21,8 @@ struct Options {
     CsvReadOptions Csv;  // the reading options (--delimiter, --columns, --header, ...): the reader's table
     bool Timings = false;
     bool Quiet = false;
-    unsigned Jobs = 0;  // 0: one per core
+    unsigned Jobs = 0;     // 0: one per core
+    double Timeout = 0.0;  // --timeout: seconds a plug-in call may take, 0 for no limit
     bool Help = false;
     bool Version = false;
 };

@@ -1,21 +1,34 @@
 #include "src/OverlappedJob.h"
 
-#include "platform/Prefault.h"
-#include "src/BatchJob.h"
+// The threads of one overlapped job, and what crosses between them:
+// - the job's thread computes: it pops pieces of bars from HandOver::Pieces (a HandOverQueue, under
+//   its own lock), appends them to the record and runs Execute on them; it alone touches the record.
+// - the reading thread (ReadAndHandOn) reads with readers of its own (ForEachIndex in the reader),
+//   pushes the pieces in order, at most PiecesAhead waiting, and backs the record's room for each with
+//   memory first (HandOver::Room, under its lock); its results cross once it is joined.
+// - the writing thread of ValuesBehind pops copies of the rows computed from a queue of its own and
+//   writes them (ForEachIndex in RowsInOrder); the record's bars stay put until it has drained.
+// - a last thread frees the record once every row is written, while the values are published.
+// Joins: the job's thread drops the pieces, then joins the reading thread (the end of the computing
+// scope); ValuesBehind joins its writer; the freeing thread is joined before the job returns. A crash
+// of the plug-in waits in its handler until the reading thread has given its verdict (CrashHold).
+
 #include "src/ExitCodes.h"
 #include "src/PluginCall.h"
-#include "src/Record.h"
 #include "src/Stopwatch.h"
 #include "src/ValueTable.h"
 #include "src/ValuesBehind.h"
+#include "src/WritingFailed.h"
 
+#include <concurrency/HandOverQueue.h>
 #include <reader/CsvReader.h>
 
+#include "HostRecord.h"
+#include "PageFaults.h"
+#include "RecordRoom.h"
+
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -35,54 +48,71 @@ unsigned WritingThreads(unsigned threads) {
     return std::clamp(threads - 1 - std::min(threads - 1, ReadingThreads(threads)), 1u, 4u);
 }
 
+// The record's room for bars as the computing thread last made it, which the reading thread backs
+// with memory ahead of the bars it hands on.
+class RoomForBars {
+public:
+    void Show(const std::vector<BarRecord>& bars) {
+        const std::lock_guard lock(mutex_);
+        start_ = bars.data();
+        capacity_ = bars.capacity();
+    }
+
+    // Backs bars [first, first + count) of the room, where it holds them, while the computing thread
+    // may be appending bars in the same pages (PageUse::Shared). The room may move while this runs,
+    // without the lock (the computing thread reserves anew and frees the old room): the pages backed
+    // are then the old room's, unmapped or given to something else, which backing leaves as they are,
+    // and the bars meet their first-touch faults in the new room as if nothing had been done.
+    void Prefault(std::size_t first, std::size_t count) {
+        const BarRecord* start = nullptr;
+        {
+            const std::lock_guard lock(mutex_);
+            if (first + count > capacity_) {
+                return;
+            }
+            start = start_ + first;
+        }
+        TakePageFaults(const_cast<BarRecord*>(start), count * sizeof(BarRecord), PageUse::Shared);
+    }
+
+private:
+    std::mutex mutex_;
+    const BarRecord* start_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
 // What the reading thread hands to the computing one.
 struct HandOver {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    std::deque<CsvPiece> Pieces;
-    bool Ended = false;     // the reading has ended, and said what it had to say
-    bool Dropping = false;  // nothing more is computed: pieces are dropped
+    explicit HandOver(std::size_t ahead) : Pieces(std::max<std::size_t>(1, ahead)) {}
+    HandOverQueue<CsvPiece> Pieces;  // closed when the reading succeeded, dropped when it failed
+    RoomForBars Room;
+    // A crash of the plug-in waits until the reading has said its part, as if it had come after.
+    CrashHold Hold;
+    // Written by the reading thread before it ends; read once it is joined.
     bool ReadOk = false;
     CsvReadResult Result;  // the bars not handed on, the times of all of them, the layout
     double ReadSeconds = 0.0;
-    // The record's room for bars, which the reading backs with memory ahead of the bars it hands on.
-    BarRecord* Room = nullptr;
-    std::size_t RoomBars = 0;
-    std::size_t Handed = 0;
-    // A crash of the plug-in waits until the reading has said its part, as if it had come after.
-    CrashHold Hold;
 };
 
-// Reads input, handing pieces on (at most ahead of them waiting), then says what the reading has to
-// say (as the job that reads first says it), and lets a crash go on, or end as a bad input.
+// Reads input, handing pieces on, then says what the reading has to say (as the job that reads first
+// says it), and lets a crash go on, or end as a bad input.
 void ReadAndHandOn(const Job& job, InputFile& input, HandOver& hand, const Stopwatch& since,
                    Reporter& reporter) {
     CsvReadOptions csv = job.Csv;
     csv.Threads = ReadingThreads(job.Threads);
     csv.ParallelFromBytes = 0;
     csv.PieceBytes = job.Overlap.PieceBytes;
-    const std::size_t ahead = std::max<std::size_t>(1, job.Overlap.PiecesAhead);
+    std::size_t handed = 0;  // bars handed on: where the next piece goes in the record
     const CsvHandOn handOn = [&](CsvPiece piece) {
-        std::unique_lock lock(hand.Lock);
-        // A crashed plug-in takes no more pieces, and cannot say so: looked at now and then.
-        while (hand.Pieces.size() >= ahead && !hand.Dropping && !hand.Hold.Crashed) {
-            hand.Changed.wait_for(lock, std::chrono::milliseconds(10));
-        }
-        if (hand.Dropping || hand.Hold.Crashed) {
+        // A crashed plug-in takes no more pieces and cannot say so (Push looks at Crashed).
+        if (hand.Hold.Crashed || hand.Pieces.Dropped()) {
             return;
         }
-        const std::size_t at = hand.Handed;
-        hand.Handed += piece.Bars.size();
-        if (hand.Handed <= hand.RoomBars) {
-            // On this thread, not on the one that appends the bars there, and with the lock let go
-            // (the reader hands pieces on one at a time, so they stay in order).
-            BarRecord* const room = hand.Room + at;
-            lock.unlock();
-            PrefaultForWriting(room, piece.Bars.size() * sizeof(BarRecord));
-            lock.lock();
-        }
-        hand.Pieces.push_back(std::move(piece));
-        hand.Changed.notify_all();
+        // On this thread, not on the one that appends the bars there (the reader hands pieces on one
+        // at a time, so they stay in order).
+        hand.Room.Prefault(handed, piece.Bars.size());
+        handed += piece.Bars.size();
+        hand.Pieces.Push(std::move(piece), &hand.Hold.Crashed);
     };
     CsvReadResult result;
     std::optional<std::string> failure;
@@ -102,48 +132,15 @@ void ReadAndHandOn(const Job& job, InputFile& input, HandOver& hand, const Stopw
     } else {
         reporter.ReadWhole(job.Name, result.Data);
     }
-    {
-        const std::lock_guard lock(hand.Lock);
-        hand.Result = std::move(result);
-        hand.ReadOk = ok;
-        hand.Ended = true;
-        hand.ReadSeconds = since.Seconds();
+    hand.Result = std::move(result);
+    hand.ReadOk = ok;
+    hand.ReadSeconds = since.Seconds();
+    if (ok) {
+        hand.Pieces.Close();
+    } else {
+        hand.Pieces.Drop();  // nothing more is computed
     }
     hand.Hold.Verdict = ok ? CrashHold::GoOn : ExitBadInput;
-    hand.Changed.notify_all();
-}
-
-// While it lives, the reading may hand pieces on; then it drops them (the reading ends, and is waited
-// for, however the computing ended).
-class StopHandingOn {
-public:
-    explicit StopHandingOn(HandOver& hand) : hand_(hand) {}
-    ~StopHandingOn() {
-        {
-            const std::lock_guard lock(hand_.Lock);
-            hand_.Dropping = true;
-            hand_.Pieces.clear();
-        }
-        hand_.Changed.notify_all();
-    }
-    StopHandingOn(const StopHandingOn&) = delete;
-    StopHandingOn& operator=(const StopHandingOn&) = delete;
-
-private:
-    HandOver& hand_;
-};
-
-// The next piece, or nothing once the reading has ended (or failed) and every piece is taken.
-std::optional<CsvPiece> NextPiece(HandOver& hand) {
-    std::unique_lock lock(hand.Lock);
-    hand.Changed.wait(lock, [&] { return !hand.Pieces.empty() || hand.Ended; });
-    if (hand.Pieces.empty() || (hand.Ended && !hand.ReadOk)) {
-        return std::nullopt;
-    }
-    CsvPiece piece = std::move(hand.Pieces.front());
-    hand.Pieces.pop_front();
-    hand.Changed.notify_all();
-    return piece;
 }
 
 // The bars a file of size bytes holds, from the rows of a first piece, with a margin: room reserved
@@ -167,17 +164,132 @@ void TryReserve(CQWBaseData& record, std::size_t bars) {
     }
 }
 
-// Computes the bars of the record from first on, with room for them first; the rows being written
-// behind are written before anything moves.
-class Computation {
+// One overlapped job, from opening its values file to publishing it.
+class OverlappedRun {
 public:
-    Computation(const Job& job, const CPluginModule& plugin, CQWBaseData& record, HandOver& hand)
-        : job_(job), plugin_(plugin), record_(record), hand_(hand) {}
+    OverlappedRun(const Job& job, InputFile& input, const CPluginModule& plugin, Reporter& reporter)
+        : job_(job), input_(input), plugin_(plugin), reporter_(reporter), hand_(job.Overlap.PiecesAhead) {}
+
+    int Run() {
+        OpenValuesEarly();
+        try {
+            record_ = MakeRecord({}, job_.Name);
+        } catch (const std::bad_alloc&) {
+            reporter_.Say(job_.Name + ": out of memory for the record");
+            return ExitPlugin;
+        }
+        bool computed = ComputeWhileReading();
+        times_.Read = hand_.ReadSeconds;
+        if (!hand_.ReadOk) {
+            return ExitBadInput;  // said by the reading; nothing of the values is left
+        }
+        computed = computed && ComputeTheRest();
+        if (!computed) {
+            reporter_.Write(said_.Take());
+            return ExitPlugin;
+        }
+        times_.Compute = computeSeconds_;
+        const Stopwatch afterCompute;
+        WarnIfNothingPlotted(plugin_, *record_, job_.Name, reporter_);
+        if (behind_ && (behind_->Abandoned() || !behind_->StillAsWritten(*record_))) {
+            // The plots changed after rows were written (a plot started late, or earlier bars plotted
+            // again): the table is written whole, as for a small input.
+            behind_.reset();
+            early_.reset();
+        }
+        DropSeries(*record_);
+        const std::size_t barCount = PrimaryBars(*record_).size();
+        if (const int exit = Publish(barCount); exit != ExitOk) {
+            return exit;
+        }
+        times_.Write = afterCompute.Seconds();
+        times_.Wall = wall_.Seconds();
+        if (job_.Timings) {
+            reporter_.Write(FormatTimings(job_.Name, barCount, times_));
+        }
+        return ExitOk;
+    }
+
+private:
+    // Rows are written as they are computed only into a file that nobody sees before the commit (a
+    // failure later must publish nothing); any other output is opened and written once all is
+    // computed, as by the job that does one after the other.
+    void OpenValuesEarly() {
+        if (!job_.ValuesPath) {
+            return;
+        }
+        try {
+            early_.emplace(*job_.ValuesPath, OutputMode::Replacement);
+            if (!early_->AllOrNothing()) {
+                early_.reset();
+            }
+        } catch (const std::exception&) {
+            early_.reset();
+        }
+    }
+
+    // Computes the pieces the reading hands on, as they come; false when the plug-in failed. Returns
+    // once the reading has ended, however the computing ended.
+    bool ComputeWhileReading() {
+        const std::jthread reader([this] { ReadAndHandOn(job_, input_, hand_, wall_, reporter_); });
+        // Before the reader is joined: the reading takes no more pieces, and ends.
+        struct DropPieces {
+            HandOverQueue<CsvPiece>& Pieces;
+            ~DropPieces() { Pieces.Drop(); }
+        } const drop{hand_.Pieces};
+        std::size_t estimate = 0;
+        while (std::optional<CsvPiece> piece = hand_.Pieces.Pop()) {
+            if (estimate == 0) {
+                estimate = EstimatedBars(input_.SizeHint(), *piece);
+                TryReserve(*record_, estimate);
+                ShowRoom();
+                if (early_) {
+                    behind_.emplace(piece->Layout, *early_, WritingThreads(job_.Threads));
+                }
+            }
+            const bool firstPiece = PrimaryBars(*record_).empty();
+            if (!Compute(std::move(piece->Bars))) {
+                return false;
+            }
+            if (firstPiece) {
+                // The plug-in's series and plots exist now: room for every bar, so that none moves.
+                TryReserve(*record_, std::max(estimate, PrimaryBars(*record_).size()));
+            }
+            if (behind_) {
+                behind_->Computed(*record_, PrimaryBars(*record_).size(),
+                                  std::make_shared<const TimeColumn>(std::move(piece->Times)), first_);
+            }
+        }
+        return true;
+    }
+
+    // The bars the reader did not hand on: those of an input that must be read whole first, or of the
+    // rest of one whose pieces could not all be read apart. False when the plug-in failed.
+    bool ComputeTheRest() {
+        CsvBars& data = hand_.Result.Data;
+        if (data.Bars.empty()) {
+            return true;
+        }
+        if (!behind_ && early_) {
+            behind_.emplace(data.Layout, *early_, job_.Threads - 1);
+        }
+        if (!Compute(std::move(data.Bars))) {
+            return false;
+        }
+        if (behind_) {
+            // The times of every bar, from the first.
+            behind_->Computed(
+                *record_, PrimaryBars(*record_).size(),
+                std::shared_ptr<const TimeColumn>(std::shared_ptr<const TimeColumn>{}, &data.Times), 0);
+        }
+        return true;
+    }
 
     // Appends bars to the record (taking the vector when the record has none) and computes them;
-    // false when the plug-in failed (kept in Said()).
-    bool Compute(std::vector<BarRecord>&& bars, ValuesBehind* behind) {
-        std::vector<BarRecord>& all = PrimaryBars(record_);
+    // false when the plug-in failed (kept in said_). The rows being written behind are written before
+    // anything moves.
+    bool Compute(std::vector<BarRecord>&& bars) {
+        std::vector<BarRecord>& all = PrimaryBars(*record_);
         first_ = all.size();
         const std::size_t end = first_ + bars.size();
         if (all.capacity() == 0) {
@@ -185,43 +297,74 @@ public:
             // takes them (nothing is written behind before they are computed).
             all = std::move(bars);
         } else {
-            if (!HasRoomFor(record_, end)) {
-                if (behind != nullptr) {
-                    behind->Drain();
+            if (!HasRoomFor(*record_, end)) {
+                if (behind_) {
+                    behind_->Drain();
                 }
-                TryReserve(record_, end + end / 4 + 1024);
+                TryReserve(*record_, end + end / 4 + 1024);
                 ShowRoom();
             }
             all.insert(all.end(), bars.begin(), bars.end());
         }
         std::vector<BarRecord>().swap(bars);  // its memory now
         const Stopwatch watch;
-        const bool ok = CallPlugin(plugin_, record_, static_cast<std::int32_t>(first_), job_.Name,
+        const bool ok = CallPlugin(plugin_, *record_, static_cast<std::int32_t>(first_), job_.Name,
                                    "; nothing was written", said_, &hand_.Hold);
-        seconds_ += watch.Seconds();
+        computeSeconds_ += watch.Seconds();
         return ok;
     }
 
-    // Tells the reading where the record's room for bars is now.
-    void ShowRoom() {
-        std::vector<BarRecord>& room = PrimaryBars(record_);
-        const std::lock_guard lock(hand_.Lock);
-        hand_.Room = room.data();
-        hand_.RoomBars = room.capacity();
+    void ShowRoom() { hand_.Room.Show(PrimaryBars(*record_)); }
+
+    // Writes the values (those not yet written behind) and publishes them; the record goes to a thread
+    // of its own once every row is written (freeing its hundreds of megabytes takes as long as a sync
+    // or a rename may).
+    int Publish(std::size_t barCount) {
+        std::jthread release;
+        try {
+            std::optional<OutputFile> opened;
+            if (!early_) {
+                opened.emplace(job_.ValuesPath.value_or("-"));
+            }
+            OutputFile& values = early_ ? *early_ : *opened;
+            if (!values.Note().empty()) {
+                reporter_.Say(values.Note());
+            }
+            if (behind_) {
+                behind_->Finish();
+            } else {
+                const CsvBars& data = hand_.Result.Data;
+                FormatValueTable(data.Layout, data.Times, PrimaryBars(*record_), record_->Plots,
+                                 RowSplit{.Threads = job_.Threads},
+                                 [&values](std::string_view piece) { values.Write(piece); });
+            }
+            release = std::jthread([written = std::move(record_)]() mutable { written.reset(); });
+            std::vector<OutputFile*> outputs{&values};
+            CommitTogether(outputs);
+            if (!job_.Quiet && !values.IsStream()) {
+                reporter_.WroteValues(barCount, values.Path());
+            }
+        } catch (...) {
+            return WritingFailed(job_, reporter_);
+        }
+        return ExitOk;
     }
 
-    std::size_t First() const { return first_; }
-    double Seconds() const { return seconds_; }
-    Reporter& Said() { return said_; }
-
-private:
     const Job& job_;
+    InputFile& input_;
     const CPluginModule& plugin_;
-    CQWBaseData& record_;
-    HandOver& hand_;
-    std::size_t first_ = 0;
-    double seconds_ = 0.0;
-    Reporter said_{true};
+    Reporter& reporter_;
+    const Stopwatch wall_;
+    StageTimes times_{.Overlapped = true};
+    // In this order, so that they go in the reverse one: the writer behind (which writes into early_
+    // from the record's bars) is joined before the record and the file go.
+    std::optional<OutputFile> early_;
+    std::unique_ptr<CQWBaseData> record_;
+    HandOver hand_;
+    std::optional<ValuesBehind> behind_;
+    std::size_t first_ = 0;  // the first bar of the last Execute call
+    double computeSeconds_ = 0.0;
+    Reporter said_{true};  // the plug-in's failure, said after the reading's messages
 };
 
 }  // namespace
@@ -242,137 +385,6 @@ std::unique_ptr<InputFile> OverlappedInput(const Job& job) {
 }
 
 int RunOverlappedJob(const Job& job, InputFile& input, const CPluginModule& plugin, Reporter& reporter) {
-    const unsigned writers = WritingThreads(job.Threads);
-    const Stopwatch wall;
-    StageTimes times;
-    times.Overlapped = true;
-
-    // Rows are written as they are computed only into a file that nobody sees before the commit (a
-    // failure later must publish nothing); any other output is opened and written once all is
-    // computed, as by the job that does one after the other.
-    std::optional<OutputFile> early;
-    if (job.ValuesPath) {
-        try {
-            early.emplace(*job.ValuesPath, OutputMode::Replacement);
-            if (!early->AllOrNothing()) {
-                early.reset();
-            }
-        } catch (const std::exception&) {
-            early.reset();
-        }
-    }
-
-    std::unique_ptr<CQWBaseData> record;
-    try {
-        record = MakeRecord({}, job.Name);
-    } catch (const std::bad_alloc&) {
-        reporter.Say(job.Name + ": out of memory for the record");
-        return ExitPlugin;
-    }
-    HandOver hand;
-    Computation computation(job, plugin, *record, hand);
-    std::optional<ValuesBehind> behind;
-    bool computed = true;
-    {
-        std::jthread reader([&] { ReadAndHandOn(job, input, hand, wall, reporter); });
-        // However the computing ends, the reading takes no more pieces, and ends.
-        const StopHandingOn stop(hand);
-        std::size_t estimate = 0;
-        while (std::optional<CsvPiece> piece = NextPiece(hand)) {
-            if (estimate == 0) {
-                estimate = EstimatedBars(input.SizeHint(), *piece);
-                TryReserve(*record, estimate);
-                computation.ShowRoom();
-                if (early) {
-                    behind.emplace(piece->Layout, *early, writers);
-                }
-            }
-            const std::size_t piecesBefore = PrimaryBars(*record).size();
-            if (!computation.Compute(std::move(piece->Bars), behind ? &*behind : nullptr)) {
-                computed = false;
-                break;
-            }
-            if (piecesBefore == 0) {
-                // The plug-in's series and plots exist now: room for every bar, so that none moves.
-                TryReserve(*record, std::max(estimate, PrimaryBars(*record).size()));
-            }
-            if (behind) {
-                behind->Computed(*record, PrimaryBars(*record).size(),
-                                 std::make_shared<const TimeColumn>(std::move(piece->Times)),
-                                 computation.First());
-            }
-        }
-    }
-    times.Read = hand.ReadSeconds;
-    if (!hand.ReadOk) {
-        // Said by the reading; nothing of the values is left.
-        return ExitBadInput;
-    }
-    CsvBars& data = hand.Result.Data;
-    if (computed && !data.Bars.empty()) {
-        // Bars the reader did not hand on: those of an input that must be read whole first, or of
-        // the rest of one whose pieces could not all be read apart.
-        if (!behind && early) {
-            behind.emplace(data.Layout, *early, job.Threads - 1);
-        }
-        computed = computation.Compute(std::move(data.Bars), behind ? &*behind : nullptr);
-        if (computed && behind) {
-            // The times of every bar, from the first.
-            behind->Computed(
-                *record, PrimaryBars(*record).size(),
-                std::shared_ptr<const TimeColumn>(std::shared_ptr<const TimeColumn>{}, &data.Times), 0);
-        }
-    }
-    if (!computed) {
-        reporter.Write(computation.Said().Take());
-        return ExitPlugin;
-    }
-    times.Compute = computation.Seconds();
-    const Stopwatch afterCompute;
-    WarnIfNothingPlotted(plugin, *record, job.Name, reporter);
-    if (behind && (behind->Abandoned() || !behind->StillAsWritten(*record))) {
-        // The plots changed after rows were written (a plot started late, or earlier bars plotted
-        // again): the table is written whole, as for a small input.
-        behind.reset();
-        early.reset();
-    }
-    DropSeries(*record);
-    const std::vector<BarRecord>& bars = PrimaryBars(*record);
-    const std::size_t barCount = bars.size();
-    // Once every row is written, the record goes on a thread of its own while the values are
-    // published (freeing its hundreds of megabytes takes as long as a sync or a rename may).
-    std::jthread release;
-    try {
-        std::optional<OutputFile> opened;
-        if (!early) {
-            opened.emplace(job.ValuesPath.value_or("-"));
-        }
-        OutputFile& values = early ? *early : *opened;
-        if (!values.Note().empty()) {
-            reporter.Say(values.Note());
-        }
-        if (behind) {
-            behind->Finish();
-        } else {
-            FormatValueTable(data.Layout, data.Times, bars, record->Plots, RowSplit{.Threads = job.Threads},
-                             [&values](std::string_view piece) { values.Write(piece); });
-        }
-        release = std::jthread([written = std::move(record)]() mutable { written.reset(); });
-        std::vector<OutputFile*> outputs{&values};
-        CommitTogether(outputs);
-        if (!job.Quiet && !values.IsStream()) {
-            reporter.WroteValues(barCount, values.Path());
-        }
-    } catch (...) {
-        return WritingFailed(job, reporter);
-    }
-    if (release.joinable()) {
-        release.join();
-    }
-    times.Write = afterCompute.Seconds();
-    times.Wall = wall.Seconds();
-    if (job.Timings) {
-        reporter.Write(FormatTimings(job.Name, barCount, times));
-    }
-    return ExitOk;
+    OverlappedRun run(job, input, plugin, reporter);
+    return run.Run();
 }

@@ -27,3 +27,11 @@ bool CallPlugin(const CPluginModule& plugin, CQWBaseData& record, std::int32_t f
 // A plug-in that plotted nothing gives values of no use: say so.
 void WarnIfNothingPlotted(const CPluginModule& plugin, const CQWBaseData& record, const std::string& name,
                           Reporter& reporter);
+
+// Whether the values go to standard output (then a plug-in's printing there is a fault: the values'
+// reader would have got it, had barhost not kept it away) or to files (then it is a warning).
+void ValuesGoToStandardOutput(bool onStdout);
+
+// At the end of a run: what the plug-in wrote to standard output outside its calls (a thread of its
+// own), said; returns the exit status it makes (ExitPlugin with standard output as the values).
+int CheckLatePrinting(const std::string& plugin, Reporter& reporter);

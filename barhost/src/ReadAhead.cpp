@@ -15,58 +15,42 @@ constexpr std::size_t PieceBytes = std::size_t{1} << 20;
 }  // namespace
 
 ReadAhead::ReadAhead(FollowedInput& input, CsvBarStream& stream, std::shared_mutex& streamMutex,
-                     const StopSignals& signals, std::size_t maxPending)
-    : input_(input), stream_(stream), streamMutex_(streamMutex), signals_(signals), maxPending_(maxPending),
+                     const StopSignals& signals, std::size_t piecesAhead)
+    : input_(input), stream_(stream), streamMutex_(streamMutex), signals_(signals), pieces_(piecesAhead),
       thread_([this] { Read(); }) {}
 
 ReadAhead::~ReadAhead() { Stop(); }
 
 void ReadAhead::Stop() {
-    {
-        const std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    taken_.notify_all();
+    pieces_.Drop();
     if (thread_.joinable()) {
         thread_.join();
     }
 }
 
-double ReadAhead::FeedSeconds() const {
-    const std::lock_guard lock(mutex_);
-    return feedSeconds_;
-}
-
 void ReadAhead::End(const std::function<void(Taken&)>& why) {
-    {
-        const std::lock_guard lock(mutex_);
-        why(state_);
-    }
-    parsed_.notify_all();
+    why(end_);
+    pieces_.Close();
 }
 
 void ReadAhead::Read() {
     try {
         std::vector<char> buffer(PieceBytes);
-        std::vector<BarRecord> parsed;
-        while (ReadPiece(buffer, parsed)) {
+        while (ReadPiece(buffer)) {
         }
     } catch (const std::exception& error) {
-        End([&](Taken& state) { state.ReadError = error.what(); });
+        End([&](Taken& end) { end.ReadError = error.what(); });
     }
 }
 
 // Reads and parses one piece of input; false once reading is over.
-bool ReadAhead::ReadPiece(std::vector<char>& buffer, std::vector<BarRecord>& parsed) {
-    {
-        std::unique_lock lock(mutex_);
-        taken_.wait(lock, [&] { return stop_ || pending_.size() < maxPending_; });
-        if (stop_) {
-            return false;
-        }
+bool ReadAhead::ReadPiece(std::vector<char>& buffer) {
+    // Room first: the piece is handed on while the stream is held, which the caller takes too.
+    if (!pieces_.WaitForRoom()) {
+        return false;
     }
     if (const int signal = signals_.Wait(input_.Native(), StopPollMs); signal != 0) {
-        End([&](Taken& state) { state.Signal = signal; });
+        End([&](Taken& end) { end.Signal = signal; });
         return false;
     }
     if (!InputWaiting(input_.Native())) {
@@ -74,47 +58,45 @@ bool ReadAhead::ReadPiece(std::vector<char>& buffer, std::vector<BarRecord>& par
     }
     const std::size_t got = input_.ReadSome(buffer);
     if (got == 0) {
-        End([](Taken& state) { state.Ended = true; });
+        End([](Taken& end) { end.Ended = true; });
         return false;
     }
-    const bool idle = !InputWaiting(input_.Native());
+    Piece piece;
+    piece.Idle = !InputWaiting(input_.Native());
     // The bars go to the caller with the stream still as it was after them, so that what the stream
     // says about its lines is said before the bars of later pieces are computed.
     const std::unique_lock streamLock(streamMutex_);
     Stopwatch watch;
-    const bool fed = stream_.Feed(std::string_view(buffer.data(), got), parsed);
-    const double seconds = watch.Lap();
-    {
-        const std::lock_guard lock(mutex_);
-        pending_.insert(pending_.end(), parsed.begin(), parsed.end());
-        state_.Idle = idle;
-        state_.FeedFailed = !fed;
-        feedSeconds_ += seconds;
+    const bool fed = stream_.Feed(std::string_view(buffer.data(), got), piece.Bars);
+    feedSeconds_ += watch.Lap();
+    if (!piece.Bars.empty()) {
+        pieces_.Push(std::move(piece));
     }
-    parsed.clear();
-    parsed_.notify_all();
+    if (!fed) {
+        End([](Taken& end) { end.FeedFailed = true; });
+    }
     return fed;
 }
 
 ReadAhead::Taken ReadAhead::Take(std::vector<BarRecord>& bars, const std::function<void()>& report) {
-    {
-        std::unique_lock lock(mutex_);
-        parsed_.wait(lock, [&] { return !pending_.empty() || state_.Over(); });
-    }
-    // The thread only adds bars, and only while it holds the stream.
+    std::optional<Piece> piece = pieces_.Pop();
+    // The thread only hands pieces on while it holds the stream: with it held, the pieces waiting are
+    // every bar the stream has parsed.
     const std::shared_lock streamLock(streamMutex_);
     Taken taken;
-    {
-        const std::lock_guard lock(mutex_);
+    for (; piece; piece = pieces_.TryPop()) {
         if (bars.empty()) {
-            bars.swap(pending_);
+            bars.swap(piece->Bars);
         } else {
-            bars.insert(bars.end(), pending_.begin(), pending_.end());
+            bars.insert(bars.end(), piece->Bars.begin(), piece->Bars.end());
         }
-        pending_.clear();
-        taken = state_;
+        taken.Idle = piece->Idle;
     }
-    taken_.notify_all();
+    if (pieces_.Over()) {
+        const bool idle = taken.Idle;
+        taken = end_;
+        taken.Idle = idle;
+    }
     report();
     return taken;
 }

@@ -5,12 +5,11 @@
 
 #include "platform/Signals.h"
 #include "src/FollowedInput.h"
+#include <concurrency/HandOverQueue.h>
 #include <reader/CsvReader.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -30,9 +29,9 @@ public:
     };
 
     // Feeds stream with what input brings, holding streamMutex (exclusively) while it feeds; holds
-    // back once maxPending bars wait to be taken. Stop signals are waited for with the input.
+    // back once piecesAhead reads wait to be taken. Stop signals are waited for with the input.
     ReadAhead(FollowedInput& input, CsvBarStream& stream, std::shared_mutex& streamMutex,
-              const StopSignals& signals, std::size_t maxPending);
+              const StopSignals& signals, std::size_t piecesAhead);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -42,25 +41,25 @@ public:
     Taken Take(std::vector<BarRecord>& bars, const std::function<void()>& report);
     // Ends the thread, also one waiting for input; the stream is then the caller's alone.
     void Stop();
-    // Seconds spent parsing, so far.
-    double FeedSeconds() const;
+    // Seconds spent parsing, once stopped.
+    double FeedSeconds() const { return feedSeconds_; }
 
 private:
+    // The bars of one read, and whether more input was waiting after it.
+    struct Piece {
+        std::vector<BarRecord> Bars;
+        bool Idle = false;
+    };
     void Read();
-    bool ReadPiece(std::vector<char>& buffer, std::vector<BarRecord>& parsed);
+    bool ReadPiece(std::vector<char>& buffer);
     void End(const std::function<void(Taken&)>& why);
 
     FollowedInput& input_;
     CsvBarStream& stream_;
     std::shared_mutex& streamMutex_;
     const StopSignals& signals_;
-    const std::size_t maxPending_;
-    mutable std::mutex mutex_;        // guards what follows
-    std::condition_variable parsed_;  // the caller waits on it for bars
-    std::condition_variable taken_;   // the thread waits on it for room
-    std::vector<BarRecord> pending_;
-    Taken state_;
-    bool stop_ = false;
-    double feedSeconds_ = 0.0;
-    std::thread thread_;  // last: starts once the rest is made
+    HandOverQueue<Piece> pieces_;  // closed by the thread when the reading ends; dropped by Stop
+    Taken end_;                    // why the reading ended: the thread's until it closes pieces_
+    double feedSeconds_ = 0.0;     // the thread's until it is joined
+    std::thread thread_;           // last: starts once the rest is made
 };

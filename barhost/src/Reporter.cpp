@@ -54,44 +54,24 @@ std::string Reporter::Shown(std::string_view name) {
 void Reporter::Say(const std::string& text) { Write(Prefixed(text) + "\n"); }
 
 void Reporter::Skipped(const std::string& name, const std::vector<CsvLineRange>& lines) {
-    if (lines.empty()) {
-        return;
+    if (!lines.empty()) {
+        Say(name + ": " + CommandLineText(SkippedRowsNote(lines)));
     }
-    const std::size_t count = CountLines(lines);
-    Say(name + ": skipped " + std::to_string(count) + (count == 1 ? " row" : " rows") +
-        " with missing prices: line" + (count == 1 ? " " : "s ") + FormatLineRanges(lines));
 }
 
 void Reporter::Suspicious(const std::string& name, const std::vector<CsvLineRange>& lines) {
-    if (lines.empty()) {
-        return;
-    }
-    const std::size_t count = CountLines(lines);
-    Say(name + ": " + std::to_string(count) + (count == 1 ? " bar looks" : " bars look") +
-        " wrong (a high below the low, an open or close outside them, every price zero, or prices five times "
-        "above or below the bars on both sides) and " +
-        (count == 1 ? "is" : "are") + " computed as " + (count == 1 ? "it is" : "they are") + ": line" +
-        (count == 1 ? " " : "s ") + FormatLineRanges(lines, 5));
-}
-
-void Reporter::Notes(const std::string& name, const std::vector<std::string>& notes) {
-    for (const std::string& note : notes) {
-        Say(name + ": " + note);
+    if (!lines.empty()) {
+        Say(name + ": " + CommandLineText(SuspiciousBarsNote(lines)));
     }
 }
 
-void Reporter::Reversed(const std::string& name) {
-    Say(name + ": the rows run newest first; read them oldest first");
+void Reporter::Notes(const std::string& name, std::span<const CsvReason> notes) {
+    for (const CsvReason& note : notes) {
+        Say(name + ": " + CommandLineText(note));
+    }
 }
 
-void Reporter::ReadWhole(const std::string& name, const CsvBars& input) {
-    Notes(name, input.Notes);
-    if (input.WasNewestFirst) {
-        Reversed(name);
-    }
-    Skipped(name, input.SkippedLines);
-    Suspicious(name, input.SuspiciousLines);
-}
+void Reporter::ReadWhole(const std::string& name, const CsvBars& input) { Notes(name, ReadingNotes(input)); }
 
 void Reporter::WroteValues(std::size_t bars, const std::string& path) {
     Say("wrote the values of " + std::to_string(bars) + " bars to " + path);

@@ -6,6 +6,7 @@
 #include <reader/CsvReader.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,7 @@ public:
     // Bars whose prices contradict each other (high below low, open or close outside them).
     void Suspicious(const std::string& name, const std::vector<CsvLineRange>& lines);
     // What the reader noticed besides the bars (a separator picked, a footer, no time column).
-    void Notes(const std::string& name, const std::vector<std::string>& notes);
-    // The rows ran newest first and were read oldest first.
-    void Reversed(const std::string& name);
+    void Notes(const std::string& name, std::span<const CsvReason> notes);
     // All of the above that a whole input read gives.
     void ReadWhole(const std::string& name, const CsvBars& input);
     // The values of bars bars went to the file at path.

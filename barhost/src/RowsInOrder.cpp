@@ -1,14 +1,12 @@
 #include "src/RowsInOrder.h"
 
+#include <concurrency/ForEachIndex.h>
+
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -47,39 +45,37 @@ void FormatAlone(std::size_t rows, std::size_t rowMaxBytes, const SlotFill& fill
     }
 }
 
-// Range k is formatted into slot k % slots once range k - slots has been handed on. Each slot has a
-// lock of its own, so that handing a range on wakes only the thread that waits for its slot, and the
-// slot's text goes to the sink as it is.
+// Range k is formatted into slot k % slots once range k - slots has been handed on; the ranges are
+// taken in turn by ForEachIndex. The thread that finishes the range next in order hands it on, and
+// every range after it that is ready, while the others go on formatting: one thread at a time hands
+// on (handing_), so the sink sees the ranges in order, from whichever thread. One lock; each slot has
+// a condition of its own, so that handing a range on wakes only the thread that waits for its slot.
 class OrderedRanges {
 public:
     OrderedRanges(std::size_t rows, std::size_t rangeRows, std::size_t slots, std::size_t slotBytes,
-                  const SlotFill& fill)
+                  const SlotFill& fill, const std::function<void(std::string_view)>& sink)
         : rows_(rows), rangeRows_(rangeRows), ranges_((rows + rangeRows - 1) / rangeRows), fill_(fill),
-          slots_(std::make_unique<Slot[]>(slots)), slotCount_(slots) {
+          sink_(sink), slots_(std::make_unique<Slot[]>(slots)), slotCount_(slots) {
         for (std::size_t s = 0; s < slots; ++s) {
             slots_[s].Free = s;
             slots_[s].Text.reserve(slotBytes);
         }
     }
 
-    void Run(unsigned threads, const std::function<void(std::string_view)>& sink) {
-        std::vector<std::jthread> workers;
-        try {
-            for (unsigned t = 0; t < threads; ++t) {
-                workers.emplace_back([this] { Work(); });
+    void Run(unsigned threads) {
+        ForEachIndex(ranges_, threads, [this](std::size_t range, unsigned) {
+            try {
+                Format(range);
+                HandOnReady();
+            } catch (...) {
+                Stop();
+                throw;
             }
-            HandOn(sink);
-        } catch (...) {
-            Stop(std::current_exception());
-            workers.clear();
-            throw;
-        }
-        workers.clear();
+        });
     }
 
 private:
     struct Slot {
-        std::mutex Mutex;
         std::condition_variable Changed;
         std::size_t Free = NoRange;   // the range that may be formatted into it
         std::size_t Ready = NoRange;  // the range it holds, formatted
@@ -87,67 +83,54 @@ private:
         std::size_t Used = 0;  // bytes of Text that hold the range
     };
 
-    void Work() {
-        for (;;) {
-            const std::size_t range = next_.fetch_add(1, std::memory_order_relaxed);
-            if (range >= ranges_) {
-                return;
-            }
-            Slot& slot = slots_[range % slotCount_];
-            {
-                std::unique_lock lock(slot.Mutex);
-                slot.Changed.wait(lock, [&] { return stopped_.load() || slot.Free == range; });
-                if (stopped_.load()) {
-                    return;
-                }
-            }
-            try {
-                const std::size_t first = range * rangeRows_;
-                slot.Used = fill_(slot.Text, 0, first, std::min(rows_, first + rangeRows_));
-            } catch (...) {
-                Stop(std::current_exception());
-                return;
-            }
-            {
-                const std::lock_guard lock(slot.Mutex);
-                slot.Ready = range;
-            }
-            // The writer, and perhaps the worker of the range after next in this slot, which waits on.
-            slot.Changed.notify_all();
-        }
-    }
-
-    void HandOn(const std::function<void(std::string_view)>& sink) {
-        for (std::size_t range = 0; range < ranges_; ++range) {
-            Slot& slot = slots_[range % slotCount_];
-            {
-                std::unique_lock lock(slot.Mutex);
-                slot.Changed.wait(lock, [&] { return stopped_.load() || slot.Ready == range; });
-                if (stopped_.load()) {
-                    const std::lock_guard errorLock(errorMutex_);
-                    std::rethrow_exception(error_);
-                }
-            }
-            sink({slot.Text.data(), slot.Used});
-            {
-                const std::lock_guard lock(slot.Mutex);
-                slot.Free = range + slotCount_;
-            }
-            slot.Changed.notify_all();
-        }
-    }
-
-    void Stop(std::exception_ptr error) {
+    void Format(std::size_t range) {
+        Slot& slot = slots_[range % slotCount_];
         {
-            const std::lock_guard lock(errorMutex_);
-            if (!error_) {
-                error_ = std::move(error);
+            std::unique_lock lock(mutex_);
+            slot.Changed.wait(lock, [&] { return stopped_ || slot.Free == range; });
+            if (stopped_) {
+                return;
             }
         }
-        stopped_.store(true);
-        // Under each lock, so that no thread between its test and its wait misses the news.
+        // The slot is this thread's until it is marked ready.
+        const std::size_t first = range * rangeRows_;
+        slot.Used = fill_(slot.Text, 0, first, std::min(rows_, first + rangeRows_));
+        const std::lock_guard lock(mutex_);
+        slot.Ready = range;
+    }
+
+    // Hands on the ranges ready from the next one on, unless another thread does so already: that
+    // one then sees this range ready too (marked under the same lock as handing_ is looked at).
+    void HandOnReady() {
+        std::unique_lock lock(mutex_);
+        if (handing_) {
+            return;
+        }
+        handing_ = true;
+        while (!stopped_ && next_ < ranges_ && slots_[next_ % slotCount_].Ready == next_) {
+            Slot& slot = slots_[next_ % slotCount_];
+            lock.unlock();
+            try {
+                sink_({slot.Text.data(), slot.Used});
+            } catch (...) {
+                lock.lock();
+                handing_ = false;
+                throw;
+            }
+            lock.lock();
+            slot.Free = next_ + slotCount_;
+            ++next_;
+            // The thread of the range after next in this slot, which waits on.
+            slot.Changed.notify_all();
+        }
+        handing_ = false;
+    }
+
+    // After a failure: every thread waiting for a slot gives up.
+    void Stop() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
         for (std::size_t s = 0; s < slotCount_; ++s) {
-            { const std::lock_guard lock(slots_[s].Mutex); }
             slots_[s].Changed.notify_all();
         }
     }
@@ -156,12 +139,13 @@ private:
     const std::size_t rangeRows_;
     const std::size_t ranges_;
     const SlotFill& fill_;
+    const std::function<void(std::string_view)>& sink_;
     const std::unique_ptr<Slot[]> slots_;
     const std::size_t slotCount_;
-    std::atomic<std::size_t> next_{0};  // the next range to format
-    std::atomic<bool> stopped_{false};  // set once error_ holds the first failure
-    std::mutex errorMutex_;
-    std::exception_ptr error_;
+    std::mutex mutex_;      // guards what follows, and each slot's Free and Ready
+    std::size_t next_ = 0;  // the next range to hand on
+    bool handing_ = false;  // a thread is handing ranges on
+    bool stopped_ = false;  // a range failed: nothing more is formatted or handed on
 };
 
 }  // namespace
@@ -177,8 +161,9 @@ void FillInOrder(std::size_t rows, std::size_t rowMaxBytes, const RowSplit& spli
     const std::size_t rangeRows =
         split.RangeRows != 0 ? split.RangeRows : RowsFitting(split.RangeBytes, rowMaxBytes);
     OrderedRanges ranges(rows, rangeRows, SlotsPerThread * split.Threads,
-                         std::min(rows, rangeRows) * rowMaxBytes, fill);
-    ranges.Run(split.Threads, sink);
+                         std::min(rows, rangeRows) * rowMaxBytes, fill, sink);
+    // The caller's thread besides those that format, as it hands on the text they make.
+    ranges.Run(split.Threads + 1);
 }
 
 }  // namespace

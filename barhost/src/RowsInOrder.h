@@ -1,7 +1,7 @@
 // Text made of rows, formatted by several threads and handed on in row order: the rows are split into
 // contiguous ranges, threads take the ranges in turn and format each into a slot of its own, and the
-// slots go to the sink one after the other, each as one piece, so that the text is the same whatever
-// the split. A range waits for a free slot, so that memory holds two ranges of text per thread, never
+// slots go to the sink one after the other, each as one piece (from whichever thread finished the
+// next one), so that the text is the same whatever the split. A range waits for a free slot, so that memory holds two ranges of text per thread, never
 // the whole.
 #pragma once
 

@@ -10,14 +10,9 @@
 ValuesBehind::ValuesBehind(const CsvLayout& layout, OutputFile& values, unsigned threads)
     : layout_(layout), values_(values), threads_(threads < 1 ? 1 : threads), writer_([this] { Write(); }) {}
 
-ValuesBehind::~ValuesBehind() {
-    {
-        const std::lock_guard lock(mutex_);
-        finished_ = true;
-        pieces_.clear();
-    }
-    changed_.notify_all();
-}
+// Rows not yet written are dropped; the writer ends after the piece it is writing (writer_ is joined
+// as the first member to go).
+ValuesBehind::~ValuesBehind() { pieces_.Drop(); }
 
 namespace {
 
@@ -80,17 +75,13 @@ bool ValuesBehind::Computed(const CQWBaseData& record, std::size_t end,
     }
     started_ = true;
     handedOn_ = end;
-    {
-        const std::lock_guard lock(mutex_);
-        pieces_.push_back(std::move(piece));
-    }
-    changed_.notify_all();
+    pieces_.Push(std::move(piece));
     return true;
 }
 
 bool ValuesBehind::StillAsWritten(const CQWBaseData& record) {
     Drain();
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(writtenMutex_);
     const std::vector<PlotView> views = ViewsOf(ColumnsOf(record.Plots));
     for (const Written& rows : written_) {
         // The live views are numbered from bar 0: the same rows, from their first bar on.
@@ -109,54 +100,32 @@ bool ValuesBehind::StillAsWritten(const CQWBaseData& record) {
 void ValuesBehind::Write() {
     const RowSplit split{.Threads = threads_};
     const auto sink = [this](std::string_view text) { values_.Write(text); };
-    for (;;) {
-        Piece piece;
-        {
-            std::unique_lock lock(mutex_);
-            writing_ = false;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return finished_ || !pieces_.empty(); });
-            if (pieces_.empty() || error_) {
-                return;
-            }
-            piece = std::move(pieces_.front());
-            pieces_.pop_front();
-            writing_ = true;
-        }
+    while (std::optional<Piece> piece = pieces_.Pop()) {
         try {
-            if (piece.Header) {
+            if (piece->Header) {
                 std::string header;
-                AppendValueHeader(header, layout_, piece.Columns);
+                AppendValueHeader(header, layout_, piece->Columns);
                 sink(header);
             }
-            FormatValueRows(layout_, *piece.Times, piece.TimesFirst, piece.Bars, piece.Plots, 0, piece.Rows,
-                            split, sink);
+            FormatValueRows(layout_, *piece->Times, piece->TimesFirst, piece->Bars, piece->Plots, 0,
+                            piece->Rows, split, sink);
             // Digested here rather than where the copies are made, off the computing thread.
-            const Written rows{piece.First, piece.Rows, DigestOf(piece.Plots, piece.Rows)};
-            const std::lock_guard lock(mutex_);
+            const Written rows{piece->First, piece->Rows, DigestOf(piece->Plots, piece->Rows)};
+            const std::lock_guard lock(writtenMutex_);
             written_.push_back(rows);
         } catch (...) {
-            const std::lock_guard lock(mutex_);
             error_ = std::current_exception();
-            pieces_.clear();
-            writing_ = false;
-            changed_.notify_all();
+            pieces_.Drop();
             return;
         }
+        pieces_.Done();
     }
 }
 
-void ValuesBehind::Drain() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return (pieces_.empty() && !writing_) || error_; });
-}
+void ValuesBehind::Drain() { pieces_.Drain(); }
 
 void ValuesBehind::Finish() {
-    {
-        const std::lock_guard lock(mutex_);
-        finished_ = true;
-    }
-    changed_.notify_all();
+    pieces_.Close();
     if (writer_.joinable()) {
         writer_.join();
     }

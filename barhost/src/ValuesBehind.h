@@ -8,16 +8,14 @@
 #include "src/FileIo.h"
 #include "src/ValueTable.h"
 
+#include <concurrency/HandOverQueue.h>
 #include <reader/CsvReader.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,17 +78,17 @@ private:
     const CsvLayout layout_;
     OutputFile& values_;
     const unsigned threads_;
+    // The computing thread's alone.
     std::vector<std::string> names_;  // the columns, from the first piece on
     bool started_ = false;
     bool abandoned_ = false;
     std::size_t handedOn_ = 0;  // rows handed on
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Piece> pieces_;
-    std::vector<Written> written_;
-    bool writing_ = false;   // a piece is being written
-    bool finished_ = false;  // no more pieces will come
-    std::exception_ptr error_;
+    HandOverQueue<Piece> pieces_;  // to the writer; dropped by it when writing failed
+    std::mutex writtenMutex_;
+    std::vector<Written> written_;  // by the writer, under writtenMutex_
+    std::exception_ptr error_;      // the writer's, set before it drops pieces_; read once it is joined
+    // Last, so that it starts once everything it uses is made and, destroyed first, is joined before
+    // any of it goes.
     std::jthread writer_;
 };

@@ -6,7 +6,6 @@
 //   PrimaryStream.h   the stream whose bars Execute computes
 //   PluginEntry.h     the signature of the exported Execute
 //   SysFuncsExport.h  how the library's classes and a plug-in's entry point are exported
-//   RecordRewind.h    what a host does to the record before it evaluates bars again
 //   HostObserver.h    watching host operations and acting at the end of each bar
 //   this header       the function object through which a plug-in reaches the host
 //   detail/           internals the headers above and the plug-in's runtime share (the registry's
@@ -19,7 +18,10 @@
 // against another layout of the record; nothing catches a different standard library.
 //
 // Loading a plug-in file is the host program's business, not the contract's: see the plug-in loader
-// (PluginModule.h, target SysFuncs::PluginLoader).
+// (PluginModule.h, target SysFuncs::PluginLoader). So is what a host does to its record around the
+// calls, in the record's host toolkit (target SysFuncs::Record): RecordRewind.h, what it does before
+// it evaluates bars again; RecordRoom.h, room for the bars to come and going live; HostRecord.h,
+// RecordWalk.h and PageFaults.h.
 //
 // A plug-in exports one function, `extern "C" void Execute(CQWBaseData*)`. Each call first tests the
 // record's layout (RecordLayoutMatches) and computes nothing on a record of another layout; otherwise
@@ -33,7 +35,6 @@
 #include "HostObserver.h"
 #include "PluginEntry.h"
 #include "PrimaryStream.h"
-#include "RecordRewind.h"
 #include "SysFuncsExport.h"
 
 #include <cstdint>

@@ -8,11 +8,7 @@ from typing import Any
 import numpy as np
 
 from . import _asi, _plugin
-from ._prices import price_arrays
-
-
-def _bar_error(error: TypeError) -> TypeError:
-    return TypeError(f"open, high, low and close must be real numbers ({error})".replace("\n", " "))
+from ._prices import bar_prices, price_arrays
 
 
 class Indicator:
@@ -33,9 +29,20 @@ class Indicator:
     versions).
 
     An Indicator pickles (and so moves between processes) into an equal one: its bars travel, and
-    are computed again on arrival. ``plugin`` is the path of another build of the plug-in. One
-    thread at a time: a call made while another thread's call runs (``extend`` computes without
-    the GIL) raises RuntimeError and changes nothing.
+    are computed again on arrival. ``plugin`` is the path of another build of the plug-in.
+
+    Threads: calls are taken one at a time. ``extend`` computes without the GIL, and a call from
+    another thread meanwhile (``len()``, ``values``, ``repr()``, ``append``, ...) waits until it
+    is done, so it never sees a record half filled.
+
+    Prices: ``append`` and ``update`` take real numbers (int, float, numpy scalars; not booleans,
+    strings or Decimal), ``extend`` array-likes as ``asi.compute`` does, an empty one adding nothing.
+
+    The plug-in runs inside this process: a plug-in that crashes inside Execute (a segmentation
+    fault, an abort) ends the interpreter with it, as it would any host that loads it; an exception
+    it throws is an asi.PluginError. Run a plug-in you do not trust through barhost, a process of
+    its own (e.g. with subprocess), which reports such a crash in one line naming the plug-in and
+    exits with status 3.
     """
 
     __slots__ = ("_live", "_plugin_path")
@@ -46,24 +53,26 @@ class Indicator:
 
     def append(self, open: float, high: float, low: float, close: float) -> float:
         """Adds a bar after the last one and returns its value."""
-        try:
-            return self._live.append(open, high, low, close)
-        except TypeError as error:
-            raise _bar_error(error) from None
+        if type(open) is float and type(high) is float and type(low) is float and type(close) is float:
+            return self._live.append(open, high, low, close)   # the live path: no checks to make
+        return self._live.append(*bar_prices(open, high, low, close))
 
     def update(self, open: float, high: float, low: float, close: float) -> float:
         """Replaces the last bar (the one still forming) and returns its value, recomputed.
 
         IndexError when there is no bar yet.
         """
-        try:
+        if type(open) is float and type(high) is float and type(low) is float and type(close) is float:
             return self._live.update(open, high, low, close)
-        except TypeError as error:
-            raise _bar_error(error) from None
+        return self._live.update(*bar_prices(open, high, low, close))
 
     def extend(self, open: Any, high: Any, low: Any, close: Any) -> np.ndarray:
-        """Adds many bars (1-D array-likes of one length) and returns their values."""
-        return self._live.extend(*price_arrays(open, high, low, close))
+        """Adds many bars (1-D array-likes of one length) and returns their values; none (a poll
+        that brought no new bars) returns an empty array."""
+        arrays = price_arrays(open, high, low, close, empty=True)
+        if not len(arrays[0]):
+            return np.empty(0, dtype=np.float64)
+        return self._live.extend(*arrays)
 
     @property
     def values(self) -> np.ndarray:
@@ -87,8 +96,12 @@ class Indicator:
     __hash__ = None  # type: ignore[assignment]
 
     def __repr__(self) -> str:
-        last = f", last value {self._live.values()[-1]!r}" if len(self) else ""
-        return f"<asi.Indicator of {len(self)} bars{last}>"
+        try:
+            values = self._live.values()
+        except Exception:   # a plug-in that plotted no "ASI" still has a repr
+            return f"<asi.Indicator of {_bars(len(self))}>"
+        last = f", last value {values[-1]!r}" if len(values) else ""
+        return f"<asi.Indicator of {_bars(len(values))}{last}>"
 
     def __reduce__(self) -> tuple[Any, ...]:
         return (_restore, (self._plugin_path, *self.bars))
@@ -99,6 +112,10 @@ def _restore(plugin: str | None, open: np.ndarray, high: np.ndarray, low: np.nda
     if len(open):
         indicator.extend(open, high, low, close)
     return indicator
+
+
+def _bars(count: int) -> str:
+    return "1 bar" if count == 1 else f"{count} bars"
 
 
 def _same_bits(a: np.ndarray, b: np.ndarray) -> bool:

@@ -16,7 +16,7 @@ _lock = threading.Lock()
 
 def load(plugin: str | os.PathLike[str] | None) -> _asi.Plugin:
     """The plug-in at path ``plugin`` (the packaged ASI build for None), loaded once per process."""
-    path = PACKAGED_PLUGIN if plugin is None else os.path.abspath(os.fspath(plugin))
+    path = path_of(plugin) or PACKAGED_PLUGIN
     with _lock:
         found = _loaded.get(path)
         if found is None:
@@ -29,5 +29,15 @@ def load(plugin: str | os.PathLike[str] | None) -> _asi.Plugin:
 
 
 def path_of(plugin: str | os.PathLike[str] | None) -> str | None:
-    """What an Indicator keeps to load its plug-in again in another process."""
-    return None if plugin is None else os.path.abspath(os.fspath(plugin))
+    """The absolute path of ``plugin`` (None for the packaged build): what an Indicator keeps to load
+    its plug-in again in another process."""
+    if plugin is None:
+        return None
+    if not isinstance(plugin, (str, bytes, os.PathLike)):
+        raise TypeError(f"plugin= takes the path of a build of the ASI plug-in (a str or os.PathLike), "
+                        f"not {type(plugin).__name__} ({plugin!r})")
+    path = os.fsdecode(os.fspath(plugin))
+    if not path:
+        raise ValueError("plugin='' names no file: give the path of a build of the ASI plug-in, or leave plugin= "
+                         "out for the packaged one")
+    return os.path.abspath(path)

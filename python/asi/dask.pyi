@@ -1,7 +1,7 @@
 import os
-from typing import Mapping
+from typing import Any, Mapping
 
-from dask.dataframe.core import DataFrame, Series
+from dask.dataframe.core import DataFrame
 
-def compute(ddf: DataFrame, by: str = ..., *, columns: Mapping[str, str] | None = ...,
-            plugin: str | os.PathLike[str] | None = ...) -> Series: ...
+def compute(ddf: DataFrame, by: str = ..., *, time: Any = ..., columns: Mapping[str, str] | None = ...,
+            plugin: str | os.PathLike[str] | None = ...) -> DataFrame: ...

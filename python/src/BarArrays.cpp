@@ -1,7 +1,7 @@
 #include "BarArrays.h"
 
+#include "HostRecord.h"
 #include "PrimaryStream.h"
-#include "src/Record.h"
 
 #include <cmath>
 #include <exception>

@@ -40,7 +40,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One Execute call from firstBar to the last bar, barhost's ComputeFrom (bars evaluated before are
+// One Execute call from firstBar to the last bar, the toolkit's ComputeFrom (bars evaluated before are
 // rewound out of the series and plots first); whatever it throws becomes a PluginFailure naming the
 // plug-in (memory exhaustion stays std::bad_alloc, MemoryError in Python).
 void ExecuteFrom(const CPluginModule& plugin, CQWBaseData& record, std::int32_t firstBar);

@@ -2,7 +2,7 @@
 #include "BarArrays.h"
 #include "Binding.h"
 
-#include "src/Record.h"
+#include "HostRecord.h"
 
 #include <memory>
 #include <utility>

@@ -1,6 +1,7 @@
 // asi._asi.map_columns: a frame's price columns found by the reader's own rules (the names and
 // aliases of exports, in any case), so that a DataFrame is read as barhost reads a header.
 #include "Binding.h"
+#include "KeywordText.h"
 
 #include <reader/ColumnMap.h>
 #include <reader/ReadingOptions.h>
@@ -26,7 +27,7 @@ public:
 py::dict MapFrameColumns(const std::vector<std::string>& headers, const std::string& given) {
     ColumnNames names;
     if (auto problem = ParseColumnNames(given, names)) {
-        throw std::invalid_argument(*problem);
+        throw std::invalid_argument(KeywordText(*problem));
     }
     std::vector<CsvTokenField> fields;
     fields.reserve(headers.size());
@@ -35,7 +36,7 @@ py::dict MapFrameColumns(const std::vector<std::string>& headers, const std::str
     }
     const ColumnMapping mapping = MapColumns(fields, 1, names);
     if (mapping.Error) {
-        throw ColumnsNotFound(mapping.Error->Reason);
+        throw ColumnsNotFound(KeywordText(mapping.Error->Reason));
     }
     const CsvColumns& columns = *mapping.Columns;
     py::dict found;

@@ -5,16 +5,18 @@
 #include "BarArrays.h"
 #include "Binding.h"
 
+#include "HostRecord.h"
 #include "PrimaryStream.h"
 #include "RecordRewind.h"
-#include "src/Record.h"
+#include "RecordRoom.h"
 
 #include <pybind11/stl.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -24,20 +26,19 @@ namespace py = pybind11;
 
 namespace {
 
-// Marks a record in use for the length of a call; RuntimeError when another thread is using it.
-class Busy {
+// Holds a record's lock for the length of a call. A thread that finds it held waits with the GIL
+// released: the holder (extend() computing without the GIL) needs the GIL back to finish.
+class Hold {
 public:
-    explicit Busy(std::atomic<bool>& flag) : flag_(flag) {
-        if (flag_.exchange(true, std::memory_order_acquire)) {
-            throw std::runtime_error("this asi.Indicator is in use by another thread: one thread at a time");
+    explicit Hold(std::mutex& lock) : lock_(lock, std::try_to_lock) {
+        if (!lock_.owns_lock()) {
+            const py::gil_scoped_release released;
+            lock_.lock();
         }
     }
-    ~Busy() { flag_.store(false, std::memory_order_release); }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
 
 private:
-    std::atomic<bool>& flag_;
+    std::unique_lock<std::mutex> lock_;
 };
 
 class LiveRecord {
@@ -45,29 +46,37 @@ public:
     explicit LiveRecord(std::shared_ptr<CPluginModule> plugin)
         : plugin_(std::move(plugin)), record_(MakeRecord({}, "python")) {}
 
-    std::size_t Size() const { return Bars().size(); }
+    std::size_t Length() const {
+        const Hold hold(lock_);
+        return Size();
+    }
 
     py::array_t<double> Extend(const PriceArray& open, const PriceArray& high, const PriceArray& low,
                                const PriceArray& close) {
-        const Busy busy(inUse_);
+        const Hold hold(lock_);
         const PriceColumns columns = ColumnsOf(open, high, low, close);
         std::vector<double> values;
         {
             py::gil_scoped_release released;
             const std::size_t first = Size();
-            ReserveAhead(*record_, first + columns.Size);
+            if (!HasRoomFor(*record_, first + columns.Size)) {
+                ReserveFor(*record_, WithRoom(first + columns.Size));
+            }
             AppendBars(columns, Bars());
             ComputeNew(first);
             values = TakeValues(*plugin_, *record_, first, false);
-            GoLive();
+            if (!HasRoomFor(*record_, Size() + LiveRoomAtLeast)) {
+                // The room runs short, or the plug-in made its series for these bars (at their count).
+                GoLive();
+            }
         }
         return ToArray(std::move(values));
     }
 
     double Append(double open, double high, double low, double close) {
-        const Busy busy(inUse_);
+        const Hold hold(lock_);
         const std::size_t first = Size();
-        if (Bars().capacity() == first) {
+        if (!HasRoomFor(*record_, first + 1)) {
             GoLive();
         }
         Bars().push_back(BarRecord{open, high, low, close, 0});
@@ -76,7 +85,7 @@ public:
     }
 
     double Update(double open, double high, double low, double close) {
-        const Busy busy(inUse_);
+        const Hold hold(lock_);
         if (Bars().empty()) {
             throw std::out_of_range(
                 "update() replaces the last bar, and there is none yet: append() a bar first");
@@ -101,14 +110,14 @@ public:
     }
 
     py::array_t<double> Values() const {
-        const Busy busy(inUse_);
+        const Hold hold(lock_);
         std::vector<double> values = TakeValues(*plugin_, *record_, 0, false);
         return ToArray(std::move(values));
     }
 
     std::tuple<py::array_t<double>, py::array_t<double>, py::array_t<double>, py::array_t<double>>
     Prices() const {
-        const Busy busy(inUse_);
+        const Hold hold(lock_);
         const std::vector<BarRecord>& bars = Bars();
         std::vector<double> open(bars.size()), high(bars.size()), low(bars.size()), close(bars.size());
         for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -122,6 +131,8 @@ public:
     }
 
 private:
+    std::size_t Size() const { return Bars().size(); }
+
     std::vector<BarRecord>& Bars() { return PrimaryStream(*record_)->Bars; }
     const std::vector<BarRecord>& Bars() const { return PrimaryStream(*record_)->Bars; }
 
@@ -146,20 +157,20 @@ private:
 
     void Recompute(std::size_t bar) { ExecuteFrom(*plugin_, *record_, BarIndex(bar)); }
 
-    // Room for the live bars to come, so that they do not move the history; then the last bar is
-    // computed again, as its next tick would, which brings the plug-in's code and the newest values
-    // back into cache after the copies (the host loop of the top README). After a long history the
-    // room is also written once, so that no live bar meets a first-touch page fault; a short one
-    // keeps it as address space only, since the room (at least 65536 bars) would outweigh the
-    // record and an indicator per symbol would multiply it.
+    // The headroom policy. Room for as many bars again as the record holds, and for LiveRoomAtLeast
+    // at least, so that the history never moves while a million bars are appended after going live,
+    // whatever its length, and each regrowth doubles the record (one copy of it per doubling). The
+    // room is address space: its pages are backed as the bars reach them (a page fault on about one
+    // bar in a hundred, of microseconds), not written at once, which for a room as large as the
+    // record would double its resident memory, and an indicator per symbol would multiply that.
+    static std::size_t WithRoom(std::size_t bars) { return bars + std::max(bars, LiveRoomAtLeast); }
+    static constexpr std::size_t LiveRoomAtLeast = std::size_t{1} << 20;
+
+    // Going live: the room, then the last bar computed again, which brings the plug-in's code and
+    // the newest values back into cache after the room's copies.
     void GoLive() {
-        ReserveHeadroom(*record_);
-        if (Size() >= TouchedFrom) {
-            TouchHeadroom(*record_);
-        }
-        if (!Bars().empty()) {
-            Recompute(Size() - 1);
-        }
+        ::GoLive(*record_, LiveHeadroom{.Bars = WithRoom(Size()) - Size(), .Touched = false},
+                 [this](std::int32_t last) { Recompute(static_cast<std::size_t>(last)); });
     }
 
     // The value of the last bar; a bar never plotted holds NaN (the record's rule for plots).
@@ -173,14 +184,11 @@ private:
         return last < values.size() ? values[last] : std::numeric_limits<double>::quiet_NaN();
     }
 
-    static constexpr std::size_t TouchedFrom = 65536;
-
     std::shared_ptr<CPluginModule> plugin_;
     std::unique_ptr<CQWBaseData> record_;
-    // Set while a call works on the record. extend() releases the GIL, so another thread could
-    // otherwise reach the record at the same time; it is refused instead of waited for, since a
-    // thread waiting here with the GIL would keep extend() from ever finishing.
-    mutable std::atomic<bool> inUse_{false};
+    // Held while a call works on the record: extend() computes without the GIL, and a call from
+    // another thread meanwhile waits for it, so that it never sees a record half filled.
+    mutable std::mutex lock_;
 };
 
 }  // namespace
@@ -196,5 +204,5 @@ void RegisterLive(py::module_& module) {
              py::arg("close"))
         .def("values", &LiveRecord::Values)
         .def("prices", &LiveRecord::Prices)
-        .def("__len__", &LiveRecord::Size);
+        .def("__len__", &LiveRecord::Length);
 }

@@ -29,3 +29,18 @@ def same_bits(a, b):
     a = np.asarray(a, dtype=np.float64)
     b = np.asarray(b, dtype=np.float64)
     return a.shape == b.shape and np.array_equal(a.view(np.uint64), b.view(np.uint64))
+
+
+def readme_blocks(language):
+    """The code blocks of python/README.md in one language, in their order: the examples as written."""
+    text = (SOURCE_DIR / "python" / "README.md").read_text()
+    blocks, inside = [], None
+    for line in text.splitlines():
+        if inside is None and line.strip() == f"```{language}":
+            inside = []
+        elif inside is not None and line.strip() == "```":
+            blocks.append("\n".join(inside) + "\n")
+            inside = None
+        elif inside is not None:
+            inside.append(line)
+    return blocks

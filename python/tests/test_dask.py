@@ -1,4 +1,5 @@
-"""asi.dask on a local cluster of two worker processes: equal, bit for bit, to computing in process."""
+"""asi.dask on a local cluster of two worker processes: equal, bit for bit, to computing in process,
+whatever the order of the rows and the partitions."""
 
 import numpy as np
 import pandas as pd
@@ -26,6 +27,18 @@ def universe():
     return pd.concat(frames, ignore_index=True)
 
 
+def in_process(frame):
+    """Each symbol's values computed alone in process, by time."""
+    return {symbol: asi.compute(rows.set_index("time").drop(columns="symbol")).to_numpy()
+            for symbol, rows in frame.groupby("symbol")}
+
+
+def assert_each_symbol_equals(result, expected, time="time"):
+    assert sorted(result.index.unique()) == sorted(expected)
+    for symbol, rows in result.groupby(level=0):
+        assert same_bits(rows.sort_values(time).ASI.to_numpy(), expected[symbol]), symbol
+
+
 @pytest.fixture(scope="module")
 def client():
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster:
@@ -33,27 +46,86 @@ def client():
             yield connected
 
 
-def test_per_symbol_on_worker_processes_equals_in_process(client):
-    frame = universe()
-    # Partitions cut anywhere: symbols run across their edges.
-    ddf = dask_dataframe.from_pandas(frame, npartitions=7, sort=False)
-    result = asi.dask.compute(ddf, by="symbol").compute()
-    assert len(result) == len(frame)
-    for symbol, rows in frame.groupby("symbol"):
-        assert same_bits(result[result.index == symbol].to_numpy(), asi.compute(rows).to_numpy()), symbol
-    # The same by the index.
-    indexed = dask_dataframe.from_pandas(frame.set_index("symbol"), npartitions=3)
-    assert same_bits(asi.dask.compute(indexed, by="symbol").compute().to_numpy(), result.to_numpy())
+FRAME = universe()
+SCRAMBLED = FRAME.sample(frac=1.0, random_state=5)
+PANEL = FRAME.sort_values("time", kind="stable")   # by time, the symbols interleaved: a panel's layout
+# Each symbol's rows in time order, the symbols together: the layout with no time needed.
+AS_WRITTEN = [
+    # what, frame, how the Dask frame is made of it
+    ("partitions cut anywhere", FRAME, lambda f: dask_dataframe.from_pandas(f, npartitions=7, sort=False)),
+    ("indexed by symbol", FRAME, lambda f: dask_dataframe.from_pandas(f.set_index("symbol"), npartitions=3)),
+    ("symbol categorical", FRAME.astype({"symbol": "category"}),
+     lambda f: dask_dataframe.from_pandas(f, npartitions=4, sort=False)),
+]
+# Any order at all: the time orders each symbol's bars in its task.
+ANY_ORDER = AS_WRITTEN + [
+    ("scrambled rows", SCRAMBLED, lambda f: dask_dataframe.from_pandas(f, npartitions=5, sort=False)),
+    ("scrambled, then ddf.set_index('symbol')", SCRAMBLED,
+     lambda f: dask_dataframe.from_pandas(f, npartitions=5, sort=False).set_index("symbol")),
+    ("a time-sorted panel", PANEL, lambda f: dask_dataframe.from_pandas(f, npartitions=5, sort=False)),
+    ("a time-sorted panel, then ddf.set_index('symbol')", PANEL,
+     lambda f: dask_dataframe.from_pandas(f, npartitions=5, sort=False).set_index("symbol")),
+    ("a panel indexed by time", PANEL.set_index("time"), lambda f: dask_dataframe.from_pandas(f, npartitions=4)),
+    ("scrambled, symbol categorical", SCRAMBLED.astype({"symbol": "category"}),
+     lambda f: dask_dataframe.from_pandas(f, npartitions=4, sort=False)),
+    ("scrambled, one partition", SCRAMBLED, lambda f: dask_dataframe.from_pandas(f, npartitions=1, sort=False)),
+]
 
 
-def test_unsorted_symbols_and_bad_arguments_are_refused(client):
-    frame = universe()
-    for shuffled in (frame.sample(frac=1.0, random_state=5), pd.concat([frame[::2], frame[1::2]])):
-        ddf = dask_dataframe.from_pandas(shuffled, npartitions=4, sort=False)
-        with pytest.raises(ValueError, match="not in 'symbol' order .* ddf.set_index\\('symbol'\\)"):
-            asi.dask.compute(ddf, by="symbol").compute()
+@pytest.mark.parametrize("what, frame, make", ANY_ORDER, ids=[case[0] for case in ANY_ORDER])
+def test_with_a_time_any_order_of_rows_gives_the_in_process_values(client, what, frame, make):
+    expected = in_process(FRAME)
+    # The default time is the frame's datetime column or index; naming it gives the same.
+    for time in (None, "time"):
+        result = asi.dask.compute(make(frame), by="symbol", time=time).compute()
+        assert list(result.columns) == ["time", "ASI"] and result.index.name == "symbol"
+        assert len(result) == len(FRAME)
+        assert_each_symbol_equals(result, expected)
+
+
+@pytest.mark.parametrize("what, frame, make", AS_WRITTEN, ids=[case[0] for case in AS_WRITTEN])
+def test_with_no_time_the_rows_order_is_taken(client, what, frame, make):
+    expected = in_process(FRAME)
+    result = asi.dask.compute(make(frame.drop(columns="time")), by="symbol").compute()
+    assert list(result.columns) == ["ASI"]
+    for symbol, rows in result.groupby(level=0):
+        assert same_bits(rows.ASI.to_numpy(), expected[symbol]), symbol
+
+
+def test_the_result_joins_back_onto_the_input(client):
+    ddf = dask_dataframe.from_pandas(PANEL, npartitions=4, sort=False)
+    result = asi.dask.compute(ddf, by="symbol")
+    joined = ddf.merge(result.reset_index(), on=["symbol", "time"]).compute()
+    assert len(joined) == len(FRAME)
+    assert_each_symbol_equals(joined.set_index("symbol"), in_process(FRAME))
+    # A frame indexed by symbol already keeps its rows where they are: assign works.
+    indexed = dask_dataframe.from_pandas(FRAME.set_index("symbol"), npartitions=3)
+    assigned = indexed.assign(ASI=asi.dask.compute(indexed).ASI).compute()
+    assert_each_symbol_equals(assigned, in_process(FRAME))
+
+
+REFUSED = [
+    # what, frame, arguments, exception, words (checked when the graph is made, or when computed)
+    ("no time, scrambled", SCRAMBLED.drop(columns="time"), {}, ValueError,
+     r"not in 'symbol' order .* name the column or index level that orders each symbol's bars with time="),
+    ("no time, two sorted halves", pd.concat([FRAME[::2], FRAME[1::2]]).drop(columns="time"), {}, ValueError,
+     "not in 'symbol' order"),
+    ("time=False, scrambled", SCRAMBLED, {"time": False}, ValueError, "not in 'symbol' order"),
+    ("a repeated time", pd.concat([FRAME, FRAME.iloc[[5]]]), {}, ValueError,
+     r"symbol 'S00' has two rows at time 2020-01-06"),
+    ("a missing time", FRAME.assign(time=FRAME.time.where(FRAME.index != 9)), {}, ValueError,
+     r"symbol 'S00' has a row with no time"),
+    ("a missing symbol", FRAME.assign(symbol=FRAME.symbol.where(FRAME.index != 9)), {}, ValueError, "has no symbol"),
+    ("by names nothing", FRAME, {"by": "ticker"}, KeyError, "by='ticker' names neither a column"),
+    ("time names nothing", FRAME, {"time": "when"}, KeyError, "time='when' names neither a column"),
+    ("two datetime columns", FRAME.assign(settled=FRAME.time), {}, ValueError,
+     r"several datetime columns \('time', 'settled'\): name the one .* time="),
+    ("a price column missing", FRAME.drop(columns=["Low"]), {}, KeyError, "missing column"),
+]
+
+
+@pytest.mark.parametrize("what, frame, arguments, error, words", REFUSED, ids=[case[0] for case in REFUSED])
+def test_what_could_give_wrong_values_is_refused(client, what, frame, arguments, error, words):
     ddf = dask_dataframe.from_pandas(frame, npartitions=4, sort=False)
-    with pytest.raises(KeyError, match="by='ticker' names neither a column"):
-        asi.dask.compute(ddf, by="ticker")
-    with pytest.raises(KeyError, match="missing column"):
-        asi.dask.compute(ddf.drop(columns=["Low"]), by="symbol")
+    with pytest.raises(error, match=words):
+        asi.dask.compute(ddf, **{"by": "symbol", **arguments}).compute()

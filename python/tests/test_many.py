@@ -42,6 +42,8 @@ def test_dict_gives_dict_and_list_gives_list_each_as_alone():
     ([symbols(1)["S0"], "nonsense"], TypeError, "item 1: a DataFrame or a tuple"),
     ({"X": pd.DataFrame({"Open": [1.0]})}, KeyError, "symbol 'X': DataFrame columns: "),
     (42, TypeError, "takes a dict or a list"),
+    # Four bars in a list look like four columns: refused, never taken as columns.
+    ([[(10.0, 11.0, 9.0, 10.5)] * 4], TypeError, "item 0: a list of 4 is neither a DataFrame nor a tuple"),
 ])
 def test_bad_symbols_are_named(argument, error, words):
     with pytest.raises(error) as raised:
@@ -49,7 +51,11 @@ def test_bad_symbols_are_named(argument, error, words):
     assert words in str(raised.value)
 
 
-def test_bad_thread_count_and_nothing_to_compute():
-    with pytest.raises(ValueError, match="threads="):
-        asi.compute_many([], threads=0)
+def test_thread_counts_and_nothing_to_compute():
+    for bad in (0, -1, 2.5, True, "4", np.int64(0)):
+        with pytest.raises(ValueError, match="threads= wants a number of threads of at least 1"):
+            asi.compute_many([], threads=bad)
+    one = ([10.0, 11.0], [11.0, 12.0], [9.0, 10.0], [10.5, 11.5])
+    for good in (np.int64(4), np.uint8(2), 3):
+        assert same_bits(asi.compute_many([one], threads=good)[0], asi.compute(*one))
     assert asi.compute_many([]) == [] and asi.compute_many({}) == {}

@@ -1,6 +1,10 @@
 """asi.read_bars: barhost's reader and options into a DataFrame."""
 
+import ast
 import gzip
+import inspect
+import os
+import re
 import warnings
 
 import numpy as np
@@ -8,7 +12,7 @@ import pandas as pd
 import pytest
 
 import asi
-from conftest import DATA_FILES, same_bits
+from conftest import DATA_FILES, SOURCE_DIR, same_bits
 
 
 def test_index_is_the_time_column():
@@ -84,3 +88,154 @@ def test_prices_are_the_exact_doubles_of_their_decimals(tmp_path):
     rounded = pd.read_csv(path).Close.to_numpy()
     assert (rounded != exact).sum() == 4
     assert same_bits(pd.read_csv(path, float_precision="round_trip").Close.to_numpy(), exact)
+
+
+def _reason_cases():
+    """The cases of tests/reader/reasons.txt: every reason the reader gives, with an input that gives it."""
+    cases = []
+    for number, line in enumerate((SOURCE_DIR / "tests" / "reader" / "reasons.txt").read_text().splitlines(), 1):
+        if not line or line.startswith("#"):
+            continue
+        if not line.startswith(" "):
+            cases.append({"code": line, "line": number, "input": b"", "options": []})
+        elif line.startswith("  input"):
+            cases[-1]["input"] = _unescape(line[8:])
+        elif line.startswith("  option "):
+            cases[-1]["options"].append(line[9:])
+    return cases
+
+
+def _unescape(text):
+    text = re.sub(r"\{(.)\*(\d+)\}", lambda m: m.group(1) * int(m.group(2)), text)
+    return text.encode("latin-1").decode("unicode_escape").encode("latin-1")
+
+
+def _keywords(options):
+    """The case's options as read_bars keywords: decimal-comma is decimal_comma=True, skip-lines=3 skip_lines=3."""
+    keywords = {}
+    for option in options:
+        name, given, value = option.partition("=")
+        keyword = name.replace("-", "_")
+        keywords[keyword] = True if not given else int(value) if keyword == "skip_lines" else value
+    return keywords
+
+
+KEYWORDS = set(inspect.signature(asi.read_bars).parameters) - {"path"}
+
+
+def _named_keywords(text):
+    """The keywords a text names (decimal_comma=...), leaving out what it quotes of the input ('sep=;')."""
+    return set(re.findall(r"(?<!['\w])([a-z_]+)=", text))
+
+
+@pytest.mark.parametrize("case", _reason_cases(), ids=lambda case: f"{case['code']}-line{case['line']}")
+def test_every_reason_names_keywords_of_read_bars(case, tmp_path):
+    path = tmp_path / "input.csv"
+    path.write_bytes(case["input"])
+    with warnings.catch_warnings(record=True):
+        warnings.simplefilter("always")
+        try:
+            texts = asi.read_bars(path, **_keywords(case["options"])).attrs["notes"]
+            assert texts, "a note"
+        except asi.ReadError as error:
+            texts = [str(error)]
+            assert error.code == case["code"]
+            assert str(error).startswith(f"{path}:{error.line}:{error.column}: ")
+            for keyword in error.keywords:
+                assert f"{keyword}=" in str(error)
+        except ValueError as error:
+            texts = [str(error)]
+            assert case["code"] in ("option_value", "option_conflict")
+    for text in texts:
+        assert "--" not in text and "barhost" not in text, text
+        assert _named_keywords(text) <= KEYWORDS, text
+
+
+def test_hints_paste_into_the_call(tmp_path):
+    # Each hint is keyword=value as Python writes it: given back to read_bars, it reads the file.
+    cases = [
+        ("Date;Open;High;Low;Close\n2024-01-02;1.063,4375;3;0,25;2\n", {}),
+        ('Date,Open,High,Low,Close\n2024-01-02,"1,234.5",3,0.25,2\n', {"decimal_comma": True}),
+        ("Date,Open,High,Low,Close\n2024-01-02,\"1'234.5\",3,0.25,2\n", {}),
+        ("Prices of the desk\nexported 2024-01-03\n\nDate,Open,High,Low,Close\n2024-01-02,1,3,0.5,2\n", {}),
+        ("# prices\nDate,Open,High,Low,Close\n2024-01-02,1,3,0.5,2\n", {}),
+        ("2024-01-02,1,3,0.5,2\n", {}),
+        ("Date,Open,High,Low,Close\n01/02/2024,1,3,0.5,2\n", {}),
+    ]
+    for text, given in cases:
+        path = tmp_path / "hint.csv"
+        path.write_text(text)
+        with pytest.raises(asi.ReadError) as raised:
+            asi.read_bars(path, **given)
+        pasted = {}
+        for keyword, value in re.findall(r"(?<!['\w])([a-z_]+)=('[^']*'|\"[^\"]*\"|True|False|None|\d+)", str(raised.value)):
+            pasted.setdefault(keyword, ast.literal_eval(value))
+        assert pasted, str(raised.value)
+        frame = asi.read_bars(path, **{**given, **pasted})
+        assert len(frame) == 1, (text, pasted)
+
+
+def test_the_exceptions_python_users_catch(tmp_path):
+    with pytest.raises(FileNotFoundError, match="missing.csv"):
+        asi.read_bars(tmp_path / "missing.csv")
+    with pytest.raises(IsADirectoryError):
+        asi.read_bars(tmp_path)
+    locked = tmp_path / "locked.csv"
+    locked.write_text("Date,Open,High,Low,Close\n2024-01-02,1,3,0.5,2\n")
+    locked.chmod(0)
+    try:
+        if os.access(locked, os.R_OK):
+            pytest.skip("the tests run as a user who reads any file (root)")
+        with pytest.raises(PermissionError):
+            asi.read_bars(locked)
+    finally:
+        locked.chmod(0o644)
+    # Dates pandas cannot hold name their line and the range, not pandas' OutOfBoundsDatetime.
+    for date in ("1500-01-02", "2262-04-12", "9999-12-31"):
+        old = tmp_path / "old.csv"
+        old.write_text(f"Date,Open,High,Low,Close\n1970-01-02,1,3,0.5,2\n{date},1,3,0.5,2\n")
+        with pytest.raises(asi.ReadError, match=rf"old.csv:3:1: time '{date}' is outside .*1677-09-21.*2262-04-11"):
+            asi.read_bars(old)
+    edge = tmp_path / "edge.csv"
+    edge.write_text("Date,Open,High,Low,Close\n1677-09-22,1,3,0.5,2\n2262-04-11,1,3,0.5,2\n")
+    assert list(asi.read_bars(edge).index.year) == [1677, 2262]
+
+
+@pytest.mark.parametrize("keywords, error, words", [
+    ({"decimal_comma": 1}, TypeError, "decimal_comma= wants True or False, not 1 (int)"),
+    ({"skip_invalid": "yes"}, TypeError, "skip_invalid= wants True or False, not 'yes' (str)"),
+    ({"skip_lines": True}, TypeError, "skip_lines= wants a whole number, not True (bool)"),
+    ({"skip_lines": 1.5}, TypeError, "skip_lines= wants a whole number, not 1.5 (float)"),
+    ({"skip_lines": -1}, ValueError, "skip_lines= wants a number of lines, not -1"),
+    ({"delimiter": b";"}, TypeError, "delimiter= wants a string, not b';' (bytes)"),
+    ({"thousands": "x"}, ValueError, "thousands= wants , . ' or a space, not 'x'"),
+    ({"columns": {"shut": "Close"}}, ValueError, "columns= wants the columns time, open, high, low and close"),
+    ({"columns": ["close"]}, TypeError, "columns= wants a dict such as {'close': 'Settle'}"),
+    ({"decimal_comma": True, "thousands": ","}, ValueError,
+     "decimal_comma=True and thousands=',' cannot both take the comma"),
+    ({"threads": 0}, ValueError, "threads= wants a number of threads from 1 to 4096, not 0"),
+    ({"threads": "4"}, TypeError, "threads= wants a whole number"),
+])
+def test_keywords_are_checked_as_python_arguments(keywords, error, words):
+    with pytest.raises(error, match=re.escape("read_bars: " + words)):
+        asi.read_bars(DATA_FILES[0], **keywords)
+
+
+def test_numpy_values_are_taken():
+    frame = asi.read_bars(DATA_FILES[0], skip_lines=np.int64(0), skip_invalid=np.bool_(False), threads=np.int32(2))
+    assert len(frame) > 0
+
+
+@pytest.mark.parametrize("text, name, tz", [
+    ("Trade Date,Open,High,Low,Close\n2024-03-01,1,2,0.5,1.5\n", "Trade Date", None),
+    ("Datum;Zeit;Open;High;Low;Close\n13.03.2024;09:30;1;2;0.5;1.5\n", "Datum Zeit", None),
+    ("Datetime,Open,High,Low,Close\n2024-03-01 09:30 GMT,1,2,0.5,1.5\n", "Datetime", "UTC"),
+    ("Date,Open,High,Low,Close\n27 Sept 2024,1,2,0.5,1.5\n", "Date", None),
+])
+def test_time_columns_as_exports_name_and_write_them(tmp_path, text, name, tz):
+    path = tmp_path / "times.csv"
+    path.write_text(text)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        frame = asi.read_bars(path)
+    assert frame.index.name == name and str(frame.index.tz) == str(tz) and frame.index.dtype.kind == "M"

@@ -13,7 +13,13 @@ mkdir -p "$work"
 rm -rf "$work/dist" "$work/venv" "$source_dir/python/build" "$source_dir/python/asi.egg-info"
 
 "$python" -m build --no-isolation --wheel --outdir "$work/dist" "$source_dir/python"
-# The build's own folders stay out of the checkout.
+# CMake builds outside the checkout: no cache is left in it to break a copy or a move of the checkout.
+left="$(find "$source_dir/python" -name CMakeCache.txt)"
+if [ -n "$left" ]; then
+  echo "the wheel's build left a CMake cache in the checkout: $left" >&2
+  exit 1
+fi
+# setuptools' own folders stay out of the checkout too.
 rm -rf "$source_dir/python/build" "$source_dir/python/asi.egg-info"
 
 "$python" -m venv --system-site-packages "$work/venv"

@@ -251,7 +251,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"PluginNotAnObject",
                        {"--plugin", Sample, Sample},
                        3,
-                       "cannot load plug-in " + Sample + ": " + Sample + ": invalid ELF header"},
+                       "cannot load plug-in " + Sample + ": it is not a shared library"},
+        BadCommandLine{"PluginATinyTextFile",
+                       {"--plugin", SourcePath("data/README.md"), Sample},
+                       3,
+                       "cannot load plug-in " + SourcePath("data/README.md") +
+                           ": it is not a shared library"},
+        BadCommandLine{"ChartOfAnotherKind",
+                       {Sample, "--chart", "out.png"},
+                       2,
+                       "--chart writes an SVG picture (FILE.svg) or an interactive page (FILE.html), not "
+                       "'out.png'"},
         BadCommandLine{"PluginWithoutExecute",
                        {"--plugin", NoExecutePluginPath(), Sample},
                        3,

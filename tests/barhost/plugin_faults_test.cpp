@@ -67,8 +67,6 @@ const std::string Crashed = "crashed";
 const std::string Failed = "failed";
 const std::string Nothing = "); nothing was written";
 const std::string Aborted = " (aborted: abort(), a failed assertion or std::terminate" + Nothing;
-const std::string Printed =
-    ": it wrote 17 bytes to standard output, where the values go: 'debug: close 207\\x0A'";
 
 INSTANTIATE_TEST_SUITE_P(
     Each, PluginFaults,
@@ -86,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"ThrowsAnInt", ThrowsIntPluginPath(), Header + Good, 3, Failed,
               ": it threw an exception that is not a std::exception"},
         Fault{"ThrowsAStdException", TestPluginPath(), WithClose(13), 3, Failed, ": a close of 13 on bar 2"},
+        Fault{"ThrowsAMessageOfAMebibyte", TestPluginPath(), WithClose(1313), 3, Failed,
+              ": " + std::string(63, 'x') + "\\n" + std::string(63, 'x') + "\\n" + std::string(63, 'x') +
+                  "\\n" + std::string(63, 'x') + "\\n" + std::string(63, 'x') + "\\n" + std::string(63, 'x') +
+                  "\\n" + std::string(16, 'x') + "... (1048576 bytes in all, the rest not shown)"},
         Fault{"Aborts", CrashingPluginPath(), WithClose(201), 3, Crashed, Aborted},
         Fault{"FailsAnAssertion", CrashingPluginPath(), WithClose(202), 3, Crashed, Aborted, 2},
         Fault{"Terminates", CrashingPluginPath(), WithClose(203), 3, Crashed, Aborted, 2},
@@ -94,11 +96,42 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"CallsQuickExit", CrashingPluginPath(), WithClose(205), 3, Crashed,
               " (it called quick_exit(), which would end barhost" + Nothing},
         Fault{"RaisesSigtermOnItself", CrashingPluginPath(), WithClose(206), 3, Failed,
-              ": it raised a stop signal on itself (Terminated), which would end barhost"},
-        Fault{"PrintsThroughStdio", CrashingPluginPath(), WithClose(207), 3, Failed, Printed},
-        Fault{"WritesToDescriptorOne", CrashingPluginPath(), WithClose(208), 3, Failed,
-              ": it wrote 13 bytes to standard output, where the values go: '2024-01-04,0\\x0A'"}),
+              ": it raised a stop signal on itself (Terminated), which would end barhost"}),
     [](const testing::TestParamInfo<Fault>& each) { return each.param.Name; });
+
+// What a plug-in prints to standard output never reaches the values: with -o FILE it is a warning and
+// the run completes; with the values on standard output the run fails, as the values' reader would
+// have got the text. Printed in its call, by the C library or straight to descriptor 1.
+TEST(PluginFaultsTest, PrintingIsAWarningWithAFileAndAFailureOnStandardOutput) {
+    struct Case {
+        const char* Name;
+        int Close;
+        std::string Printed;  // as quoted in the message
+        std::size_t Bytes;
+    };
+    for (const Case& test : {Case{"stdio", 207, "'debug: close 207\\x0A'", 17},
+                             Case{"descriptor 1", 208, "'2024-01-04,0\\x0A'", 13}}) {
+        SCOPED_TRACE(test.Name);
+        const TempDir dir;
+        const std::string input = dir.Write("in.csv", WithClose(test.Close));
+        const ProcessResult toFile =
+            Barhost({"-q", "--plugin", CrashingPluginPath(), input, "-o", dir / "v.csv"});
+        EXPECT_EQ(toFile.Exit, 0) << toFile.Err;
+        EXPECT_EQ(toFile.Err, "barhost: warning: plug-in " + CrashingPluginPath() + " wrote " +
+                                  std::to_string(test.Bytes) + " bytes to standard output while computing " +
+                                  input +
+                                  ", kept away from the values (which go to a file): " + test.Printed + "\n");
+        EXPECT_EQ(toFile.Out, "");
+        EXPECT_EQ(SplitLines(ReadFile(dir / "v.csv")).size(), 5u);
+
+        const ProcessResult toStdout = Barhost({"--plugin", CrashingPluginPath(), input});
+        EXPECT_EQ(toStdout.Exit, 3) << toStdout.Err;
+        EXPECT_EQ(toStdout.Err, "barhost: plug-in " + CrashingPluginPath() + " failed on " + input +
+                                    ": it wrote " + std::to_string(test.Bytes) +
+                                    " bytes to standard output, where the values go: " + test.Printed + "\n");
+        EXPECT_EQ(toStdout.Out, "");
+    }
+}
 
 TEST(PluginFaultsTest, APluginThatPlotsNothingIsWarnedAbout) {
     const ProcessResult run = Barhost({"--plugin", PlotsNothingPluginPath(), "-"}, Header + Good);
@@ -138,11 +171,10 @@ TEST(PluginFaultsTest, ACrashAmongSeveralInputsLeavesNoTemporaries) {
     }
 }
 
-// On threads a self-raised stop signal or printing fails that input alone, as an exception does: the
-// others complete. (Text printed while other inputs compute at the same moment cannot be told from
-// theirs: those may be named as well.)
+// On threads a self-raised stop signal fails that input alone, as an exception does: the others
+// complete.
 TEST(PluginFaultsTest, AFaultThatLeavesTheProcessFailsOneInputOfSeveral) {
-    for (const int close : {206, 207}) {
+    for (const int close : {206}) {
         SCOPED_TRACE(close);
         const TempDir dir;
         std::vector<std::string> args{"--plugin", CrashingPluginPath(), "-j", "4", "--out-dir", dir / "out"};
@@ -160,9 +192,7 @@ TEST(PluginFaultsTest, AFaultThatLeavesTheProcessFailsOneInputOfSeveral) {
         };
         EXPECT_FALSE(has("in5"));
         EXPECT_TRUE(has("in0") || has("in7")) << run.Err;
-        if (close == 206) {
-            EXPECT_NE(run.Err.find("1 of 8 inputs failed"), std::string::npos) << run.Err;
-        }
+        EXPECT_NE(run.Err.find("1 of 8 inputs failed"), std::string::npos) << run.Err;
     }
 }
 

@@ -63,17 +63,17 @@ void StopAndCheck(const StopCase& test, const Launcher& launcher) {
         break;
     case Stage::Writing:
         // The chart goes to a pipe that nobody reads, so barhost stops there, after the values.
-        ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0666), 0);
-        fifo = ::open((dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_EQ(::mkfifo((dir / "pipe.svg").c_str(), 0666), 0);
+        fifo = ::open((dir / "pipe.svg").c_str(), O_RDONLY | O_NONBLOCK);
         ASSERT_GE(fifo, 0);
         args = {"-o",
                 dir / "v.csv",
                 "--chart",
-                dir / "pipe",
+                dir / "pipe.svg",
                 "--plugin",
                 AsiPluginPath(),
                 dir.Write("in.csv", Large())};
-        entries.insert({"in.csv", "pipe"});
+        entries.insert({"in.csv", "pipe.svg"});
         break;
     }
     ChildProcess child(launcher.Program(), launcher.Arguments(args));

@@ -43,7 +43,7 @@ TEST(CsvReaderTest, PiecesCutAnywhereReadAsTheWholeText) {
         std::vector<BarRecord> bars;
         ASSERT_TRUE(stream.Feed(std::string_view(Tricky).substr(0, cut), bars)) << cut;
         ASSERT_TRUE(stream.Feed(std::string_view(Tricky).substr(cut), bars)) << cut;
-        ASSERT_TRUE(stream.Finish(bars)) << cut << ": " << stream.Error()->Reason;
+        ASSERT_TRUE(stream.Finish(bars)) << cut << ": " << CommandLineText(stream.Error()->Reason);
         EXPECT_TRUE(SameBars(bars, whole.Data.Bars)) << "cut at " << cut;
     }
     CsvBarStream byteByByte;
@@ -63,8 +63,8 @@ TEST(CsvReaderTest, ErrorsCarryTheLineAndColumnOfTheirField) {
     EXPECT_EQ(read.Error->Line, 3u);
     EXPECT_EQ(read.Error->Column, 8u);
     // A malformed number is no missing price: --skip-invalid would not drop it, and the message says nothing of it.
-    EXPECT_EQ(read.Error->Reason, "Low: 'x' is not a number");
-    EXPECT_EQ(FormatCsvError("f.csv", *read.Error), "f.csv:3:8: " + read.Error->Reason);
+    EXPECT_EQ(CommandLineText(read.Error->Reason), "Low: 'x' is not a number");
+    EXPECT_EQ(FormatCsvError("f.csv", *read.Error), "f.csv:3:8: " + CommandLineText(read.Error->Reason));
 }
 
 TEST(CsvReaderTest, ALineThatNeverEndsIsRefusedAtTheLimit) {
@@ -79,7 +79,8 @@ TEST(CsvReaderTest, ALineThatNeverEndsIsRefusedAtTheLimit) {
     }
     EXPECT_EQ(fed, 63u);
     EXPECT_EQ(stream.Error()->Line, 2u);
-    EXPECT_EQ(stream.Error()->Reason, "line longer than 64 bytes: no row of prices is that long");
+    EXPECT_EQ(CommandLineText(stream.Error()->Reason),
+              "line longer than 64 bytes: no row of prices is that long");
     EXPECT_FALSE(stream.Feed("\n", bars));
     EXPECT_FALSE(stream.Finish(bars));
 
@@ -89,7 +90,7 @@ TEST(CsvReaderTest, ALineThatNeverEndsIsRefusedAtTheLimit) {
     row += std::string(63 - row.size(), ' ') + "\n";
     ASSERT_EQ(row.size(), 64u);
     const CsvReadResult fits = ReadCsvBars(header + row, options);
-    EXPECT_FALSE(fits.Error) << fits.Error->Reason;
+    EXPECT_FALSE(fits.Error) << CommandLineText(fits.Error->Reason);
     const CsvReadResult over = ReadCsvBars(header + " " + row, options);
     ASSERT_TRUE(over.Error);
     EXPECT_EQ(over.Error->Line, 2u);
@@ -121,7 +122,7 @@ TEST(CsvReaderTest, AFeedsStreamPassesEarlierRowsOnWithoutATimeOfTheirOwn) {
     options.PassEarlierRows = true;
     CsvBarStream stream(options);
     std::vector<BarRecord> bars;
-    ASSERT_TRUE(stream.Feed(feed, bars)) << stream.Error()->Reason;
+    ASSERT_TRUE(stream.Feed(feed, bars)) << CommandLineText(stream.Error()->Reason);
     ASSERT_TRUE(stream.Finish(bars));
     std::vector<double> opens;
     for (const BarRecord& bar : bars) {

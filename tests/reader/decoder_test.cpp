@@ -23,7 +23,7 @@ std::string Number(double value) {
 std::string Render(const CsvReadResult& read) {
     if (read.Error) {
         return "!" + std::to_string(read.Error->Line) + ":" + std::to_string(read.Error->Column) + " " +
-               read.Error->Reason;
+               CommandLineText(read.Error->Reason);
     }
     std::string out;
     for (std::size_t i = 0; i < read.Data.Bars.size(); ++i) {
@@ -34,8 +34,8 @@ std::string Render(const CsvReadResult& read) {
         }
         out += Number(bar.Open) + " " + Number(bar.High) + " " + Number(bar.Low) + " " + Number(bar.Close);
     }
-    for (const std::string& note : read.Data.Notes) {
-        out += " | " + note;
+    for (const CsvReason& note : read.Data.Notes) {
+        out += " | " + CommandLineText(note);
     }
     if (!read.Data.SkippedLines.empty()) {
         out += " | skipped " + FormatLineRanges(read.Data.SkippedLines);
@@ -186,7 +186,8 @@ const std::vector<DecoderCase>& Cases() {
          "!1:1 line 1 is a header line, and --header gives one too: leave out --header",
          [](CsvReadOptions& o) { o.Header = "Date,Open,High,Low,Close"; }},
         {"DelimiterThatMatchesNothing", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
-         "!1:1 the header line has no semicolon (--delimiter): its fields look separated by commas; leave "
+         "!1:1 the header line has no semicolon (--delimiter ';'): its fields look separated by commas; "
+         "leave "
          "out "
          "--delimiter, or give the one it has",
          [](CsvReadOptions& o) { o.Delimiter = ';'; }},
@@ -335,7 +336,9 @@ const std::vector<DecoderCase>& Cases() {
         {"EpochSecondsAndMilliseconds", "Time," + Ohlc + "\n1704153600,1,3,0.5,2\n1704240000000,1,3,0.5,2\n",
          "1704153600 1 3 0.5 2; 1704240000000 1 3 0.5 2"},
         {"EpochOfAnOddSize", "Time," + Ohlc + "\n17041536,1,3,0.5,2\n",
-         "!2:1 '17041536' is not a time: month out of range"},
+         "!2:1 '17041536' is not a time: not a date YYYYMMDD (its month or day is out of range); epoch "
+         "seconds "
+         "of 1970 to 1973 have 8 digits too: --epoch s reads them"},
         {"NumberTooLongForATime", "Time," + Ohlc + "\n12345678901234567890,1,3,0.5,2\n",
          "!2:1 '12345678901234567890' is not a time: a number too long for a time (an epoch time in "
          "nanoseconds has "
@@ -389,17 +392,109 @@ const std::vector<DecoderCase>& Cases() {
          "!2:1 '1704153600.25' is not a time: fractions of a second are not supported (times are whole "
          "seconds)"},
         {"SpreadsheetDayNumber", "Date," + Ohlc + "\n36796,1,3,0.5,2\n",
-         "!2:1 '36796' is not a time: a spreadsheet's day number (days since 1899-12-30), not a date: give "
-         "the "
-         "column a date format in the spreadsheet and save it as CSV again"},
+         "!2:1 '36796' is not a time: a spreadsheet's day number (days since 1899-12-30), or epoch seconds "
+         "of "
+         "1970: give the column a date format in the spreadsheet and save it as CSV again, or give --epoch s "
+         "for "
+         "seconds"},
         {"HeaderGivenApart", "2024-01-02,1,3,0.5,2\n", "2024-01-02 1 3 0.5 2",
          [](CsvReadOptions& o) { o.Header = "Date,Open,High,Low,Close"; }},
+        // Names of the time column, zone names, month names, years and epochs as exports write them.
+        {"TradeDateIsTheTime", "Symbol,Trade Date," + Ohlc + "\nX,2024-01-02,1,3,0.5,2\n",
+         "2024-01-02 1 3 0.5 2"},
+        {"DatumAndZeitAreTheDateAndTime", "Datum;Zeit;Open;High;Low;Close\n13.01.2024;09:30;1;3;0.5;2\n",
+         "13.01.2024,09:30 1 3 0.5 2 | fields separated by semicolons (picked from the header; --delimiter "
+         "sets "
+         "it)"},
+        {"OpenTimeIsTheTime",
+         "open_time,open,high,low,close,close_time\n1704187800000,1,3,0.5,2,1704187859999\n",
+         "1704187800000 1 3 0.5 2"},
+        {"GmtReadAsUtcIs",
+         "Datetime," + Ohlc + "\n2024-01-02 09:30 GMT,1,3,0.5,2\n2024-01-02 09:31 GMT,1,3,0.5,2\n",
+         "2024-01-02 09:30 GMT 1 3 0.5 2; 2024-01-02 09:31 GMT 1 3 0.5 2"},
+        {"ZoneAbbreviationIsNotRead", "Datetime," + Ohlc + "\n2024-01-02 09:30 EDT,1,3,0.5,2\n",
+         "!2:1 '2024-01-02 09:30 EDT' is not a time: time zone names (such as EDT or America/New_York) are "
+         "not "
+         "read, for a name does not say which offset a time had: give each time its UTC offset (09:30-04:00 "
+         "for "
+         "09:30 EDT), or write the times in UTC (09:30Z)"},
+        {"ZoneOfTheDatabaseIsNotRead", "Datetime," + Ohlc + "\n2024-01-02T09:30 America/New_York,1,3,0.5,2\n",
+         "!2:1 '2024-01-02T09:30 America/New_York' is not a time: time zone names (such as EDT or "
+         "America/New_York) are not read, for a name does not say which offset a time had: give each time "
+         "its "
+         "UTC offset (09:30-04:00 for 09:30 EDT), or write the times in UTC (09:30Z)"},
+        {"SeptIsSeptember",
+         "Date," + Ohlc +
+             "\n29 Aug 2024,1,3,0.5,2\n27 Sept 2024,1,3,0.5,2\n1 Oct 2024,1,3,0.5,2\n"
+             "30-SEPT-2025,1,3,0.5,2\n",
+         "29 Aug 2024 1 3 0.5 2; 27 Sept 2024 1 3 0.5 2; 1 Oct 2024 1 3 0.5 2; 30-SEPT-2025 1 3 0.5 2"},
+        {"TwoDigitYearsAcrossThePivot",
+         "Date," + Ohlc + "\n12/30/68,1,3,0.5,2\n12/31/68,1,3,0.5,2\n01/01/69,1,3,0.5,2\n",
+         "!4:1 time out of order: 01/01/69 is earlier than 12/31/68 on line 3; times must rise from row to "
+         "row (a "
+         "year of two digits is read as 1969 to 2068, as POSIX reads %y: 69 is 1969, 68 is 2068; write the "
+         "years "
+         "with four digits)"},
+        {"EpochSecondsOf1970AreNoSpreadsheetDay", "Time," + Ohlc + "\n86400,1,3,0.5,2\n",
+         "!2:1 '86400' is not a time: a spreadsheet's day number (days since 1899-12-30), or epoch seconds "
+         "of "
+         "1970: give the column a date format in the spreadsheet and save it as CSV again, or give --epoch s "
+         "for seconds"},
+        {"EpochSecondsOf1970Given", "Time," + Ohlc + "\n-86400,1,3,0.5,2\n0,1,3,0.5,2\n86400,1,3,0.5,2\n",
+         "-86400 1 3 0.5 2; 0 1 3 0.5 2; 86400 1 3 0.5 2",
+         [](CsvReadOptions& o) { o.Times.Epoch = EpochUnit::Seconds; }},
+        {"EpochSecondsBefore1970", "Time," + Ohlc + "\n-86400,1,3,0.5,2\n",
+         "!2:1 '-86400' is not a time: a negative number: epoch seconds before 1970? give --epoch s, ms, us "
+         "or "
+         "ns"},
+        // Headers as exports write them.
+        {"ByteOrderMarkBeforeARepeatedHeader",
+         "\xEF\xBB\xBF"
+         "Date," +
+             Ohlc +
+             "\n2024-01-02,1,3,0.5,2\n\xEF\xBB\xBF"
+             "Date," +
+             Ohlc + "\n2024-01-03,1,3,0.5,2\n",
+         "2024-01-02 1 3 0.5 2; 2024-01-03 1 3 0.5 2 | line 3 repeats the header (two exports pasted "
+         "together?) "
+         "and is passed over"},
+        {"DecomposedHeaderAgainstComposedColumns",
+         "Datum;Ero\xCC\x88"
+         "ffnung;Ho\xCC\x88"
+         "chst;Tief;Schluss\n2024-01-02;1;3;0,5;2\n",
+         "2024-01-02 1 3 0.5 2",
+         [](CsvReadOptions& o) {
+             o.Delimiter = ';';
+             o.DecimalComma = true;
+             ParseColumnNames("open=Er\xC3\xB6"
+                              "ffnung,high=H\xC3\xB6"
+                              "chst,low=Tief,close=Schluss",
+                              o.Columns);
+         }},
+        // Prices a comparison with a tolerance of 1e-7 sees as one.
+        {"PricesThatNeverMove",
+         "Date," + Ohlc + "\n2024-01-02,6e-8,6.1e-8,5.9e-8,6e-8\n2024-01-03,6e-8,6.05e-8,5.95e-8,6.02e-8\n",
+         "2024-01-02 6e-08 6.1e-08 5.9e-08 6e-08; 2024-01-03 6e-08 6.05e-08 5.95e-08 6.02e-08 | every price "
+         "lies "
+         "between 5.9e-08 and 6.1e-08, less than 1e-7 apart: an indicator that compares prices with a "
+         "tolerance "
+         "of 1e-7, as the ASI does, sees no bar move (the ASI is 0 on every bar); give the prices in a "
+         "smaller "
+         "unit, multiplied by a power of ten"},
+        {"PricesThatNeverChangeAreNoNews", "Date," + Ohlc + "\n2024-01-02,6e-8,6e-8,6e-8,6e-8\n",
+         "2024-01-02 6e-08 6e-08 6e-08 6e-08"},
+        {"DecimalCommaOnAFileOfPoints", "Date," + Ohlc + "\n2024-01-02,\"1,234.5\",3,0.25,2\n",
+         "!2:12 Open: '1,234.5' is not a number (read with --thousands , and without --decimal-comma)",
+         [](CsvReadOptions& o) { o.DecimalComma = true; }},
         // What the input is.
         {"Utf16",
          std::string("\xFF\xFE"
                      "D\0",
                      4),
          "!1:1 the text is UTF-16: save it as UTF-8"},
+        {"Utf32", std::string("\xFF\xFE\0\0D\0\0\0", 8), "!1:1 the text is UTF-32: save it as UTF-8"},
+        {"Utf32BigEndian", std::string("\0\0\xFE\xFF\0\0\0D", 8),
+         "!1:1 the text is UTF-32: save it as UTF-8"},
         {"Zip", std::string("PK\x03\x04", 4) + "rest",
          "!1:1 this is a zip archive (a spreadsheet saved as .xlsx "
          "is one too), not CSV text: unpack it, or save the sheet as CSV"},
@@ -440,6 +535,7 @@ TEST(DecoderTest, TheTimesNameTheirClock) {
     };
     EXPECT_EQ(label("2024-01-02T09:30 2024-01-02T09:31"), "");
     EXPECT_EQ(label("2024-01-02T09:30Z 2024-01-02T09:31Z"), "UTC");
+    EXPECT_EQ(label("2024-01-02T09:30GMT 2024-01-02T09:31GMT"), "UTC");
     EXPECT_EQ(label("1704187800 1704187860"), "UTC");
     EXPECT_EQ(label("2024-01-02T09:30+05:30 2024-01-02T09:31+05:30"), "UTC+05:30");
     EXPECT_EQ(label("2024-03-08T16:00-05:00 2024-03-11T09:30-04:00"), "UTC-05:00 to -04:00");

@@ -102,8 +102,8 @@ TEST_P(LayoutTest, SameBarsAsThePlainFileAndTheTimesAsWritten) {
         EXPECT_EQ(read.Data.Times.Text(i, read.Data.Bars[i].Time), times[i]) << "bar " << i;
     }
     std::string notes;
-    for (const std::string& note : read.Data.Notes) {
-        notes += note + "\n";
+    for (const CsvReason& note : read.Data.Notes) {
+        notes += CommandLineText(note) + "\n";
     }
     EXPECT_EQ(notes, layout.Note);
 }

@@ -32,7 +32,7 @@ std::string Days(int first, int count, const std::string& end = "\n") {
 std::string Render(const CsvReadResult& read) {
     if (read.Error) {
         return "!" + std::to_string(read.Error->Line) + ":" + std::to_string(read.Error->Column) + " " +
-               read.Error->Reason;
+               CommandLineText(read.Error->Reason);
     }
     const CsvBars& data = read.Data;
     std::string out = data.WasNewestFirst ? "newest first;" : "";
@@ -43,8 +43,8 @@ std::string Render(const CsvReadResult& read) {
             out += data.Times.Text(i, data.Bars[i].Time) + "@" + std::to_string(data.Times.Offset(i)) + " ";
         }
     }
-    for (const std::string& note : data.Notes) {
-        out += " | " + note;
+    for (const CsvReason& note : data.Notes) {
+        out += " | " + CommandLineText(note);
     }
     out += " | skipped " + FormatLineRanges(data.SkippedLines) + " | suspicious " +
            FormatLineRanges(data.SuspiciousLines);
@@ -119,6 +119,11 @@ std::vector<Case> Cases() {
          at = semicolons.find("2024.01.2", at + 40)) {
         semicolons.insert(at, "# a comment\r\n\r\n;;;;;\r\n");
     }
+    // Prices that never move by the comparisons' tolerance: the note comes from the bars of every piece.
+    std::string flat = header;
+    for (int day = 1; day <= 40; ++day) {
+        flat += Days(day, 1).substr(0, 10) + ",6e-8,6.05e-8,5.95e-8,6.01e-8\n";
+    }
     std::string suspicious =
         header + Days(1, 15) + "2024-03-01,5,4,6,5\n" + Days(60, 15) + "2024-06-01,1,2,1,3\n";
 
@@ -141,6 +146,7 @@ std::vector<Case> Cases() {
         {"order broken across a cut", crossOrder, {}},
         {"repeated time", header + Days(1, 30) + Days(30, 10), {}},
         {"suspicious bars", suspicious, {}},
+        {"prices that never move", flat, {}},
         {"offsets and a time in another form", offsets, {}},
         {"padding learnt late", learntLate, {}},
         {"title lines, comments, blank and bare rows", semicolons, Semicolons()},

@@ -34,12 +34,14 @@ Reading ReadInPieces(std::string_view text, const CsvReadOptions& options,
     reading.Error = stream.Error();
     reading.Layout = stream.Layout();
     reading.Skipped = stream.SkippedLines();
-    for (const std::string& note : stream.Notes()) {
-        reading.SettledSoFar = reading.SettledSoFar || note.find("read so far") != std::string::npos;
+    for (const CsvReason& note : stream.Notes()) {
+        reading.SettledSoFar =
+            reading.SettledSoFar || CommandLineText(note).find("read so far") != std::string::npos;
     }
     reading.SettledSoFar =
         reading.SettledSoFar ||
-        (reading.Error && reading.Error->Reason.find("no date read so far") != std::string::npos);
+        (reading.Error &&
+         CommandLineText(reading.Error->Reason).find("no date read so far") != std::string::npos);
     return reading;
 }
 
@@ -80,7 +82,7 @@ void CheckReading(const std::string& name, std::string_view text, const Reading&
     if (reading.Error) {
         const CsvError& error = *reading.Error;
         // A header given apart is line 0.
-        if ((error.Line == 0 && !headerGiven) || error.Column == 0 || error.Reason.empty()) {
+        if ((error.Line == 0 && !headerGiven) || error.Column == 0 || error.Reason.Pieces().empty()) {
             out.push_back(name + ": error without a place or reason: " + Describe(error));
         }
         // An input that ends too early may be reported on the line after its last one.
@@ -206,7 +208,7 @@ void CheckTimesReadBack(const std::string& name, const Reading& reading, const C
     for (std::size_t i = 0; i < reading.Bars.size(); ++i) {
         const std::string text = times.Text(i, reading.Bars[i].Time);
         const TimeParse again = ParseTime(text, rules);
-        if (again.Problem != nullptr || again.Instant() != reading.Bars[i].Time) {
+        if (again.Problem != TimeProblem::None || again.Instant() != reading.Bars[i].Time) {
             out.push_back(name + ": the time of bar " + std::to_string(i) + " is written as '" + text +
                           "', which does not read back to it");
             return;

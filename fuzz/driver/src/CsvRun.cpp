@@ -43,8 +43,8 @@ std::string Everything(const CsvReadResult& read) {
     for (std::size_t i = 0; i < data.Bars.size() && data.Layout.HasTime; ++i) {
         text += data.Times.Text(i, data.Bars[i].Time) + "@" + std::to_string(data.Times.Offset(i)) + "\n";
     }
-    for (const std::string& note : data.Notes) {
-        text += note + "\n";
+    for (const CsvReason& note : data.Notes) {
+        text += CommandLineText(note) + "\n";
     }
     return text + FormatLineRanges(data.SkippedLines, 1000) + "\n" +
            FormatLineRanges(data.SuspiciousLines, 1000);

@@ -2,11 +2,14 @@
 // the error code as the reason.
 #include "PluginModule.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <windows.h>
 
@@ -51,6 +54,60 @@ std::string SystemMessage(DWORD code, const std::string& path) {
     return (reason.empty() ? std::string("error") : reason) + " (code " + std::to_string(code) + ")";
 }
 
+// Whether the file at path exists and does not start as a Windows module ("MZ").
+bool NotASharedLibrary(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char magic[2] = {};
+    if (!in.is_open()) {
+        return false;
+    }
+    return !in.read(magic, sizeof magic) || magic[0] != 'M' || magic[1] != 'Z';
+}
+
+// The DLLs a module imports, by name, read from its import table (the module mapped as an image, not
+// run).
+std::vector<std::string> ImportedLibraries(const std::filesystem::path& file) {
+    std::vector<std::string> names;
+    const HMODULE image = ::LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (image == nullptr) {
+        return names;
+    }
+    // The low bits of a module mapped as a resource tell it apart from a loaded one.
+    const auto* base = reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(image) &
+                                                              ~static_cast<std::uintptr_t>(3));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (directory.VirtualAddress != 0) {
+        for (const auto* entry =
+                 reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+             entry->Name != 0; ++entry) {
+            names.emplace_back(reinterpret_cast<const char*>(base + entry->Name));
+        }
+    }
+    ::FreeLibrary(image);
+    return names;
+}
+
+// The first DLL that the module imports and that is found neither beside it nor where the system
+// looks for DLLs.
+std::optional<std::string> MissingDependency(const std::filesystem::path& file) {
+    for (const std::string& name : ImportedLibraries(file)) {
+        std::error_code error;
+        if (std::filesystem::exists(file.parent_path() / name, error)) {
+            continue;
+        }
+        const std::wstring wide(name.begin(), name.end());
+        const HMODULE found = ::LoadLibraryExW(wide.c_str(), nullptr,
+                                               LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+        if (found == nullptr) {
+            return name;
+        }
+        ::FreeLibrary(found);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void CPluginModule::Closer::operator()(void* handle) const {
@@ -59,7 +116,7 @@ void CPluginModule::Closer::operator()(void* handle) const {
     }
 }
 
-CPluginModule CPluginModule::Load(const std::string& path) {
+CPluginModule CPluginModule::LoadFile(const std::string& path) {
     const std::optional<std::wstring> wide = WideText(path);
     if (!wide) {
         throw std::runtime_error("cannot load plug-in " + path + ": the path is not valid UTF-8 text");
@@ -74,6 +131,19 @@ CPluginModule CPluginModule::Load(const std::string& path) {
                                       LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (module == nullptr) {
         const DWORD code = ::GetLastError();
+        const std::filesystem::path& loaded = error ? given : file;
+        if (NotASharedLibrary(loaded)) {
+            throw std::runtime_error("cannot load plug-in " + path +
+                                     ": it is not a shared library (a plug-in is a .dll file built as one)");
+        }
+        if (code == ERROR_MOD_NOT_FOUND) {
+            // The system blames the plug-in for a library it needs.
+            if (const std::optional<std::string> missing = MissingDependency(loaded)) {
+                throw std::runtime_error("cannot load plug-in " + path + ": it needs " + *missing +
+                                         ", which is neither beside it nor where the system finds DLLs (" +
+                                         SystemMessage(code, path) + ")");
+            }
+        }
         throw std::runtime_error("cannot load plug-in " + path + ": " + SystemMessage(code, path));
     }
     std::unique_ptr<void, Closer> handle(module);

@@ -3,7 +3,8 @@
 //   "Close": the bar's close; NaN on bar 1
 //   "Even":  the bar's open, on even bars only
 //   "Mid, avg": (high + low) / 2
-// A bar whose close is 13 makes Execute throw.
+// A bar whose close is 13 makes Execute throw; one whose close is 1313 throws a message of 1 MiB, in
+// lines.
 #include "EachBar.h"
 
 #include "SysFuncs.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 PLUGIN_ENTRY void Execute(CQWBaseData* data) {
     CSystemFuncs funcs(data);
@@ -18,6 +20,13 @@ PLUGIN_ENTRY void Execute(CQWBaseData* data) {
         const double close = funcs.Close();
         if (close == 13.0) {
             throw std::runtime_error("a close of 13 on bar " + std::to_string(bar));
+        }
+        if (close == 1313.0) {
+            std::string text(std::size_t{1} << 20, 'x');
+            for (std::size_t at = 63; at < text.size(); at += 64) {
+                text[at] = '\n';
+            }
+            throw std::runtime_error(text);
         }
         funcs.PlotNumeric("Close", bar == 1 ? std::numeric_limits<double>::quiet_NaN() : close, 0.0, -1, 0);
         if (bar % 2 == 0) {

@@ -48,6 +48,7 @@ std::string FaultyWhenLoadedPluginPath() { return BARHOST_FAULTY_WHEN_LOADED_PLU
 std::string ThrowsIntPluginPath() { return BARHOST_THROWS_INT_PLUGIN; }
 std::string PlotsNothingPluginPath() { return BARHOST_PLOTS_NOTHING_PLUGIN; }
 std::string SleepyPluginPath() { return BARHOST_SLEEPY_PLUGIN; }
+std::string OwnThreadsPluginPath() { return BARHOST_OWN_THREADS_PLUGIN; }
 
 std::string AsiPluginPath() { return BARHOST_ASI_PLUGIN; }
 

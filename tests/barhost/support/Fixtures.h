@@ -44,7 +44,8 @@ std::string
 FaultyWhenLoadedPluginPath();       // prints, exits or aborts when loaded (plugins/FaultyWhenLoaded.cpp)
 std::string ThrowsIntPluginPath();  // throws an int
 std::string PlotsNothingPluginPath();
-std::string SleepyPluginPath();  // says "computing" on stderr, then sleeps a minute
+std::string SleepyPluginPath();      // says "computing" on stderr, then sleeps a minute
+std::string OwnThreadsPluginPath();  // ends or outlives the process on 301 to 308 (plugins/OwnThreads.cpp)
 
 // How a test starts barhost: directly, or with no /proc to see, so that its temporary files get
 // hidden names from the start, as on a file system without unnamed files; a signal or a crash must

@@ -68,7 +68,7 @@ std::string Table(const CsvBars& input, const CPlotStore& plots, const RowSplit&
 TEST(ValueTableTest, ThreadsInSmallRangesWriteWhatOneThreadWrites) {
     for (const std::string form : {"offsets", "pair", "none"}) {
         const CsvReadResult read = ReadCsvBars(Input(form, 2000));
-        ASSERT_FALSE(read.Error) << form << ": " << read.Error->Reason;
+        ASSERT_FALSE(read.Error) << form << ": " << CommandLineText(read.Error->Reason);
         ASSERT_EQ(read.Data.Bars.size(), 2000u);
         const CPlotStore plots = Plots(read.Data.Bars.size());
         const std::string alone = Table(read.Data, plots, RowSplit{});
@@ -99,7 +99,7 @@ TEST(ValueTableTest, ThreadsInSmallRangesWriteWhatOneThreadWrites) {
 TEST(ValueTableTest, TheTableIsTheRowsOneByOne) {
     for (const std::string form : {"offsets", "pair", "none"}) {
         const CsvReadResult read = ReadCsvBars(Input(form, 2000));
-        ASSERT_FALSE(read.Error) << form << ": " << read.Error->Reason;
+        ASSERT_FALSE(read.Error) << form << ": " << CommandLineText(read.Error->Reason);
         const CsvBars& input = read.Data;
         const CPlotStore all = Plots(input.Bars.size());
         for (const char* kept : {"ASI", "Mid, avg", "Short", ""}) {
@@ -125,7 +125,7 @@ TEST(ValueTableTest, TheTableIsTheRowsOneByOne) {
 
 TEST(ValueTableTest, AFailureWhileWritingOrFormattingStopsEveryThread) {
     const CsvReadResult read = ReadCsvBars(Input("offsets", 30000));
-    ASSERT_FALSE(read.Error) << read.Error->Reason;
+    ASSERT_FALSE(read.Error) << CommandLineText(read.Error->Reason);
     const CPlotStore plots = Plots(read.Data.Bars.size());
     // The first piece, and one after it.
     for (const int failAt : {0, 1}) {

@@ -15,6 +15,7 @@ Exit status 77 (skipped) where no Chromium is installed.
 import argparse
 import csv
 import datetime
+import json
 import os
 import random
 import struct
@@ -296,6 +297,39 @@ def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
     check(browser.errors() == [], "%s: console errors: %s" % (name, browser.errors()))
 
 
+def check_axes_follow_the_rule(browser, name, table_tool):
+    """The time axis the page draws at every zoom level its zoom key steps through, from the whole
+    range to its fewest bars, against the one the charts' C++ makes of the same bars and view."""
+    browser.double_click(640, 200)
+    times = browser.evaluate("barhostChart.hasTime ? barhostChart.times() : null")
+    clock = browser.evaluate("barhostChart.clock") or "-"
+    n = browser.evaluate("barhostChart.view().end")
+    lines, shown = ["rules"], []
+    if times is not None:
+        lines.append("times 0 " + " ".join("%d" % t for t in times))
+    for _ in range(80):
+        axis = browser.evaluate("barhostChart.axis()")
+        shown.append(axis)
+        lines.append(("time 0 %s" % clock if times is not None else "bars %d" % n) +
+                     " %d %d %r" % (axis["first"], axis["end"], axis["pixelsPerBar"]))
+        span = browser.evaluate("(v => v.end - v.first)(barhostChart.view())")
+        if span <= 4:
+            break
+        browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": "+", "code": "Equal", "text": "+",
+                                                "windowsVirtualKeyCode": 187})
+        browser.frames()
+    run = subprocess.run([table_tool], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True)
+    want = run.stdout.splitlines()[1:]
+    for axis, cxx in zip(shown, want):
+        got = json.dumps({"title": axis["title"], "ticks": axis["ticks"], "days": axis["days"]}, separators=(",", ":"))
+        if not check(json.loads(cxx) == json.loads(got), "%s: the page's time axis of bars %d to %d differs from the C++ one:"
+                     "\n  C++:  %s\n  page: %s" % (name, axis["first"], axis["end"], cxx, got)):
+            break
+    check(len(shown) > 5 or n <= 4, "%s: zoomed in %d steps only" % (name, len(shown)))
+    print("  the time axis at %d zoom levels as the C++ one" % len(shown), flush=True)
+    browser.double_click(640, 200)
+
+
 def check_shortest(browser, tool):
     """The legend's text of doubles that are hard to write, against the C++ library's."""
     rng = random.Random(11)
@@ -323,6 +357,7 @@ def main():
     parser.add_argument("--plugin", required=True)
     parser.add_argument("--gappy-plugin", required=True, help="a plug-in that leaves gaps and plots NaN")
     parser.add_argument("--shortest", required=True, help="the ShortestTexts tool")
+    parser.add_argument("--axis-table", required=True, help="the axis_table tool")
     parser.add_argument("--work", required=True)
     parser.add_argument("--only", help="run the case of this name only")
     args = parser.parse_args()
@@ -344,11 +379,15 @@ def main():
                 continue
             print("chart", name, flush=True)
             check_chart(browser, name, path, html, values, args.shortest)
+            if name in ("daily-weekend", "intraday-offset", "gappy", "million", "far-apart"):
+                check_axes_follow_the_rule(browser, name, args.axis_table)
             if name == "intraday-offset":
                 check_shortest(browser, args.shortest)
                 browser.double_click(640, 100)
-                labels = Chart(browser).state()["labels"]
-                check(labels.split("|")[0] == "09:30", "intraday: labels on the input's clock: %r" % labels)
+                labels = Chart(browser).state()["labels"].split("|")
+                # Each session at its first bar, on the input's clock (a UTC clock would start at 14:30).
+                check(labels[0] == "4" and "11:00" in labels and "15:00" in labels,
+                      "intraday: labels on the input's clock: %r" % labels)
                 title = browser.evaluate("document.getElementById('chart').dataset.timeTitle")
                 check(title == "time (UTC-05:00)", "intraday: the axis names the clock: %r" % title)
                 days = browser.evaluate("document.getElementById('chart').dataset.dayStarts")

@@ -7,8 +7,11 @@
 // Each frame draws the visible bars gathered per pixel column, reading summaries of blocks of bars
 // where a column holds many, so that a million bars draw about as fast as a thousand; the legend
 // names the exact bar under the pointer.
-"use strict";
-(() => {
+import { shortest, tickText } from "./number-text.mjs";
+import { axisTimes, timeAxis } from "./time-axis.mjs";
+import { fractionOf, valueScale } from "./value-axis.mjs";
+
+{
   performance.mark("chart-script");
   const settings = JSON.parse(document.getElementById("chart-settings").textContent);
   const rules = settings.rules;
@@ -152,105 +155,8 @@
     return { daily: midnights, anySeconds: seconds };
   })();
 
-  // ---- Numbers as text
-
-  // The shortest text that reads back to the same double, as the values file writes it (the C++
-  // library's plain to_chars): the shortest digits, in fixed or exponent form, whichever is shorter
-  // (fixed on a tie), the exponent with a sign and at least two digits, whole numbers in fixed form
-  // exactly; "nan", "inf".
-  function shortest(x) {
-    if (Number.isNaN(x)) return "nan";
-    if (x === Infinity) return "inf";
-    if (x === -Infinity) return "-inf";
-    if (x === 0) return Object.is(x, -0) ? "-0" : "0";
-    const sign = x < 0 ? "-" : "";
-    const [mantissa, exponentText] = Math.abs(x).toExponential().split("e");
-    const digits = mantissa.replace(".", "");
-    const k = Number(exponentText);
-    const e = Math.abs(k);
-    const scientific = digits[0] + (digits.length > 1 ? "." + digits.slice(1) : "") + "e" + (k < 0 ? "-" : "+") +
-      (e < 10 ? "0" : "") + e;
-    let fixed;
-    if (k < 0) {
-      fixed = "0." + "0".repeat(-k - 1) + digits;
-    } else if (digits.length <= k + 1) {
-      // A whole number written out in full has every digit of its exact value, not zeros.
-      fixed = BigInt(Math.abs(x)).toString();
-    } else {
-      fixed = digits.slice(0, k + 1) + "." + digits.slice(k + 1);
-    }
-    return sign + (fixed.length <= scientific.length ? fixed : scientific);
-  }
-
-  // ---- Value axes, as the SVG's: 1, 2 or 5 times a power of ten
-
-  function niceStep(rough) {
-    const power = Math.pow(10, Math.floor(Math.log10(rough)));
-    const ratio = rough / power;
-    const slack = 1e-9;
-    if (ratio <= 1 + slack) return power;
-    if (ratio <= 2 + slack) return 2 * power;
-    if (ratio <= 5 + slack) return 5 * power;
-    return 10 * power;
-  }
-
-  const Largest = Number.MAX_VALUE;
-  const clampValue = (v) => Math.min(Largest, Math.max(-Largest, v));
-
-  function ticksOf(lowValue, highValue, step) {
-    const ticks = [];
-    const last = Math.floor(highValue / step);
-    for (let k = Math.ceil(lowValue / step); k <= last && ticks.length < 50; k += 1) {
-      const tick = k * step;
-      if (ticks.length === 0 || tick > ticks[ticks.length - 1]) ticks.push(tick === 0 ? 0 : tick);
-      if (k + 1 === k) break;
-    }
-    return ticks;
-  }
-
-  function valueScale(lowValue, highValue, targetTicks) {
-    targetTicks = Math.max(targetTicks, 1);
-    const middle = lowValue * 0.5 + highValue * 0.5;
-    let half = highValue * 0.5 - lowValue * 0.5;
-    if (!(half > Math.abs(middle) * 1e-12)) half = middle !== 0 ? Math.abs(middle) * 0.05 : 1;
-    if (half < 1e-290) half = 1;
-    half = Math.min(half * 1.05, Largest);
-    const scale = { low: clampValue(middle - half), high: clampValue(middle + half) };
-    scale.step = niceStep((half / targetTicks) * 2);
-    scale.ticks = ticksOf(scale.low, scale.high, scale.step);
-    const fewest = Math.max(3, Math.floor(targetTicks / 2));
-    for (let finer = 0; finer < 2 && scale.ticks.length < fewest; ++finer) {
-      scale.step = niceStep(scale.step * 0.35);
-      scale.ticks = ticksOf(scale.low, scale.high, scale.step);
-    }
-    scale.fraction = (v) => (v * 0.5 - scale.low * 0.5) / (scale.high * 0.5 - scale.low * 0.5);
-    return scale;
-  }
-
-  function exponentForm(text) {
-    return text.replace(/e([+-])(\d)$/, "e$10$2");
-  }
-
-  function tickText(value, step) {
-    if (value === 0) return "0";
-    const magnitude = Math.max(Math.abs(value), step);
-    const stepExponent = Math.floor(Math.log10(step) + 1e-9);
-    const decimals = Math.max(0, -stepExponent);
-    if (magnitude >= 1e9 || decimals > 6) {
-      const valueExponent = Math.floor(Math.log10(Math.abs(value)));
-      const digits = Math.min(15, Math.max(0, valueExponent - stepExponent));
-      return exponentForm(value.toExponential(digits));
-    }
-    return value.toFixed(decimals);
-  }
-
-  // ---- Time axis, by the SVG's rules: ticks at every k-th bar from the first bar, k the least of
-  // the clock steps (then 1, 2 and 5 times powers of ten) whose labels keep apart; dates, or times
-  // of day with the date under the first and where it changes; dashed lines where a day starts.
-
   const Months = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
   const two = (v) => (v < 10 ? "0" : "") + v;
-
   function civil(t) {
     const date = new Date(dayOf(t) * Day * 1000);
     return { year: date.getUTCFullYear(), month: date.getUTCMonth(), day: date.getUTCDate() };
@@ -260,90 +166,8 @@
     const s = t - dayOf(t) * Day;
     return two(Math.floor(s / 3600)) + ":" + two(Math.floor((s % 3600) / 60)) + (seconds ? ":" + two(s % 60) : "");
   }
+  const tickTimes = settings.hasTime ? axisTimes(time) : null;
 
-  function nextStep(step) {
-    if (settings.hasTime) {
-      for (const s of rules.clockSteps) if (s > step) return s;
-    }
-    return niceStep(step + 0.5);
-  }
-
-  // Dates when ticks are a day or more apart (or the data is daily); times of day otherwise.
-  function resolutionOf(first, end, step) {
-    if (daily) return "dates";
-    let daysApart = n > step;
-    let seconds = false;
-    for (let bar = first; bar < end; bar += step) {
-      seconds = seconds || (time[bar] - dayOf(time[bar]) * Day) % 60 !== 0;
-      if (bar >= step) daysApart = daysApart && Math.abs(time[bar] - time[bar - step]) >= Day;
-    }
-    return daysApart ? "dates" : seconds ? "seconds" : "minutes";
-  }
-
-  function timeTicks(first, end, step, resolution) {
-    const ticks = [];
-    let previousContext = "";
-    for (let bar = first; bar < end; bar += step) {
-      if (!settings.hasTime) {
-        ticks.push({ bar, label: String(bar), sub: "" });
-        continue;
-      }
-      const date = civil(time[bar]);
-      const label = resolution === "dates" ? Months[date.month] + " " + date.day
-        : clockText(time[bar], resolution === "seconds");
-      const context = resolution === "dates" ? String(date.year) : isoDate(date);
-      ticks.push({ bar, label, sub: context !== previousContext ? context : "" });
-      previousContext = context;
-    }
-    return ticks;
-  }
-
-  function labelsApart(ticks, spacing, width) {
-    for (const line of ["label", "sub"]) {
-      let previous = -1;
-      for (let i = 0; i < ticks.length; ++i) {
-        if (!ticks[i][line]) continue;
-        if (previous >= 0) {
-          const needed = (width(ticks[previous][line]) + width(ticks[i][line])) / 2 + rules.timeLabelGap;
-          if ((i - previous) * spacing < needed) return false;
-        }
-        previous = i;
-      }
-    }
-    return true;
-  }
-
-  // Bars [first, end) shown pixelsPerBar apart.
-  function timeAxis(first, end, pixelsPerBar, width) {
-    let axis = null;
-    for (let step = 1; ; step = nextStep(step)) {
-      const spacing = step * pixelsPerBar;
-      const last = step >= n;
-      if (spacing < rules.minTimeLabelSpacing && !last) continue;
-      const resolution = settings.hasTime ? resolutionOf(Math.ceil(first / step) * step, end, step) : "bars";
-      axis = { step, resolution, ticks: timeTicks(Math.ceil(first / step) * step, end, step, resolution), days: [] };
-      if (last || labelsApart(axis.ticks, spacing, width)) break;
-    }
-    if (!settings.hasTime) {
-      axis.title = "bar";
-    } else if (axis.resolution === "dates") {
-      axis.title = "date";
-    } else {
-      axis.title = settings.clock ? "time (" + settings.clock + ")" : "time";
-      let previousStart = first;
-      let previousDay = dayOf(time[first]);
-      for (let bar = first + 1; bar < end; ++bar) {
-        const day = dayOf(time[bar]);
-        if (day === previousDay) continue;
-        previousDay = day;
-        if ((bar - previousStart) * pixelsPerBar >= rules.minDaySpacing) {
-          axis.days.push(bar);
-          previousStart = bar;
-        }
-      }
-    }
-    return axis;
-  }
 
   // ---- The page
 
@@ -682,11 +506,10 @@
 
     // The scales first: the left margin holds their labels, and the columns fill what is left.
     const ranges = rangesOf(first, end);
-    const target = (height) => Math.max(2, Math.floor(height / rules.pixelsPerValueTick));
     const priceScale = ranges.priceLow <= ranges.priceHigh
-      ? valueScale(ranges.priceLow, ranges.priceHigh, target(pricesHeight)) : null;
+      ? valueScale(ranges.priceLow, ranges.priceHigh, pricesHeight, rules) : null;
     const seriesScale = hasSeriesPane && ranges.lineLow <= ranges.lineHigh
-      ? valueScale(ranges.lineLow, ranges.lineHigh, target(seriesHeight)) : null;
+      ? valueScale(ranges.lineLow, ranges.lineHigh, seriesHeight, rules) : null;
     let widest = 0;
     for (const scale of [priceScale, seriesScale]) {
       if (scale) for (const tick of scale.ticks) widest = Math.max(widest, textWidth(tickText(tick, scale.step)));
@@ -703,9 +526,11 @@
 
     // The time axis: grid and day lines through both panes, labels under the bottom one; ticks on
     // the bars whose middles are on show.
-    const axis = timeAxis(Math.max(0, Math.ceil(view.first - 0.5)), Math.min(n, Math.floor(view.end - 0.5) + 1),
-      pixelsPerBar, textWidth);
+    const shownFirst = Math.max(0, Math.ceil(view.first - 0.5));
+    const shownEnd = Math.min(n, Math.floor(view.end - 0.5) + 1);
+    const axis = timeAxis(tickTimes, n, settings.clock, shownFirst, shownEnd, pixelsPerBar, rules);
     layout.axis = axis;
+    layout.axisInput = { first: shownFirst, end: shownEnd, pixelsPerBar };
     g.save();
     g.beginPath();
     g.rect(marginLeft, 0, width, cssHeight);
@@ -782,7 +607,7 @@
     performance.measure("chart-frame", { start: started, duration: took });
   }
 
-  const yOf = (frame, scale, v) => frame.top + frame.height - scale.fraction(v) * frame.height;
+  const yOf = (frame, scale, v) => frame.top + frame.height - fractionOf(scale, v) * frame.height;
 
   function message(g, frame, text) {
     g.fillStyle = colours.muted;
@@ -799,13 +624,11 @@
   }
 
   function valueAxis(g, frame, scale, name) {
-    const clearance = 6;
     g.beginPath();
     g.fillStyle = colours.ink;
     g.textAlign = "right";
     for (const tick of scale.ticks) {
       const y = yOf(frame, scale, tick);
-      if (y < frame.top + clearance || y > frame.top + frame.height - clearance) continue;
       g.moveTo(frame.left, Math.round(y) + 0.5);
       g.lineTo(frame.left + frame.width, Math.round(y) + 0.5);
       g.fillText(tickText(tick, scale.step), frame.left - rules.labelGap, y + 4);
@@ -1192,9 +1015,16 @@
     },
     frames,
     shortest,
+    // The time axis on show, and what it was made of: the bars it ticks and their spacing.
+    axis: () => layout && { ...layout.axisInput, title: layout.axis.title, days: layout.axis.days,
+      ticks: layout.axis.ticks.map((t) => [t.bar, t.level, t.label, t.sub]) },
+    // The bars' times on the input's clock, as the page holds them, and the clock's name.
+    hasTime: settings.hasTime,
+    clock: settings.clock,
+    times: () => Array.from(time),
     // The columns and ranges of bars [first, end) over width pixels at the view on show, read from
     // the block summaries or bar by bar.
     gathered: (first, end, width, summaries) => ({ ...gather(first, end, width, summaries),
       ranges: rangesOf(first, end, summaries) }),
   };
-})();
+}

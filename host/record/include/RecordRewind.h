@@ -15,6 +15,7 @@
 #pragma once
 
 #include "CQWBaseData.h"
+#include "RecordWalk.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -22,16 +23,9 @@
 
 inline void RewindRecord(CQWBaseData& record, std::int32_t firstBar) noexcept {
     const auto keep = static_cast<std::size_t>(std::max<std::int32_t>(firstBar, 0));
-    const auto cut = [keep](auto& values) {
+    ForEachBarSeries(record, [keep](auto& values) {
         if (values.size() > keep) {
             values.erase(values.begin() + static_cast<std::ptrdiff_t>(keep), values.end());
         }
-    };
-    for (auto& series : record.SeriesData) {
-        cut(series);
-    }
-    for (auto& [name, plot] : record.Plots) {
-        cut(plot.Values);
-        cut(plot.Plotted);
-    }
+    });
 }

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Screenshots of barhost's charts, for looking at them: the sample data's SVG and HTML charts, a
+million one-minute bars (everything, and one day of them, zoomed into with #bars=), and the SVG of
+that one day alone. Light, and dark for the HTML page; and the page at 320 and 400 px wide.
+
+    /usr/bin/python3 tests/chart/browser/screenshots.py --barhost build/debug/barhost/barhost --out DIR
+
+The million bars are barhost/tools/synthetic-bars.py's, written once into --work.
+"""
+import argparse
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+sys.path.insert(0, HERE)
+import cdp  # noqa: E402
+
+# The 1440 bars of one day in the middle of the million.
+DAY = 1440 * 347
+
+
+def million(work):
+    path = os.path.join(work, "million.csv")
+    if not os.path.exists(path):
+        with open(path + ".part", "w") as out:
+            subprocess.run([sys.executable, os.path.join(ROOT, "barhost", "tools", "synthetic-bars.py"), "1000000"],
+                           stdout=out, check=True)
+        os.replace(path + ".part", path)
+    return path
+
+
+def one_day(work, source):
+    path = os.path.join(work, "one-day.csv")
+    with open(source) as f, open(path, "w") as out:
+        lines = f.readlines()
+        out.write(lines[0])
+        out.writelines(lines[1 + DAY:1 + DAY + 1440])
+    return path
+
+
+def chart(barhost, source, page):
+    subprocess.run([barhost, "-q", source, "-o", page + ".csv", "--chart", page], check=True)
+    return page
+
+
+def shot(chromium, page, path, width=1200, height=760, dark=False, fragment="", point=None):
+    with cdp.Browser(chromium, width, height, dark=dark) as browser:
+        browser.load(page, fragment=fragment)
+        if point:
+            layout = browser.evaluate("barhostChart.layout()")
+            browser.mouse("mouseMoved", layout["left"] + layout["width"] * point[0], layout["top"] + point[1])
+            browser.frames()
+        browser.screenshot(path)
+    print(path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--barhost", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--work", default="/tmp/barhost-chart-shots")
+    args = parser.parse_args()
+    chromium = cdp.find_chromium()
+    if not chromium:
+        sys.exit("no chromium installed")
+    os.makedirs(args.out, exist_ok=True)
+    os.makedirs(args.work, exist_ok=True)
+    out = lambda name: os.path.join(args.out, name)
+    work = lambda name: os.path.join(args.work, name)
+
+    sample = os.path.join(ROOT, "data", "ttrc.csv")
+    shot(chromium, chart(args.barhost, sample, work("sample.svg")), out("sample-svg.png"), 1200, 800)
+    page = chart(args.barhost, sample, work("sample.html"))
+    shot(chromium, page, out("sample-html.png"), point=(0.62, 120))
+    shot(chromium, page, out("sample-html-dark.png"), dark=True, point=(0.62, 120))
+    for width in (320, 400):
+        shot(chromium, page, out("sample-html-%d.png" % width), width, 640, point=(0.5, 120))
+
+    source = million(args.work)
+    page = chart(args.barhost, source, work("million.html"))
+    shot(chromium, page, out("million-html.png"))
+    shot(chromium, page, out("million-one-day-html.png"), fragment="#bars=%d-%d" % (DAY, DAY + 1440),
+         point=(0.62, 120))
+    shot(chromium, page, out("million-one-day-html-dark.png"), dark=True,
+         fragment="#bars=%d-%d" % (DAY, DAY + 1440), point=(0.62, 120))
+    shot(chromium, chart(args.barhost, source, work("million.svg")), out("million-svg.png"), 1200, 800)
+    shot(chromium, chart(args.barhost, one_day(args.work, source), work("one-day.svg")), out("one-day-svg.png"),
+         1200, 800)
+
+
+if __name__ == "__main__":
+    main()

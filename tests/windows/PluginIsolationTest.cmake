@@ -1,0 +1,35 @@
+# Run as a ctest test with cmake -P: barhost.exe under Wine, with a plug-in that ends the process
+# from a thread of its own or spins past --timeout. barhost names the plug-in and the input, keeps the
+# old values file, leaves no temporary, and exits 3.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/ScriptSupport.cmake)
+require_variables(BARHOST PLUGIN WORK_DIR EMULATOR)
+
+foreach(case "302;;ended the process with status 0" "308;--timeout;0.5;did not return within 0.5 s (--timeout)")
+  list(POP_FRONT case close)
+  list(POP_BACK case said)
+  file(REMOVE_RECURSE ${WORK_DIR})
+  file(MAKE_DIRECTORY ${WORK_DIR})
+  file(WRITE ${WORK_DIR}/in.csv "Date,Open,High,Low,Close\n2024-01-02,10,12,9,11\n2024-01-03,${close},${close},${close},${close}\n")
+  file(WRITE ${WORK_DIR}/v.csv "old values\n")
+  execute_process(COMMAND ${EMULATOR} ${BARHOST} --plugin ${PLUGIN} ${case} in.csv -o v.csv
+                  WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 60)
+  if(NOT code EQUAL 3)
+    message(FATAL_ERROR "close ${close}: exit ${code}, not 3:\n${err}")
+  endif()
+  string(FIND "${err}" "barhost: plug-in ${PLUGIN} ${said}" at)
+  string(FIND "${err}" " while computing in.csv; nothing was written" computing)
+  if(at LESS 0 OR computing LESS 0)
+    message(FATAL_ERROR "close ${close}: not said as expected:\n${err}")
+  endif()
+  file(READ ${WORK_DIR}/v.csv kept)
+  if(NOT kept STREQUAL "old values\n")
+    message(FATAL_ERROR "close ${close}: the old values file was replaced")
+  endif()
+  file(GLOB left RELATIVE ${WORK_DIR} ${WORK_DIR}/.*)
+  if(left)
+    message(FATAL_ERROR "close ${close}: temporaries left: ${left}")
+  endif()
+  message(STATUS "close ${close}: ${err}")
+endforeach()
