@@ -19,5 +19,6 @@ inline std::uint64_t ChoiceMask(bool condition) {
 
 // a where mask is all ones, b where it is all zeros.
 inline double Choose(std::uint64_t mask, double a, double b) {
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) | (std::bit_cast<std::uint64_t>(b) & ~mask));
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
+                                 (std::bit_cast<std::uint64_t>(b) & ~mask));
 }
