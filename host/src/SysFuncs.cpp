@@ -2,6 +2,8 @@
 
 #include "detail/HasElement.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -20,81 +22,149 @@ CHostCall CallOf(const CQWBaseData& data, CHostOp op, double result) {
     return call;
 }
 
-void Report(const CQWBaseData& data, const CHostCall& call) {
+// Drops the note of the price stream when it goes, however the observer's call in between ends: the
+// observer may change the record.
+struct ForgetPriceStream {
+    CQWBaseData& Data;
+    explicit ForgetPriceStream(CQWBaseData& data) : Data(data) {}
+    ForgetPriceStream(const ForgetPriceStream&) = delete;
+    ForgetPriceStream& operator=(const ForgetPriceStream&) = delete;
+    ~ForgetPriceStream() { Data.PriceStream = {}; }
+};
+
+// Every report to the observer goes through here.
+void Tell(CQWBaseData& data, const CHostCall& call) {
+    const ForgetPriceStream forget{data};
+    data.Observer->OnCall(call);
+}
+
+void Report(CQWBaseData& data, const CHostCall& call) {
     if (data.Observer != nullptr) {
-        data.Observer->OnCall(call);
+        Tell(data, call);
     }
 }
 
 // The reports to an observer, each returning the operation's result. A host computes with no
 // observer; these stay out of line and cold, so an operation without one needs no stack frame and
 // hands its result straight back, and with one it ends in a tail call here.
-[[gnu::cold, gnu::noinline]] double Reported(const CQWBaseData& data, CHostOp op, double result) {
-    data.Observer->OnCall(CallOf(data, op, result));
+[[gnu::cold, gnu::noinline]] double Reported(CQWBaseData& data, CHostOp op, double result) {
+    Tell(data, CallOf(data, op, result));
     return result;
+}
+
+// BarCheckout with an observer: out of line, so that the usual BarCheckout is a test and a return.
+[[gnu::cold, gnu::noinline]] void ObservedBarCheckout(CQWBaseData& data) {
+    {
+        const ForgetPriceStream forget{data};
+        data.Observer->OnBarCheckout(data);
+    }
+    Report(data, CallOf(data, CHostOp::BarCheckout, 0.0));
+}
+
+// cond ? a : b without a branch: a plug-in's condition is as unpredictable as the prices it comes
+// from (the ASI formula's IIF picks the larger gap), and a mispredicted branch costs more than the
+// masking.
+double Select(bool cond, double a, double b) {
+    std::uint64_t mask = 0 - static_cast<std::uint64_t>(cond);
+#if defined(__x86_64__) || defined(__i386__)
+    // Hides the mask's origin, which the optimiser would otherwise turn back into a branch on cond.
+    asm("" : "+r"(mask));
+#endif
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
+                                 (std::bit_cast<std::uint64_t>(b) & ~mask));
 }
 
 [[gnu::cold, gnu::noinline]] CQWBaseData* ReportedRecord(CQWBaseData& data) {
-    data.Observer->OnCall(CallOf(data, CHostOp::GetBaseData, 0.0));
+    Tell(data, CallOf(data, CHostOp::GetBaseData, 0.0));
     return &data;
 }
 
-[[gnu::cold, gnu::noinline]] std::int32_t ReportedCurrentBar(const CQWBaseData& data, std::int32_t bar) {
-    data.Observer->OnCall(CallOf(data, CHostOp::CurrentBar, static_cast<double>(bar)));
+[[gnu::cold, gnu::noinline]] std::int32_t ReportedCurrentBar(CQWBaseData& data, std::int32_t bar) {
+    Tell(data, CallOf(data, CHostOp::CurrentBar, static_cast<double>(bar)));
     return bar;
 }
 
-[[gnu::cold, gnu::noinline]] double ReportedAbs(const CQWBaseData& data, double x, double result) {
+[[gnu::cold, gnu::noinline]] double ReportedAbs(CQWBaseData& data, double x, double result) {
     CHostCall call = CallOf(data, CHostOp::Abs, result);
     call.Number[0] = x;
-    data.Observer->OnCall(call);
+    Tell(data, call);
     return result;
 }
 
-[[gnu::cold, gnu::noinline]] double ReportedIIF(const CQWBaseData& data, bool cond, double a, double b,
+[[gnu::cold, gnu::noinline]] double ReportedIIF(CQWBaseData& data, bool cond, double a, double b,
                                                 double result) {
     CHostCall call = CallOf(data, CHostOp::IIF, result);
     call.Flag = cond;
     call.Number = {a, b};
-    data.Observer->OnCall(call);
+    Tell(data, call);
     return result;
 }
 
-[[gnu::cold, gnu::noinline]] double ReportedPlot(const CQWBaseData& data, const std::string& name,
-                                                 double value, double x, std::int32_t l1, std::int32_t l2) {
+[[gnu::cold, gnu::noinline]] double ReportedPlot(CQWBaseData& data, const std::string& name, double value,
+                                                 double x, std::int32_t l1, std::int32_t l2) {
     CHostCall call = CallOf(data, CHostOp::PlotNumeric, value);
     call.Text = name;
     call.Number = {value, x};
     call.Integer = {l1, l2};
-    data.Observer->OnCall(call);
+    Tell(data, call);
     return value;
 }
 
-// An operation's result as it leaves the host: reported first when an observer watches.
-[[gnu::always_inline]] inline double Answer(const CQWBaseData& data, CHostOp op, double result) {
-    if (data.Observer != nullptr) [[unlikely]] {
-        return Reported(data, op, result);
+// The record's observer, read before anything else of the record and held in a register for the
+// test at the end. Left to the compiler, the read sinks to that test (Clang puts it there, GCC too in
+// some shapes of the code), and the price reads then cost about 1 ns more each on the AMD EPYC (Zen 4)
+// of our benchmarks, with either plug-in build (bench/README.md).
+CHostObserver* ObserverOf(const CQWBaseData& data) {
+    CHostObserver* observer = data.Observer;
+#if defined(__x86_64__) || defined(__i386__)
+    asm("" : "+r"(observer));
+#endif
+    return observer;
+}
+
+// A price as it leaves the host: reported first when an observer (read on entry) watches.
+[[gnu::always_inline]] inline double Answer(CQWBaseData& data, const CHostObserver* observer, CHostOp op,
+                                            double price) {
+    if (observer != nullptr) [[unlikely]] {
+        return Reported(data, op, price);
     }
-    return result;
+    return price;
+}
+
+// A price read without a note for DataIndex, or of a bar the note does not hold: the stream
+// DataIndex of group 0 found by a direct index at each level, with one bounds test each, noted for
+// the price reads after this one, and the field of its bar at CurBar, NaN when there is no such
+// stream or bar.
+[[gnu::noinline]] double PriceFromStreams(CQWBaseData& data, double BarRecord::*field, CHostOp op) {
+    const CHostObserver* observer = ObserverOf(data);
+    const CStreamGroups* groups = data.DataStreams;
+    if (groups == nullptr || groups->empty() || !HasElement(groups->front(), data.DataIndex)) {
+        return Answer(data, observer, op, NoPrice);
+    }
+    const std::vector<BarRecord>& bars = groups->front()[static_cast<std::size_t>(data.DataIndex)].Bars;
+    constexpr std::size_t maxCount = std::size_t{1} << 31;
+    data.PriceStream = {bars.data(), static_cast<std::uint32_t>(std::min(bars.size(), maxCount)),
+                        data.DataIndex};
+    if (!HasElement(bars, data.CurBar)) {
+        return Answer(data, observer, op, NoPrice);
+    }
+    return Answer(data, observer, op, bars[static_cast<std::size_t>(data.CurBar)].*field);
 }
 
 // The field of the bar at CurBar of stream DataIndex of group 0, or NaN when there is no such bar:
-// a direct index at each level, with one bounds test each. Each way out answers for itself, so that
-// the bar found runs straight through to its return.
-double Price(const CQWBaseData& data, double BarRecord::*field, CHostOp op) {
-    const CStreamGroups* groups = data.DataStreams;
-    if (groups == nullptr || groups->empty()) [[unlikely]] {
-        return Answer(data, op, NoPrice);
+// from the noted stream with one bounds test when the note is for DataIndex, else the whole way.
+// One body for the four prices, which jump here: inlined into each of them, the same code took 20%
+// longer per ASI bar on the AMD EPYC (Zen 4) of our benchmarks, with either compiler and either
+// build of the plug-in, for one jump less per read (bench/README.md).
+[[gnu::noinline]] double Price(CQWBaseData& data, double BarRecord::*field, CHostOp op) {
+    const CHostObserver* observer = ObserverOf(data);
+    // A negative CurBar, taken unsigned, is past every count.
+    const auto bar = static_cast<std::uint32_t>(data.CurBar);
+    const CPriceStream& stream = data.PriceStream;
+    if (stream.Stream != data.DataIndex || bar >= stream.Count) [[unlikely]] {
+        return PriceFromStreams(data, field, op);
     }
-    const CStreamGroup& group = groups->front();
-    if (!HasElement(group, data.DataIndex)) [[unlikely]] {
-        return Answer(data, op, NoPrice);
-    }
-    const std::vector<BarRecord>& bars = group[static_cast<std::size_t>(data.DataIndex)].Bars;
-    if (!HasElement(bars, data.CurBar)) [[unlikely]] {
-        return Answer(data, op, NoPrice);
-    }
-    return Answer(data, op, bars[static_cast<std::size_t>(data.CurBar)].*field);
+    return Answer(data, observer, op, stream.Bars[bar].*field);
 }
 
 // The plot under name, made on first use with room for every bar of the primary stream. Most plug-ins
@@ -161,6 +231,7 @@ CSysFuncBase::~CSysFuncBase() = default;
 
 CSystemFuncs::CSystemFuncs(CQWBaseData* baseData) : Data(baseData) {
     if (Data != nullptr) {
+        Data->PriceStream = {};
         Report(*Data, CallOf(*Data, CHostOp::Construct, 0.0));
     }
 }
@@ -183,11 +254,9 @@ CQWBaseData* CSystemFuncs::GetBaseData() {
 }
 
 void CSystemFuncs::BarCheckout() {
-    if (Data == nullptr || Data->Observer == nullptr) {
-        return;
+    if (Data != nullptr && Data->Observer != nullptr) [[unlikely]] {
+        ObservedBarCheckout(*Data);
     }
-    Data->Observer->OnBarCheckout(*Data);
-    Report(*Data, CallOf(*Data, CHostOp::BarCheckout, 0.0));
 }
 
 double CSystemFuncs::High() { return Price(*Data, &BarRecord::High, CHostOp::High); }
@@ -196,24 +265,27 @@ double CSystemFuncs::Open() { return Price(*Data, &BarRecord::Open, CHostOp::Ope
 double CSystemFuncs::Close() { return Price(*Data, &BarRecord::Close, CHostOp::Close); }
 
 std::int32_t CSystemFuncs::CurrentBar() {
+    const CHostObserver* observer = ObserverOf(*Data);
     const std::int32_t bar = Data->CurBar;
-    if (Data->Observer != nullptr) [[unlikely]] {
+    if (observer != nullptr) [[unlikely]] {
         return ReportedCurrentBar(*Data, bar);
     }
     return bar;
 }
 
 double CSystemFuncs::Abs(double x) {
+    const CHostObserver* observer = ObserverOf(*Data);
     const double result = std::fabs(x);
-    if (Data->Observer != nullptr) [[unlikely]] {
+    if (observer != nullptr) [[unlikely]] {
         return ReportedAbs(*Data, x, result);
     }
     return result;
 }
 
 double CSystemFuncs::IIF(bool cond, double a, double b) {
-    const double result = cond ? a : b;
-    if (Data->Observer != nullptr) [[unlikely]] {
+    const CHostObserver* observer = ObserverOf(*Data);
+    const double result = Select(cond, a, b);
+    if (observer != nullptr) [[unlikely]] {
         return ReportedIIF(*Data, cond, a, b, result);
     }
     return result;
