@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     try {
         const auto start = std::chrono::steady_clock::now();
         const CsvReadResult result = ReadWholeInput(job);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (result.Error) {
             std::cerr << "asi_read_stage: " << job.Name << ": the reader failed\n";
             return 1;
