@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <utility>
 
+[[gnu::noinline]] CSeriesIndex::iterator SeriesVar::FindSeries(CSeriesIndex& index, const std::string& key) {
+    return index.lower_bound(key);
+}
+
 [[gnu::noinline]] void SeriesVar::Lengthen(std::vector<double>& values, std::size_t bar, double value) {
     values.resize(bar + 1, value);
 }

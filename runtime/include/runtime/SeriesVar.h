@@ -71,6 +71,9 @@ private:
     static std::int16_t CreateSeries(CQWBaseData& record, const std::string& key, CSeriesIndex::iterator hint,
                                      double value);
 
+    // The first entry not below key (lower_bound): one body for every construction.
+    static CSeriesIndex::iterator FindSeries(CSeriesIndex& index, const std::string& key);
+
     // Fills the bars up to bar with value: construction beyond the next bar.
     static void Lengthen(std::vector<double>& values, std::size_t bar, double value);
 };
@@ -84,7 +87,7 @@ private:
         return;
     }
     auto& index = record->SeriesIndex;
-    auto entry = index.lower_bound(key);
+    auto entry = FindSeries(index, key);
     if (entry == index.end() || !SameKey(entry->first, key)) [[unlikely]] {
         Slot = CreateSeries(*record, key, entry, Value);
         return;
