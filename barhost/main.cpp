@@ -4,6 +4,7 @@
 #include "platform/LastResort.h"
 #include "platform/Program.h"
 #include "platform/Signals.h"
+#include "platform/StdoutTrap.h"
 #include "platform/Supervisor.h"
 #include "platform/Watch.h"
 #include "src/DefaultPlugin.h"
@@ -93,8 +94,10 @@ int main(int argc, char** argv) {
         std::fputs("barhost " BARHOST_VERSION "\n", stdout);
         return ExitOk;
     }
-    // From here on in a process of its own, watched.
+    // From here on in a process of its own, watched; nothing the plug-in writes to standard output,
+    // at any time, reaches the values, which barhost writes where standard output led.
     RunSupervised();
+    KeepStdoutAway();
     WatchTimeout(parse.Parsed.Timeout);
     std::optional<CPluginModule> plugin;
     int exit = ExitPlugin;

@@ -108,11 +108,14 @@ def section_compute(args, asi):
             subprocess.run([args.barhost, "-q", str(path), "-o", str(barhost_out)], check=True)
             written = np.array([float(line.rsplit(",", 1)[1]) for line in barhost_out.read_text().splitlines()[1:]])
             assert np.array_equal(written.view(np.uint64), values.view(np.uint64)), "barhost and asi differ"
-        host = barhost_compute_ms(args.barhost, path, args.repeat)
-        python = timed(lambda: asi.compute(*prices), args.repeat)
         plugin = asi._plugin.load(None)
-        bare = timed(lambda: asi._asi.compute(plugin, *prices), args.repeat)
-        copy = timed(lambda: np.stack(prices + (np.zeros(count),), axis=1), args.repeat)
+        host, python, bare, copy = [], [], [], []
+        # Interleaved, one run of each in turn, so that the load of a shared machine falls on all alike.
+        for _ in range(args.repeat):
+            host += barhost_compute_ms(args.barhost, path, 1)
+            python += timed(lambda: asi.compute(*prices), 1)
+            bare += timed(lambda: asi._asi.compute(plugin, *prices), 1)
+            copy += timed(lambda: np.stack(prices + (np.zeros(count),), axis=1), 1)
         print(f"{count:>10} {'barhost compute stage (C++ host)':<40} {summary(host)}")
         print(f"{count:>10} {'asi.compute(open, high, low, close)':<40} {summary(python)}")
         print(f"{count:>10} {'asi._asi.compute (no argument checks)':<40} {summary(bare)}")

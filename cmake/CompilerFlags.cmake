@@ -24,8 +24,9 @@ endif()
 # Cheaper calls on ELF systems, with no effect on results. The host library's exported functions
 # cannot be replaced by another definition at load time, so the library may inline and call them
 # directly; and calls into shared libraries (the host library, the C++ runtime) go straight through
-# the GOT instead of through a PLT stub.
-if(NOT WIN32)
+# the GOT instead of through a PLT stub. Not for WebAssembly, which is no ELF system (emscripten's
+# clang warns of both flags).
+if(NOT WIN32 AND NOT EMSCRIPTEN)
   add_compile_options(-fno-semantic-interposition -fno-plt)
 endif()
 

@@ -16,8 +16,8 @@ std::string ChartRulesJson() {
     for (std::size_t i = 0; i < TimeLevels.size(); ++i) {
         const TimeLevel& level = TimeLevels[i];
         json += i == 0 ? "[\"" : ",[\"";
-        json += level.Unit == TimeUnit::Second ? "second"
-                : level.Unit == TimeUnit::Week ? "week"
+        json += level.Unit == TimeUnit::Second  ? "second"
+                : level.Unit == TimeUnit::Week  ? "week"
                 : level.Unit == TimeUnit::Month ? "month"
                                                 : "year";
         json += "\"," + std::to_string(level.Count) + "]";

@@ -46,6 +46,11 @@ public:
 private:
     FileHandle(int fd, bool owned) : fd_(fd), owned_(owned) {}
     friend class ReplacementFile;
+    // Lets the descriptor go, closing it when owned; false when the close reported that the last
+    // writes failed (errno says why). Written once for every system, on CloseDescriptor.
+    bool Release() noexcept;
+    // The system's close (FileHandlePosix.cpp, FileHandleWindows.cpp); false as for Release.
+    static bool CloseDescriptor(int fd) noexcept;
 
     int fd_ = -1;
     bool owned_ = false;

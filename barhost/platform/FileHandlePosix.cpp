@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <system_error>
-#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,25 +14,8 @@ namespace {
 
 }  // namespace
 
-FileHandle::~FileHandle() {
-    if (owned_ && fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        if (owned_ && fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-        owned_ = std::exchange(other.owned_, false);
-    }
-    return *this;
-}
+// A close interrupted by a signal has closed the descriptor all the same (Linux).
+bool FileHandle::CloseDescriptor(int fd) noexcept { return ::close(fd) == 0 || errno == EINTR; }
 
 FileHandle FileHandle::Standard(int stream) { return FileHandle(stream, false); }
 
@@ -120,13 +102,6 @@ void FileHandle::Rewind() {
 void FileHandle::Sync() {
     // A device or a pipe has nothing to sync.
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-        Fail();
-    }
-}
-
-void FileHandle::Close() {
-    const int fd = std::exchange(fd_, -1);
-    if (std::exchange(owned_, false) && fd >= 0 && ::close(fd) != 0 && errno != EINTR) {
         Fail();
     }
 }

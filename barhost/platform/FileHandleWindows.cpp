@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <system_error>
-#include <utility>
 
 #include <fcntl.h>
 #include <io.h>
@@ -28,25 +27,7 @@ int DescriptorOf(HANDLE handle, int flags) {
 
 }  // namespace
 
-FileHandle::~FileHandle() {
-    if (owned_ && fd_ >= 0) {
-        ::_close(fd_);
-    }
-}
-
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        if (owned_ && fd_ >= 0) {
-            ::_close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-        owned_ = std::exchange(other.owned_, false);
-    }
-    return *this;
-}
+bool FileHandle::CloseDescriptor(int fd) noexcept { return ::_close(fd) == 0; }
 
 FileHandle FileHandle::Standard(int stream) {
     // Values and charts go out byte for byte, as on POSIX.
@@ -135,12 +116,5 @@ void FileHandle::Sync() {
     const HANDLE handle = NativeHandle(fd_);
     if (::GetFileType(handle) == FILE_TYPE_DISK && !::FlushFileBuffers(handle)) {
         FailWithLastError();
-    }
-}
-
-void FileHandle::Close() {
-    const int fd = std::exchange(fd_, -1);
-    if (std::exchange(owned_, false) && fd >= 0 && ::_close(fd) != 0) {
-        Fail();
     }
 }

@@ -2,8 +2,8 @@
 // watches it until it ends.
 #pragma once
 
-// Call in main before anything starts a thread or loads the plug-in. Returns in the worker, with
-// standard output led away for the whole run (KeepStdoutAway) and the watch state set (Watched()).
+// Call in main before anything starts a thread or loads the plug-in. Returns in the worker, with the
+// watch state set (Watched()).
 // The supervisor never returns: it ends with the worker's status when the worker ended on purpose,
 // and otherwise, after one line on stderr that names the plug-in, the input and what happened, with
 // every temporary of the worker removed, with status 3 (or as the worker was ended, when no plug-in

@@ -3,7 +3,6 @@
 // and the deadlines of plug-in calls with one sigtimedwait.
 #include "platform/Supervisor.h"
 
-#include "platform/StdoutTrap.h"
 #include "platform/SupervisorText.h"
 #include "platform/TemporaryNames.h"
 #include "platform/Watch.h"
@@ -174,7 +173,6 @@ void RunSupervised() {
             std::_Exit(3);
         }
         SetWatched(state);
-        KeepStdoutAway();
         return;
     }
     // The processes a plug-in forks are reaped here when the worker ends before them.

@@ -4,7 +4,6 @@
 // too; the supervisor notes it and ends the worker when a plug-in call holds it past a second.
 #include "platform/Supervisor.h"
 
-#include "platform/StdoutTrap.h"
 #include "platform/SupervisorText.h"
 #include "platform/TemporaryNames.h"
 #include "platform/Watch.h"
@@ -35,7 +34,8 @@ BOOL WINAPI NoteStop(DWORD) {
 
 void WriteStderr(const std::string& text) {
     DWORD put = 0;
-    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+    ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()), &put,
+                nullptr);
 }
 
 [[noreturn]] void EndWith(UINT status) {
@@ -73,11 +73,12 @@ std::string EndedByException(DWORD code) {
                 EndWith(status);
             }
             EndForThePlugin(job, PluginFaultLine(state, status >= 0xC0000000u
-                                                           ? EndedByException(status)
-                                                           : EndedWithStatus(static_cast<int>(status))));
+                                                            ? EndedByException(status)
+                                                            : EndedWithStatus(static_cast<int>(status))));
         }
         if (verdict.empty()) {
-            if (std::string late = LateCall(state, SteadyMilliseconds(), StopAskedMs().load()); !late.empty()) {
+            if (std::string late = LateCall(state, SteadyMilliseconds(), StopAskedMs().load());
+                !late.empty()) {
                 verdict = std::move(late);
                 ::TerminateJobObject(job, 3);
             }
@@ -87,7 +88,8 @@ std::string EndedByException(DWORD code) {
 
 // The worker's side: the mapping its supervisor named.
 bool JoinSupervisor(const wchar_t* value) {
-    const auto handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(value, nullptr, 10)));
+    const auto handle =
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(value, nullptr, 10)));
     void* memory = ::MapViewOfFile(handle, FILE_MAP_ALL_ACCESS, 0, 0, 0);
     if (memory == nullptr) {
         return false;
@@ -96,7 +98,6 @@ bool JoinSupervisor(const wchar_t* value) {
     auto* state = static_cast<WatchState*>(memory);
     PlaceTemporaryRegistry(static_cast<char*>(memory) + sizeof(WatchState));
     SetWatched(state);
-    KeepStdoutAway();
     return true;
 }
 

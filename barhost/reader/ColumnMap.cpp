@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 std::string NormalName(std::string_view name) {
@@ -36,202 +37,274 @@ ColumnMapping Fault(std::size_t line, std::size_t column, CsvReason reason) {
     return mapping;
 }
 
-}  // namespace
+// The header's names as they are compared, as messages show them, and read as the code page a
+// spreadsheet saves in where they are not UTF-8.
+struct HeaderNamesRead {
+    std::vector<std::string> Normal;
+    std::vector<std::string> Written;
+    std::vector<std::string> Recoded;  // empty for a name that is UTF-8
+    std::string NotUtf8;               // the first name that is not, and how it reads
+    bool UndefinedInLatin1 = false;    // a byte that only Windows-1252 defines
 
-ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line, const ColumnNames& given) {
-    std::vector<std::string> names;
-    std::vector<std::string> written;
-    // Names that are not UTF-8, read as the code page a spreadsheet saves in; empty for the others.
-    std::vector<std::string> recoded;
-    std::string notUtf8;
-    bool undefinedInLatin1 = false;
+    std::string CodePage() const { return UndefinedInLatin1 ? "Windows-1252" : "Latin-1 or Windows-1252"; }
+    // "; the header is not UTF-8 (...)", for a message; "" when it is.
+    std::string RecodedNote() const {
+        return NotUtf8.empty() ? "" : "; the header is not UTF-8 (" + NotUtf8 + " in " + CodePage() + ")";
+    }
+    // The first few names, so that a wrong separator or a missing header shows.
+    std::string Has() const {
+        std::string has;
+        for (std::size_t i = 0; i < Written.size() && i < 8; ++i) {
+            has += (i == 0 ? "" : ", ") + (Written[i].empty() ? std::string("(empty)") : Quoted(Written[i]));
+        }
+        return Written.size() > 8 ? has + ", ..." : has;
+    }
+};
+
+HeaderNamesRead ReadNames(std::span<const CsvTokenField> header) {
+    HeaderNamesRead read;
     for (const CsvTokenField& field : header) {
         const std::string_view name = TrimBlanks(field.Text);
-        names.push_back(NormalName(field.Text));
-        if (FindUtf8Fault(name)) {
-            recoded.push_back(Windows1252ToUtf8(name));
-            for (const char c : name) {
-                undefinedInLatin1 = undefinedInLatin1 || (static_cast<unsigned char>(c) >= 0x80 &&
-                                                          static_cast<unsigned char>(c) < 0xA0);
-            }
-            if (notUtf8.empty()) {
-                notUtf8 = Quoted(name) + " reads as '" + recoded.back() + "'";
-            }
-            written.push_back(recoded.back());
-        } else {
-            recoded.emplace_back();
-            written.emplace_back(name);
+        read.Normal.push_back(NormalName(field.Text));
+        if (!FindUtf8Fault(name)) {
+            read.Recoded.emplace_back();
+            read.Written.emplace_back(name);
+            continue;
         }
+        read.Recoded.push_back(Windows1252ToUtf8(name));
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            read.UndefinedInLatin1 = read.UndefinedInLatin1 || (byte >= 0x80 && byte < 0xA0);
+        }
+        if (read.NotUtf8.empty()) {
+            read.NotUtf8 = Quoted(name) + " reads as '" + read.Recoded.back() + "'";
+        }
+        read.Written.push_back(read.Recoded.back());
     }
-    std::optional<CsvError> twice;
-    // The column of the first of names found; an error when that name is there twice.
-    const auto find = [&](std::initializer_list<std::string_view> wanted,
-                          bool orRecoded = false) -> std::optional<std::size_t> {
+    return read;
+}
+
+// Columns found by name. A name that is there twice is an error where a column is looked for by it:
+// the first such is kept.
+class ColumnFinder {
+public:
+    ColumnFinder(std::span<const CsvTokenField> header, const HeaderNamesRead& names)
+        : header_(header), names_(names) {}
+
+    // The column of the first of the names found.
+    std::optional<std::size_t> Find(std::initializer_list<std::string_view> wanted, bool orRecoded = false) {
         for (const std::string_view name : wanted) {
-            std::optional<std::size_t> found;
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                if (names[i] != name &&
-                    !(orRecoded && !recoded[i].empty() && NormalName(recoded[i]) == name)) {
-                    continue;
-                }
-                if (found && !twice) {
-                    twice = CsvError{header[i].Line, header[i].Column,
-                                     CsvReason(CsvReasonCode::ColumnTwice)
-                                         .Say("column " + Quoted(written[i]) + " appears twice (fields ")
-                                         .Say(*found + 1)
-                                         .Say(" and ")
-                                         .Say(i + 1)
-                                         .Say(")")};
-                }
-                found = found ? found : i;
-            }
-            if (found) {
+            if (const std::optional<std::size_t> found = FindOne(name, orRecoded)) {
                 return found;
             }
         }
         return std::nullopt;
-    };
-    const auto findGiven = [&](const std::string& name, std::initializer_list<std::string_view> usual) {
-        if (name.empty()) {
-            return find(usual);
-        }
-        const std::string normal = NormalName(name);
-        return find({normal}, true);
-    };
-
-    CsvColumns columns;
-    columns.FieldCount = header.size();
-    const std::optional<std::size_t> open = findGiven(given.Open, {"open"});
-    const std::optional<std::size_t> high = findGiven(given.High, {"high"});
-    const std::optional<std::size_t> low = findGiven(given.Low, {"low"});
-    // A settlement file's Settle is its price of the day, before its Last.
-    std::optional<std::size_t> close =
-        findGiven(given.Close, {"close", "close/last", "settle", "settlement", "last"});
-    if (!close && given.Close.empty()) {
-        close = find({"price"});
     }
-    std::optional<std::size_t> time;
-    std::optional<std::size_t> timeOfDay;
+    // The column of the name the user gave, also by its reading in the code page; of the usual
+    // names when none was given.
+    std::optional<std::size_t> FindGiven(const std::string& name,
+                                         std::initializer_list<std::string_view> usual) {
+        return name.empty() ? Find(usual) : FindOne(NormalName(name), true);
+    }
+    const std::optional<CsvError>& Twice() const { return twice_; }
+
+private:
+    std::optional<std::size_t> FindOne(std::string_view name, bool orRecoded) {
+        std::optional<std::size_t> found;
+        for (std::size_t i = 0; i < names_.Normal.size(); ++i) {
+            const std::string& recoded = names_.Recoded[i];
+            if (names_.Normal[i] != name && !(orRecoded && !recoded.empty() && NormalName(recoded) == name)) {
+                continue;
+            }
+            if (found && !twice_) {
+                twice_ = CsvError{header_[i].Line, header_[i].Column,
+                                  CsvReason(CsvReasonCode::ColumnTwice)
+                                      .Say("column " + Quoted(names_.Written[i]) + " appears twice (fields ")
+                                      .Say(*found + 1)
+                                      .Say(" and ")
+                                      .Say(i + 1)
+                                      .Say(")")};
+            }
+            found = found ? found : i;
+        }
+        return found;
+    }
+
+    std::span<const CsvTokenField> header_;
+    const HeaderNamesRead& names_;
+    std::optional<CsvError> twice_;
+};
+
+// The column of each role, where the header has one.
+struct Roles {
+    std::optional<std::size_t> Time;
+    std::optional<std::size_t> TimeOfDay;  // beside a date
+    std::optional<std::size_t> Open;
+    std::optional<std::size_t> High;
+    std::optional<std::size_t> Low;
+    std::optional<std::size_t> Close;
+};
+
+Roles FindRoles(ColumnFinder& finder, const ColumnNames& given) {
+    Roles roles;
+    roles.Open = finder.FindGiven(given.Open, {"open"});
+    roles.High = finder.FindGiven(given.High, {"high"});
+    roles.Low = finder.FindGiven(given.Low, {"low"});
+    // A settlement file's Settle is its price of the day, before its Last.
+    roles.Close = finder.FindGiven(given.Close, {"close", "close/last", "settle", "settlement", "last"});
+    if (!roles.Close && given.Close.empty()) {
+        roles.Close = finder.Find({"price"});
+    }
     if (!given.Time.empty()) {
-        time = findGiven(given.Time, {});
-    } else if ((time = find({"datetime", "date time", "date/time", "date_time", "timestamp", "time stamp",
-                             "gmt time", "utc time", "local time", "time (utc)", "datetime (utc)",
-                             "timestamp (utc)", "date (utc)", "open time", "open_time", "datum/zeit"}))) {
-    } else {
+        roles.Time = finder.FindGiven(given.Time, {});
+        return roles;
+    }
+    roles.Time = finder.Find({"datetime", "date time", "date/time", "date_time", "timestamp", "time stamp",
+                              "gmt time", "utc time", "local time", "time (utc)", "datetime (utc)",
+                              "timestamp (utc)", "date (utc)", "open time", "open_time", "datum/zeit"});
+    if (!roles.Time) {
         // A date, and the time of day beside it where there is one.
         const auto date =
-            find({"date", "trade date", "trading date", "tradedate", "trade_date", "datum", "fecha"});
-        const auto clock = find({"time", "trade time", "zeit", "uhrzeit", "hora"});
-        time = date ? date : clock;
-        timeOfDay = date && clock ? clock : std::nullopt;
+            finder.Find({"date", "trade date", "trading date", "tradedate", "trade_date", "datum", "fecha"});
+        const auto clock = finder.Find({"time", "trade time", "zeit", "uhrzeit", "hora"});
+        roles.Time = date ? date : clock;
+        roles.TimeOfDay = date && clock ? clock : std::nullopt;
     }
-    if (twice) {
-        return Fault(twice->Line, twice->Column, twice->Reason);
-    }
+    return roles;
+}
 
-    // The names found, the first few of them, so that a wrong separator or a missing header shows.
-    std::string has;
-    for (std::size_t i = 0; i < written.size() && i < 8; ++i) {
-        has += (i == 0 ? "" : ", ") + (written[i].empty() ? std::string("(empty)") : Quoted(written[i]));
-    }
-    if (written.size() > 8) {
-        has += ", ...";
-    }
-    const std::string codePage = undefinedInLatin1 ? "Windows-1252" : "Latin-1 or Windows-1252";
-    const std::string recodedNote =
-        notUtf8.empty() ? "" : "; the header is not UTF-8 (" + notUtf8 + " in " + codePage + ")";
-
-    // A name the user gave that the header lacks is said as such, first.
-    const std::pair<std::string_view, const std::string*> givenNames[] = {{"time", &given.Time},
-                                                                          {"open", &given.Open},
-                                                                          {"high", &given.High},
-                                                                          {"low", &given.Low},
-                                                                          {"close", &given.Close}};
-    const std::optional<std::size_t>* const foundFor[] = {&time, &open, &high, &low, &close};
-    for (std::size_t k = 0; k < 5; ++k) {
-        const std::string& name = *givenNames[k].second;
-        if (!name.empty() && !*foundFor[k]) {
-            return Fault(line, 1,
-                         CsvReason(CsvReasonCode::ColumnNotFound)
-                             .Say("no column " + Quoted(name) + " in the header (")
-                             .Give(OptionSetting::ColumnName(givenNames[k].first, name))
-                             .Say("; it has: " + has + ")" + recodedNote));
+// A name the user gave that the header lacks.
+std::optional<CsvReason> GivenNameMissing(const ColumnNames& given, const Roles& roles,
+                                          const HeaderNamesRead& names) {
+    const std::tuple<std::string_view, const std::string&, const std::optional<std::size_t>&> givenNames[] = {
+        {"time", given.Time, roles.Time},
+        {"open", given.Open, roles.Open},
+        {"high", given.High, roles.High},
+        {"low", given.Low, roles.Low},
+        {"close", given.Close, roles.Close}};
+    for (const auto& [key, name, found] : givenNames) {
+        if (!name.empty() && !found) {
+            return CsvReason(CsvReasonCode::ColumnNotFound)
+                .Say("no column " + Quoted(name) + " in the header (")
+                .Give(OptionSetting::ColumnName(key, name))
+                .Say("; it has: " + names.Has() + ")" + names.RecodedNote());
         }
     }
-    const std::array<std::pair<const char*, const std::optional<std::size_t>*>, 4> prices = {
-        {{"Open", &open}, {"High", &high}, {"Low", &low}, {"Close", &close}}};
+    return std::nullopt;
+}
+
+// Price columns the header lacks: maybe it is no header at all (NamesNothing).
+ColumnMapping MissingPrices(std::size_t line, ColumnFinder& finder, const Roles& roles,
+                            const HeaderNamesRead& names) {
+    const std::pair<const char*, const std::optional<std::size_t>&> prices[] = {
+        {"Open", roles.Open}, {"High", roles.High}, {"Low", roles.Low}, {"Close", roles.Close}};
     std::string missing;
     std::size_t missingCount = 0;
     for (const auto& [title, column] : prices) {
-        if (!*column) {
+        if (!column) {
             missing += (missing.empty() ? "" : ", ") + std::string(title);
             ++missingCount;
         }
     }
-    if (!missing.empty()) {
-        CsvReason reason(CsvReasonCode::MissingColumns);
-        reason.Say("missing column" + std::string(missingCount > 1 ? "s " : " ") + missing +
-                   " in the header (it has: " + has + ")" + recodedNote);
-        if (!close && find({"adj close", "adjusted close"})) {
-            reason.Say("; 'Adj Close' is not taken for the close (it is adjusted): name the close with ")
-                .Give(OptionSetting::ColumnName("close", "NAME", true));
-        } else {
-            reason.Say("; the first line must name the columns, or ")
-                .Name(ReadingOption::Columns)
-                .Say(" names them");
-        }
-        ColumnMapping mapping = Fault(line, 1, std::move(reason));
-        mapping.MissingPrices = true;
-        mapping.NamesNothing = missingCount == 4 && !time;
-        return mapping;
+    CsvReason reason(CsvReasonCode::MissingColumns);
+    reason.Say("missing column" + std::string(missingCount > 1 ? "s " : " ") + missing +
+               " in the header (it has: " + names.Has() + ")" + names.RecodedNote());
+    if (!roles.Close && finder.Find({"adj close", "adjusted close"})) {
+        reason.Say("; 'Adj Close' is not taken for the close (it is adjusted): name the close with ")
+            .Give(OptionSetting::ColumnName("close", "NAME", true));
+    } else {
+        reason.Say("; the header must name the columns, or ").Name(ReadingOption::Columns).Say(" names them");
     }
-    // One column for two prices (or for a price and the time) would change the values silently.
-    const std::pair<const char*, std::optional<std::size_t>> roles[] = {
-        {"time", time}, {"open", open}, {"high", high}, {"low", low}, {"close", close}};
-    for (std::size_t a = 0; a < 5; ++a) {
-        for (std::size_t b = a + 1; b < 5; ++b) {
-            if (roles[a].second && roles[a].second == roles[b].second) {
-                return Fault(line, 1,
-                             CsvReason(CsvReasonCode::ColumnForTwo)
-                                 .Say("column " + Quoted(written[*roles[a].second]) + " would be both the " +
-                                      roles[a].first + " and the " + roles[b].first + ": name each with ")
-                                 .Give(OptionSetting::ColumnName(roles[b].first, "NAME", true)));
+    ColumnMapping mapping = Fault(line, 1, std::move(reason));
+    mapping.MissingPrices = true;
+    mapping.NamesNothing = missingCount == 4 && !roles.Time;
+    return mapping;
+}
+
+// One column for two prices (or for a price and the time) would change the values silently.
+std::optional<CsvReason> OneColumnForTwo(const Roles& roles, const HeaderNamesRead& names) {
+    const std::pair<const char*, std::optional<std::size_t>> all[] = {{"time", roles.Time},
+                                                                      {"open", roles.Open},
+                                                                      {"high", roles.High},
+                                                                      {"low", roles.Low},
+                                                                      {"close", roles.Close}};
+    for (std::size_t a = 0; a < std::size(all); ++a) {
+        for (std::size_t b = a + 1; b < std::size(all); ++b) {
+            if (all[a].second && all[a].second == all[b].second) {
+                return CsvReason(CsvReasonCode::ColumnForTwo)
+                    .Say("column " + Quoted(names.Written[*all[a].second]) + " would be both the " +
+                         all[a].first + " and the " + all[b].first + ": name each with ")
+                    .Give(OptionSetting::ColumnName(all[b].first, "NAME", true));
             }
         }
     }
-    columns.Open = *open;
-    columns.High = *high;
-    columns.Low = *low;
-    columns.Close = *close;
-    columns.Time = time;
-    columns.TimeOfDay = timeOfDay;
+    return std::nullopt;
+}
+
+// What the user should know of the columns taken: a header not UTF-8, a close taken over a Last, no time.
+std::vector<CsvReason> MappingNotes(ColumnFinder& finder, const ColumnNames& given, const Roles& roles,
+                                    const HeaderNamesRead& names) {
+    std::vector<CsvReason> notes;
+    if (!names.NotUtf8.empty()) {
+        notes.push_back(CsvReason(CsvReasonCode::HeaderNotUtf8)
+                            .Say("the header is not UTF-8: " + names.NotUtf8 + " in " + names.CodePage() +
+                                 ", as a spreadsheet saves it; the names are read so"));
+    }
+    const std::size_t close = *roles.Close;
+    const std::optional<std::size_t> last = finder.Find({"last"});
+    if (given.Close.empty() && last && *last != close && names.Normal[close] != "close") {
+        notes.push_back(CsvReason(CsvReasonCode::CloseChosen)
+                            .Say("the close is taken from " + Quoted(names.Written[close]) + ", not from " +
+                                 Quoted(names.Written[*last]) + " (")
+                            .Give(OptionSetting::ColumnName("close", names.Written[*last]))
+                            .Say(" takes that)"));
+    }
+    if (!roles.Time) {
+        notes.push_back(CsvReason(CsvReasonCode::NoTimeColumn)
+                            .Say("no time column among " + names.Has() +
+                                 " (Date, Time, Datetime, Timestamp and the like; ")
+                            .Give(OptionSetting::ColumnName("time", "NAME", true))
+                            .Say(" names one): the bars are taken in file order and no order check ran"));
+    }
+    return notes;
+}
+
+CsvColumns ColumnsOf(std::size_t fieldCount, const Roles& roles, const HeaderNamesRead& names) {
+    CsvColumns columns;
+    columns.FieldCount = fieldCount;
+    columns.Open = *roles.Open;
+    columns.High = *roles.High;
+    columns.Low = *roles.Low;
+    columns.Close = *roles.Close;
+    columns.Time = roles.Time;
+    columns.TimeOfDay = roles.TimeOfDay;
+    columns.TimeHeader = roles.Time ? names.Written[*roles.Time] : "";
+    columns.TimeOfDayHeader = roles.TimeOfDay ? names.Written[*roles.TimeOfDay] : "";
+    return columns;
+}
+
+}  // namespace
+
+ColumnMapping MapColumns(std::span<const CsvTokenField> header, std::size_t line, const ColumnNames& given) {
+    const HeaderNamesRead names = ReadNames(header);
+    ColumnFinder finder(header, names);
+    const Roles roles = FindRoles(finder, given);
+    if (const std::optional<CsvError>& twice = finder.Twice()) {
+        return Fault(twice->Line, twice->Column, twice->Reason);
+    }
+    // A name the user gave that the header lacks is said as such, first.
+    if (std::optional<CsvReason> missing = GivenNameMissing(given, roles, names)) {
+        return Fault(line, 1, std::move(*missing));
+    }
+    if (!roles.Open || !roles.High || !roles.Low || !roles.Close) {
+        return MissingPrices(line, finder, roles, names);
+    }
+    if (std::optional<CsvReason> shared = OneColumnForTwo(roles, names)) {
+        return Fault(line, 1, std::move(*shared));
+    }
     ColumnMapping mapping;
-    if (!notUtf8.empty()) {
-        mapping.Notes.push_back(CsvReason(CsvReasonCode::HeaderNotUtf8)
-                                    .Say("the header is not UTF-8: " + notUtf8 + " in " + codePage +
-                                         ", as a spreadsheet saves it; the names are read so"));
-    }
-    const std::optional<std::size_t> last = find({"last"});
-    if (given.Close.empty() && last && *last != *close && names[*close] != "close") {
-        mapping.Notes.push_back(CsvReason(CsvReasonCode::CloseChosen)
-                                    .Say("the close is taken from " + Quoted(written[*close]) +
-                                         ", not from " + Quoted(written[*last]) + " (")
-                                    .Give(OptionSetting::ColumnName("close", written[*last]))
-                                    .Say(" takes that)"));
-    }
-    if (time) {
-        columns.TimeHeader = written[*time];
-        if (timeOfDay) {
-            columns.TimeOfDayHeader = written[*timeOfDay];
-        }
-    } else {
-        mapping.Notes.push_back(
-            CsvReason(CsvReasonCode::NoTimeColumn)
-                .Say("no time column among " + has + " (Date, Time, Datetime, Timestamp and the like; ")
-                .Give(OptionSetting::ColumnName("time", "NAME", true))
-                .Say(" names one): the bars are taken in file order and no order check ran"));
-    }
-    mapping.Columns = std::move(columns);
+    mapping.Columns = ColumnsOf(header.size(), roles, names);
+    mapping.Notes = MappingNotes(finder, given, roles, names);
     return mapping;
 }
 

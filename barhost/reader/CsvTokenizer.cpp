@@ -457,26 +457,73 @@ const char* CsvTokenizer::AfterCrStep(const char* p) {
     return p + 1;
 }
 
+bool CsvTokenizer::NextPlainRecord() {
+    // The common case: a plain record at the start of what is left of the piece.
+    if (state_ != State::RecordStart || skipLeft_ != 0 || delimiter_ == 0 || replayAt_ < replay_.size() ||
+        pieceAt_ >= piece_.size() || (commentLead_ != 0 && piece_[pieceAt_] == commentLead_)) {
+        return false;
+    }
+    const char* const begin = piece_.data() + pieceAt_;
+    BeginRecord();
+    const char* const after = ReadPlainRecord(begin, piece_.data() + piece_.size());
+    if (after == nullptr) {
+        return false;
+    }
+    pieceAt_ += static_cast<std::size_t>(after - begin);
+    return true;
+}
+
+void CsvTokenizer::RunOver(std::string_view text, std::size_t& at) {
+    const char* const begin = text.data() + at;
+    at += static_cast<std::size_t>(Run(begin, text.data() + text.size()) - begin);
+    if (!toReplay_.empty()) {
+        StartReplay();
+    }
+}
+
+void CsvTokenizer::EndStep() {
+    switch (state_) {
+    case State::ByteOrderMark:
+    case State::Sniff:
+        // Bytes held to decide what they are: read as they are.
+        if (state_ == State::Sniff) {
+            PickDelimiter();
+        }
+        state_ = State::RecordStart;
+        Replay(std::exchange(held_, {}));
+        StartReplay();
+        return;
+    case State::CommentStart:
+        EndCommentStart();
+        StartReplay();
+        return;
+    case State::Quoted:
+    case State::QuotedAfterCr:
+        FailAt(marks_.back().Line, marks_.back().Column, CsvReasonCode::QuoteUnclosed,
+               "the input ends inside a quoted field: its closing quote is missing");
+        return;
+    case State::FieldStart:
+        // A separator was the last byte: an empty field ends the record.
+        BeginField(false);
+        EndField();
+        EndRecord(false);
+        break;
+    case State::Unquoted:
+    case State::QuoteInQuoted:
+    case State::AfterQuoted:
+        EndField();
+        EndRecord(false);
+        break;
+    default: break;
+    }
+    ended_ = true;
+}
+
 CsvTokenizer::Status CsvTokenizer::Next() {
     recordReady_ = false;
-    // The common case first: a plain record at the start of what is left of the piece.
-    if (state_ == State::RecordStart && skipLeft_ == 0 && delimiter_ != 0 && replayAt_ >= replay_.size() &&
-        pieceAt_ < piece_.size() && (commentLead_ == 0 || piece_[pieceAt_] != commentLead_)) {
-        const char* const begin = piece_.data() + pieceAt_;
-        BeginRecord();
-        if (const char* const after = ReadPlainRecord(begin, piece_.data() + piece_.size())) {
-            pieceAt_ += static_cast<std::size_t>(after - begin);
-            return Status::Record;
-        }
+    if (NextPlainRecord()) {
+        return Status::Record;
     }
-    // Runs the machine over text from at, then starts replaying what that run handed back.
-    const auto runFrom = [this](std::string_view text, std::size_t& at) {
-        const char* const begin = text.data() + at;
-        at += static_cast<std::size_t>(Run(begin, text.data() + text.size()) - begin);
-        if (!toReplay_.empty()) {
-            StartReplay();
-        }
-    };
     while (true) {
         if (state_ == State::Failed) {
             return Status::Error;
@@ -485,58 +532,15 @@ CsvTokenizer::Status CsvTokenizer::Next() {
             return Status::Record;
         }
         if (replayAt_ < replay_.size()) {
-            runFrom(replay_, replayAt_);
-            continue;
-        }
-        if (pieceAt_ < piece_.size()) {
-            runFrom(piece_, pieceAt_);
-            continue;
-        }
-        if (!finished_) {
+            RunOver(replay_, replayAt_);
+        } else if (pieceAt_ < piece_.size()) {
+            RunOver(piece_, pieceAt_);
+        } else if (!finished_) {
             return Status::NeedInput;
-        }
-        if (ended_) {
+        } else if (ended_) {
             return Status::End;
+        } else {
+            EndStep();
         }
-        // The end of the input ends whatever was still open.
-        switch (state_) {
-        case State::ByteOrderMark:
-            state_ = State::RecordStart;
-            Replay(std::exchange(held_, {}));
-            StartReplay();
-            continue;
-        case State::Sniff:
-            PickDelimiter();
-            state_ = State::RecordStart;
-            Replay(std::exchange(held_, {}));
-            StartReplay();
-            continue;
-        case State::CommentStart:
-            EndCommentStart();
-            StartReplay();
-            continue;
-        case State::Quoted:
-        case State::QuotedAfterCr:
-            FailAt(marks_.back().Line, marks_.back().Column, CsvReasonCode::QuoteUnclosed,
-                   "the input ends inside a quoted field: its closing quote is missing");
-            return Status::Error;
-        case State::FieldStart:
-            BeginField(false);
-            EndField();
-            EndRecord(false);
-            break;
-        case State::Unquoted:
-        case State::QuoteInQuoted:
-        case State::AfterQuoted:
-            EndField();
-            EndRecord(false);
-            break;
-        default: break;
-        }
-        ended_ = true;
-        if (recordReady_) {
-            return Status::Record;
-        }
-        return Status::End;
     }
 }

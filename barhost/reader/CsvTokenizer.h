@@ -136,6 +136,12 @@ private:
     void PickDelimiter();
     void Replay(std::string bytes);  // after Run returns: held bytes are read again
     void StartReplay();
+    // Next's steps: a plain record read straight from the piece (false when there is none to read
+    // so), the machine run over text from at, and the end of the input, which ends whatever was
+    // still open.
+    bool NextPlainRecord();
+    void RunOver(std::string_view text, std::size_t& at);
+    void EndStep();
     bool InRecord() const;
 
     struct Mark {

@@ -112,16 +112,7 @@ std::string Windows1252ToUtf8(std::string_view text) {
         if (byte >= 0x80 && byte < 0xA0) {
             code = high[byte - 0x80] != 0 ? high[byte - 0x80] : 0xFFFD;
         }
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        text::AppendUtf8(out, code);
     }
     return out;
 }

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -196,45 +197,44 @@ bool HandOnPieces(BarDecoder& start, std::vector<Piece>& pieces, const std::vect
     });
 }
 
-}  // namespace
+// The input from offset from cut at line ends into pieces, each with a decoder that starts where
+// start stopped; nothing when start cannot start one.
+struct PiecePlan {
+    std::vector<std::uint64_t> Cuts;  // piece i runs from Cuts[i] to Cuts[i + 1]
+    std::vector<Piece> Pieces;
+};
 
-bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSourceAt& read, std::uint64_t from,
-                std::uint64_t size, const CsvReadOptions& options, const CsvHandOn* handOn,
-                std::size_t& handed) {
-    const unsigned threads = std::max(1u, options.Threads);
+std::optional<PiecePlan> PlanPieces(const BarDecoder& start, const CsvSourceAt& read, std::uint64_t from,
+                                    std::uint64_t size, const CsvReadOptions& options) {
     // A few pieces a thread, so that a thread held up by the machine's other work delays the end
     // by a small piece only.
     constexpr std::uint64_t PiecesPerThread = 4;
+    const unsigned threads = std::max(1u, options.Threads);
     const std::uint64_t pieceBytes =
         options.PieceBytes != 0
             ? options.PieceBytes
             : std::max<std::uint64_t>(1, (size - std::min(size, from)) / (threads * PiecesPerThread));
     if (from >= size) {
-        return false;
+        return std::nullopt;
     }
-    const std::vector<std::uint64_t> cuts = CutAtLineEnds(read, from, size, pieceBytes);
-    std::vector<Piece> pieces(cuts.size() - 1);
-    for (Piece& piece : pieces) {
+    PiecePlan plan;
+    plan.Cuts = CutAtLineEnds(read, from, size, pieceBytes);
+    plan.Pieces.resize(plan.Cuts.size() - 1);
+    for (Piece& piece : plan.Pieces) {
         piece.Decoder = start.StartPiece();
         if (!piece.Decoder) {
-            return false;
+            return std::nullopt;
         }
     }
+    return plan;
+}
 
-    // The threads' buffers, one allocation for all of them and both passes, which goes back to the
-    // system when freed (buffers of each thread would stay in that thread's pool of the allocator).
-    std::vector<char> buffers(std::min<std::size_t>(threads, pieces.size()) * BufferBytes);
-    if (handOn != nullptr) {
-        // The first bars go on at once; the last of them is the one the first piece follows.
-        const BarRecord lastBar = bars.back();
-        const double barsPerByte = static_cast<double>(bars.size()) / static_cast<double>(from);
-        handed += bars.size();
-        (*handOn)(CsvPiece{std::move(bars), start.Times(), from, start.Layout()});
-        bars.clear();
-        return HandOnPieces(start, pieces, cuts, read, size, buffers, barsPerByte, *handOn, handed, lastBar);
-    }
-    // The bars are read in place: each piece into a window of the final vector as large as its
-    // lines, so that no bar is copied from piece to piece and the bars are held once.
+// The bars read in place: each piece into a window of the final vector as large as its lines, so
+// that no bar is copied from piece to piece and the bars are held once.
+bool ReadIntoWindows(PiecePlan& plan, std::vector<BarRecord>& bars, const CsvSourceAt& read,
+                     std::span<char> buffers) {
+    std::vector<Piece>& pieces = plan.Pieces;
+    const std::vector<std::uint64_t>& cuts = plan.Cuts;
     if (!ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char> buffer) {
             return CountLines(pieces[i], read, cuts[i], cuts[i + 1], buffer);
         })) {
@@ -254,17 +254,17 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
         return true;
     });
     bars.resize(windows);
-    if (!ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char> buffer) {
-            Piece& piece = pieces[i];
-            BarSink window(std::span<BarRecord>(bars).subspan(piece.First, piece.Lines));
-            return ReadPiece(piece, window, read, cuts[i], cuts[i + 1], buffer);
-        })) {
-        return false;
-    }
+    return ForEachPiece(pieces.size(), buffers, [&](std::size_t i, std::span<char> buffer) {
+        Piece& piece = pieces[i];
+        BarSink window(std::span<BarRecord>(bars).subspan(piece.First, piece.Lines));
+        return ReadPiece(piece, window, read, cuts[i], cuts[i + 1], buffer);
+    });
+}
 
-    // Each piece began between records if the one before it ended between records, which its
-    // decoder checked. The pieces were read apart; what crosses a cut is checked here. Windows that
-    // lines without a bar left part empty close up.
+// Each piece began between records if the one before it ended between records, which its decoder
+// checked. The pieces were read apart; what crosses a cut is checked here. Windows that lines
+// without a bar left part empty close up.
+bool TakeWindows(BarDecoder& start, std::vector<Piece>& pieces, std::vector<BarRecord>& bars) {
     std::size_t line = start.Line();
     std::size_t used = pieces.front().First;
     for (Piece& piece : pieces) {
@@ -282,4 +282,30 @@ bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSource
     }
     bars.resize(used);
     return true;
+}
+
+}  // namespace
+
+bool ReadPieces(BarDecoder& start, std::vector<BarRecord>& bars, const CsvSourceAt& read, std::uint64_t from,
+                std::uint64_t size, const CsvReadOptions& options, const CsvHandOn* handOn,
+                std::size_t& handed) {
+    std::optional<PiecePlan> plan = PlanPieces(start, read, from, size, options);
+    if (!plan) {
+        return false;
+    }
+    // The threads' buffers, one allocation for all of them and both passes, which goes back to the
+    // system when freed (buffers of each thread would stay in that thread's pool of the allocator).
+    std::vector<char> buffers(std::min<std::size_t>(std::max(1u, options.Threads), plan->Pieces.size()) *
+                              BufferBytes);
+    if (handOn == nullptr) {
+        return ReadIntoWindows(*plan, bars, read, buffers) && TakeWindows(start, plan->Pieces, bars);
+    }
+    // The first bars go on at once; the last of them is the one the first piece follows.
+    const BarRecord lastBar = bars.back();
+    const double barsPerByte = static_cast<double>(bars.size()) / static_cast<double>(from);
+    handed += bars.size();
+    (*handOn)(CsvPiece{std::move(bars), start.Times(), from, start.Layout()});
+    bars.clear();
+    return HandOnPieces(start, plan->Pieces, plan->Cuts, read, size, buffers, barsPerByte, *handOn, handed,
+                        lastBar);
 }

@@ -23,6 +23,17 @@ std::size_t AtOrAfter(const std::vector<BarRecord>& bars, std::int64_t time) {
         bars.begin());
 }
 
+// Whether every bar of fresh is later than the one before it, the first later than last (if any).
+bool AllAfter(const std::vector<BarRecord>& fresh, const BarRecord* last) {
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        const BarRecord* before = i > 0 ? &fresh[i - 1] : last;
+        if (before != nullptr && fresh[i].Time <= before->Time) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 FollowCompute::FollowCompute(const Job& job, const CPluginModule& plugin, const FollowFeed& feed,
@@ -95,6 +106,11 @@ FollowCompute::Step FollowCompute::Add(std::vector<BarRecord>& fresh) {
     ReserveAhead(*record_, Bars().size() + fresh.size());
     std::vector<BarRecord>* bars = &PrimaryBars(*record_);
     std::size_t first = bars->size();
+    // A history caught up on: bars that all come after the last one, appended at once.
+    if (!resyncing_ && (!hasTime || AllAfter(fresh, bars->empty() ? nullptr : &bars->back()))) {
+        bars->insert(bars->end(), fresh.begin(), fresh.end());
+        fresh.clear();
+    }
     for (const BarRecord& bar : fresh) {
         if (resyncing_) {
             if (Resync(bar, first, step.Afresh)) {

@@ -172,8 +172,10 @@ FollowFeed::End FollowFeed::ReadPipe(const StopSignals& signals, Consumer& consu
     ReadAhead ahead(*input_, stream_, streamMutex_, signals, PiecesAhead);
     // From here on until the thread has stopped, the stream is read holding streamMutex_.
     const auto stopped = [&] {
+        const int settled = consumer.Settle();
         ahead.Stop();
         readSeconds_ = ahead.FeedSeconds();
+        return settled;
     };
     std::vector<BarRecord> fresh;
     while (true) {
@@ -191,7 +193,9 @@ FollowFeed::End FollowFeed::ReadPipe(const StopSignals& signals, Consumer& consu
             }
             continue;
         }
-        stopped();
+        if (const int exit = stopped(); exit != ExitOk) {
+            return {exit};
+        }
         if (taken.Signal != 0) {
             return {EndOfText(consumer), taken.Signal};
         }

@@ -32,6 +32,9 @@ public:
         virtual void CaughtUp() = 0;
         // The followed file is read again from its start: the bars that come may be those seen.
         virtual void Restarted() = 0;
+        // Before the stream is the loop's alone (a pipe's reader has stopped): whatever still reads
+        // it is done. Returns an exit status.
+        virtual int Settle() = 0;
     };
 
     struct End {
@@ -55,6 +58,8 @@ public:
     bool HasTime() const;
     // An instant as the input's time column writes its times.
     std::string TimeText(std::int64_t instant) const;
+    // A pipe or standard input, parsed by a reader of its own.
+    bool Piped() const { return input_ && !input_->Growing(); }
     // Seconds spent reading and parsing.
     double ReadSeconds() const { return readSeconds_; }
 

@@ -29,6 +29,7 @@ public:
     void Taken(const std::vector<BarRecord>& taken) override { rows_.HoldLastTime(taken, compute_.Bars()); }
     void CaughtUp() override { compute_.CaughtUp(); }
     void Restarted() override { compute_.Restarted(); }
+    int Settle() override { return rows_.AllWritten(); }
 
 private:
     int Finish(int exit);
@@ -78,7 +79,8 @@ int FollowRun::Bars(std::vector<BarRecord>& fresh) {
         return ExitOk;
     }
     times_.Compute += watch.Lap();
-    const int exit = rows_.Write(compute_.Record(), *step.First);
+    // Catching up on a pipe's history, the rows are written while the next bars are computed.
+    const int exit = rows_.Write(compute_.Record(), *step.First, feed_.Piped());
     times_.Write += watch.Lap();
     return exit;
 }

@@ -24,9 +24,12 @@ void FollowRows::Open() {
     values_ = std::make_unique<OutputFile>(job_.ValuesPath.value_or("-"), OutputMode::Live);
 }
 
-int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
+int FollowRows::Write(const CQWBaseData& record, std::size_t first, bool behind) {
+    if (const int exit = AllWritten(); exit != ExitOk) {
+        return exit;
+    }
     const std::vector<BarRecord>& bars = PrimaryStream(record)->Bars;
-    try {
+    return Outcome([&] {
         std::string header;
         {
             const auto lock = feed_.Hold();
@@ -48,6 +51,13 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
         }
         rowsAgain_ = rowsAgain_ || first < rowsOut_;
         rowsOut_ = bars.size();
+        if (behind && bars.size() - first >= ParallelRows) {
+            // The caller computes the next bars meanwhile, which may move the record's arrays.
+            behind_ = std::async(std::launch::async, [this, rows = CopyRows(bars, first)] {
+                return Outcome([&] { WriteBehind(rows); });
+            });
+            return;
+        }
         // The rows of a long history are formatted by the job's threads; a live bar's row is
         // written at once. The stream is held while rows are formatted, not while they are written.
         const RowSplit split{.Threads = job_.Threads, .MinRows = ParallelRows};
@@ -61,6 +71,12 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
                 }
             },
             [this](std::string_view piece) { values_->Write(piece); });
+    });
+}
+
+int FollowRows::Outcome(const std::function<void()>& write) {
+    try {
+        write();
     } catch (const ReaderGone&) {
         return ExitReaderGone;
     } catch (const std::exception& error) {
@@ -68,6 +84,56 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first) {
         return ExitOutput;
     }
     return ExitOk;
+}
+
+int FollowRows::AllWritten() { return behind_.valid() ? behind_.get() : ExitOk; }
+
+FollowRows::RowsBehind FollowRows::CopyRows(const std::vector<BarRecord>& bars, std::size_t first) const {
+    RowsBehind rows;
+    rows.First = first;
+    rows.Times.reserve(bars.size() - first);
+    for (std::size_t i = first; i < bars.size(); ++i) {
+        rows.Times.push_back(bars[i].Time);
+    }
+    for (const CPlotSeries* series : columns_.Series) {
+        const std::size_t end = std::min({series->Values.size(), series->Plotted.size(), bars.size()});
+        const std::size_t from = std::min(first, end);
+        rows.Values.emplace_back(series->Values.begin() + static_cast<std::ptrdiff_t>(from),
+                                 series->Values.begin() + static_cast<std::ptrdiff_t>(end));
+        rows.Plotted.emplace_back(series->Plotted.begin() + static_cast<std::ptrdiff_t>(from),
+                                  series->Plotted.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    if (heldTime_) {
+        rows.HeldIndex = heldTime_->Index;
+        rows.HeldText = heldTime_->Text;
+    }
+    return rows;
+}
+
+void FollowRows::WriteBehind(const RowsBehind& rows) {
+    std::vector<PlotView> plots;
+    for (std::size_t c = 0; c < rows.Values.size(); ++c) {
+        plots.push_back({rows.Values[c].data(), rows.Plotted[c].data(), rows.Values[c].size()});
+    }
+    // Half the job's threads at most: the others read and compute the next bars meanwhile.
+    const RowSplit split{.Threads = std::max(1u, job_.Threads / 2), .MinRows = ParallelRows};
+    FormatRowsInOrder(
+        rows.Times.size(), RowMaxBytesOf(plots.size()), split,
+        [&](std::string& out, std::size_t from, std::size_t to) {
+            const auto lock = feed_.Hold();
+            const CsvBarStream& stream = feed_.Stream();
+            const bool mayQuote = TimesMayNeedQuotes(stream.Layout(), stream.Times());
+            for (std::size_t i = from; i < to; ++i) {
+                const std::size_t index = rows.First + i;
+                if (rows.HeldIndex == index) {
+                    AppendValueRow(out, stream.Layout(), rows.HeldText, plots, i);
+                } else {
+                    AppendValueRowAt(out, stream.Layout(), stream.Times(), index, rows.Times[i], plots, i,
+                                     mayQuote);
+                }
+            }
+        },
+        [this](std::string_view piece) { values_->Write(piece); });
 }
 
 // The row of bar index, the feed held.
@@ -116,6 +182,7 @@ std::unique_ptr<OutputFile> FollowRows::FinalTable(const CQWBaseData& record) co
 }
 
 int FollowRows::Commit(int exit) {
+    exit = std::max(exit, AllWritten());
     if (values_) {
         try {
             values_->Commit();

@@ -10,6 +10,9 @@
 #include "src/ValueTable.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,10 +27,16 @@ public:
 
     // Throws std::runtime_error naming the output.
     void Open();
-    // The rows of bars first to the last; returns an exit status.
-    int Write(const CQWBaseData& record, std::size_t first);
+    // The rows of bars first to the last; returns an exit status. behind: many rows (a history
+    // caught up on) are formatted and written on a thread of their own, from copies of their values,
+    // while the caller goes on; for a stream that only a pipe's reader feeds, which is held while they
+    // are formatted. A failure of theirs is returned by the next Write or by AllWritten.
+    int Write(const CQWBaseData& record, std::size_t first, bool behind = false);
+    // Waits until the rows handed on are written; returns their exit status.
+    int AllWritten();
     // The record started afresh: the header row again, and every row after it.
     void Afresh() {
+        AllWritten();
         headerWritten_ = false;
         rowsAgain_ = rowsAgain_ || rowsOut_ > 0;
     }
@@ -46,6 +55,18 @@ public:
     const std::string& Path() const { return values_->Path(); }
 
 private:
+    // The rows of bars from First on, as they were when handed on.
+    struct RowsBehind {
+        std::size_t First = 0;
+        std::vector<std::int64_t> Times;
+        std::vector<std::vector<double>> Values;
+        std::vector<std::vector<std::uint8_t>> Plotted;
+        std::optional<std::size_t> HeldIndex;
+        std::string HeldText;
+    };
+    RowsBehind CopyRows(const std::vector<BarRecord>& bars, std::size_t first) const;
+    void WriteBehind(const RowsBehind& rows);
+    int Outcome(const std::function<void()>& write);
     void AppendRow(std::string& out, std::span<const PlotView> plots, std::size_t index,
                    std::int64_t time) const;
 
@@ -64,4 +85,5 @@ private:
         std::string Text;
     };
     std::optional<HeldTime> heldTime_;
+    std::future<int> behind_;  // the rows being written on a thread of their own
 };

@@ -275,12 +275,12 @@ or an interactive HTML page (zoom, pan, the values of the bar under the pointer)
 
 Input: a header row (or --header), then a row per bar; plain text or gzip. Columns are found by
 name, in any case: Open, High, Low, Close (or Settle, Last, Price; Adj Close only when --columns
-names it) and a time column (Date, Time, Datetime, Timestamp, Date/Time, Gmt time, <DATE> with
-<TIME>, ...). Other columns are ignored. Times must rise from row to row (compared as instants); a
-file wholly newest first is read oldest first. Quoted fields, CRLF and CR line ends, blank lines
-and lines of bare separators are fine. Bars that look wrong (a high below the low, prices all zero,
-a bar five times off the bars beside it) are computed as they are, with a warning. Standard input
-is read for -.
+names it) and a time column (Date, Time, Datetime, Timestamp, Date/Time, Gmt time, Trade Date,
+<DATE> with <TIME>, Datum with Zeit, ...). Other columns are ignored. Times must rise from row to
+row (compared as instants); a file wholly newest first is read oldest first. Quoted fields, CRLF and
+CR line ends, blank lines and lines of bare separators are fine. Bars that look wrong (a high below
+the low, prices all zero, a bar five times off the bars beside it) are computed as they are, with a
+warning. Standard input is read for -.
 
 Reading your data (the option for each layout):
   separators , tab ; |          picked from the header, or --delimiter ';' (tab: --delimiter tab)
@@ -292,9 +292,9 @@ Reading your data (the option for each layout):
   no header line                --header "Date,Open,High,Low,Close"
   lines above the header        --skip-lines N
   comment lines                 --comment '#'
-  2024-03-01, 20240301, 2024.03.01, 2024-03-01T09:30[:00][Z|+01:00| UTC], 20240301 093000,
-  27-Sep-2024, "Sep 27, 2024", 2024-03-01 9:30 PM, 2024-03-01  09:30
-                                read as they are
+  2024-03-01, 20240301, 2024.03.01, 2024-03-01T09:30[:00][Z|+01:00| UTC| GMT], 20240301 093000,
+  27-Sep-2024, "Sept 27, 2024", 2024-03-01 9:30 PM, 2024-03-01  09:30
+                                read as they are (zone names such as EDT are not: give the offset)
   03/01/2024, 1.3.2024, 3/1/24  picked from a day above 12 anywhere in the column (or from the one
                                 order in which the times rise), or --date-format %m/%d/%Y
                                 (or %d/%m/%Y, %d.%m.%y, %d-%b-%Y ...; %H:%M[:%S] or %I:%M %p may

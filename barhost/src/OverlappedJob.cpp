@@ -1,17 +1,15 @@
 #include "src/OverlappedJob.h"
 
-// The threads of one overlapped job, and what crosses between them:
-// - the job's thread computes: it pops pieces of bars from HandOver::Pieces (a HandOverQueue, under
-//   its own lock), appends them to the record and runs Execute on them; it alone touches the record.
-// - the reading thread (ReadAndHandOn) reads with readers of its own (ForEachIndex in the reader),
-//   pushes the pieces in order, at most PiecesAhead waiting, and backs the record's room for each with
-//   memory first (HandOver::Room, under its lock); its results cross once it is joined.
-// - the writing thread of ValuesBehind pops copies of the rows computed from a queue of its own and
-//   writes them (ForEachIndex in RowsInOrder); the record's bars stay put until it has drained.
+// The threads of one overlapped job, what crosses between them, and who joins whom:
+// - the job's thread pops pieces of bars from HandOver::Pieces (a HandOverQueue, under its own lock),
+//   appends them to the record and runs Execute on them; it alone touches the record.
+// - the reading thread (ReadAndHandOn, with readers of its own in ForEachIndex) pushes the pieces in
+//   order, at most PiecesAhead waiting, backing the record's room first (RoomForBars, under its lock).
+// - ValuesBehind's writer pops copies of the computed rows from its own queue and writes them
+//   (ForEachIndex in RowsInOrder); the record's bars stay put until it has drained.
 // - a last thread frees the record once every row is written, while the values are published.
-// Joins: the job's thread drops the pieces, then joins the reading thread (the end of the computing
-// scope); ValuesBehind joins its writer; the freeing thread is joined before the job returns. A crash
-// of the plug-in waits in its handler until the reading thread has given its verdict (CrashHold).
+// The job's thread drops the pieces and joins the reader (ComputeWhileReading), ValuesBehind joins its
+// writer, Publish joins the freeing thread; a plug-in's crash waits for the reader's verdict (CrashHold).
 
 #include "src/ExitCodes.h"
 #include "src/PluginCall.h"

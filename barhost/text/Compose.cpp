@@ -148,19 +148,6 @@ constexpr Composition Compositions[] = {
     {0x1ECD, 0x0302, 0x1ED9},
 };
 
-void PutUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string ComposeLatin(std::string_view text) {
@@ -177,13 +164,14 @@ std::string ComposeLatin(std::string_view text) {
             continue;
         }
         const Composition key{last, c.Code, 0};
-        const auto found = std::lower_bound(
-            std::begin(Compositions), std::end(Compositions), key, [](const Composition& a, const Composition& b) {
-                return a.First != b.First ? a.First < b.First : a.Mark < b.Mark;
-            });
+        const auto found =
+            std::lower_bound(std::begin(Compositions), std::end(Compositions), key,
+                             [](const Composition& a, const Composition& b) {
+                                 return a.First != b.First ? a.First < b.First : a.Mark < b.Mark;
+                             });
         if (last != 0 && found != std::end(Compositions) && found->First == last && found->Mark == c.Code) {
             out.resize(lastAt);
-            PutUtf8(out, found->Composed);
+            AppendUtf8(out, found->Composed);
             last = found->Composed;
         } else {
             lastAt = out.size();

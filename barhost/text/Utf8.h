@@ -1,7 +1,8 @@
-// UTF-8 decoding, one character at a time, without allocating.
+// UTF-8 decoding, one character at a time, without allocating; and encoding one.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace text {
@@ -22,6 +23,9 @@ Utf8Char DecodeUtf8(std::string_view text, std::size_t at);
 inline std::size_t Utf8Length(std::string_view text, std::size_t at) {
     return static_cast<unsigned char>(text[at]) < 0x80 ? 1 : DecodeUtf8(text, at).Length;
 }
+
+// The character as UTF-8, appended to out.
+void AppendUtf8(std::string& out, char32_t code);
 
 // The largest cut at or before `at` that does not fall inside a character: backs over continuation
 // bytes. For shortening text without splitting a character.

@@ -1,6 +1,7 @@
 #include "BarArrays.h"
 
 #include "HostRecord.h"
+#include "PageFaults.h"
 #include "PrimaryStream.h"
 
 #include <cmath>
@@ -32,6 +33,8 @@ PriceColumns ColumnsOf(const PriceArray& open, const PriceArray& high, const Pri
 
 void AppendBars(const PriceColumns& columns, std::vector<BarRecord>& bars) {
     bars.reserve(bars.size() + columns.Size);
+    // The storage's pages backed in one go rather than one fault at a time as the copy reaches them.
+    TakePageFaults(bars.data() + bars.size(), columns.Size * sizeof(BarRecord), PageUse::Unused);
     for (std::size_t i = 0; i < columns.Size; ++i) {
         bars.push_back(BarRecord{columns.Open[i], columns.High[i], columns.Low[i], columns.Close[i], 0});
     }

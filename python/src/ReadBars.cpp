@@ -136,28 +136,22 @@ public:
     std::uint64_t Size() const { return size_; }
 
     std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) const {
-        std::size_t used = 0;
-        while (used < buffer.size()) {
-            const ssize_t got =
-                pread(fd_, buffer.data() + used, buffer.size() - used, static_cast<off_t>(offset + used));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0) {
-                throw std::system_error(errno, std::generic_category());
-            }
-            if (got == 0) {
-                break;
-            }
-            used += static_cast<std::size_t>(got);
-        }
-        return used;
+        return Fill(buffer, [&](char* at, std::size_t size, std::size_t used) {
+            return pread(fd_, at, size, static_cast<off_t>(offset + used));
+        });
     }
 
     std::size_t Read(std::span<char> buffer) const {
+        return Fill(buffer, [&](char* at, std::size_t size, std::size_t) { return read(fd_, at, size); });
+    }
+
+private:
+    // The buffer filled by reads (of so many bytes at so far into the buffer) until the end.
+    template <typename ReadOnce>
+    static std::size_t Fill(std::span<char> buffer, ReadOnce readOnce) {
         std::size_t used = 0;
         while (used < buffer.size()) {
-            const ssize_t got = read(fd_, buffer.data() + used, buffer.size() - used);
+            const ssize_t got = readOnce(buffer.data() + used, buffer.size() - used, used);
             if (got < 0 && errno == EINTR) {
                 continue;
             }
@@ -172,7 +166,6 @@ public:
         return used;
     }
 
-private:
     int fd_;
     bool regular_ = false;
     std::uint64_t size_ = 0;
@@ -270,6 +263,16 @@ py::dict ReadBars(int fd, const std::string& name, const py::dict& keywords, uns
 
 void RegisterReadBars(py::module_& module) {
     py::register_exception<ReadFailure>(module, "ReadError", PyExc_ValueError);
+    module.def(
+        "reading_keywords",
+        [] {
+            py::list keywords;
+            for (const ReadingOptionRule& rule : ReadingOptionRules()) {
+                keywords.append(std::string(rule.Keyword));
+            }
+            return py::tuple(keywords);
+        },
+        "The keywords of the reader's table of reading options, which read_bars takes.");
     module.def("read_bars", &ReadBars, py::arg("fd"), py::arg("name"), py::arg("keywords"),
                py::arg("threads"), py::arg("times"), py::arg("times_holder"),
                "The bars of the open file fd (named name in messages), read with the settings of read_bars' "

@@ -74,13 +74,20 @@ ANY_ORDER = AS_WRITTEN + [
 
 @pytest.mark.parametrize("what, frame, make", ANY_ORDER, ids=[case[0] for case in ANY_ORDER])
 def test_with_a_time_any_order_of_rows_gives_the_in_process_values(client, what, frame, make):
-    expected = in_process(FRAME)
-    # The default time is the frame's datetime column or index; naming it gives the same.
-    for time in (None, "time"):
-        result = asi.dask.compute(make(frame), by="symbol", time=time).compute()
-        assert list(result.columns) == ["time", "ASI"] and result.index.name == "symbol"
-        assert len(result) == len(FRAME)
-        assert_each_symbol_equals(result, expected)
+    # The default time is the frame's datetime column or index; naming it (below) gives the same.
+    result = asi.dask.compute(make(frame), by="symbol").compute()
+    assert list(result.columns) == ["time", "ASI"] and result.index.name == "symbol"
+    assert len(result) == len(FRAME)
+    assert_each_symbol_equals(result, in_process(FRAME))
+
+
+def test_time_named_by_argument(client):
+    # An integer bar number orders the bars as well as a datetime does.
+    numbered = SCRAMBLED.assign(bar=SCRAMBLED.time.astype("int64")).drop(columns="time")
+    ddf = dask_dataframe.from_pandas(numbered, npartitions=3, sort=False)
+    result = asi.dask.compute(ddf, by="symbol", time="bar").compute()
+    assert list(result.columns) == ["bar", "ASI"]
+    assert_each_symbol_equals(result, in_process(FRAME), time="bar")
 
 
 @pytest.mark.parametrize("what, frame, make", AS_WRITTEN, ids=[case[0] for case in AS_WRITTEN])
@@ -129,3 +136,13 @@ def test_what_could_give_wrong_values_is_refused(client, what, frame, arguments,
     ddf = dask_dataframe.from_pandas(frame, npartitions=4, sort=False)
     with pytest.raises(error, match=words):
         asi.dask.compute(ddf, **{"by": "symbol", **arguments}).compute()
+
+
+@pytest.mark.parametrize("what, frame", [("scrambled rows", SCRAMBLED), ("a time-sorted panel", PANEL)])
+def test_following_the_refusals_advice_gives_the_in_process_values(client, what, frame):
+    ddf = dask_dataframe.from_pandas(frame, npartitions=4, sort=False)
+    with pytest.raises(ValueError) as refused:
+        asi.dask.compute(ddf, by="symbol", time=False)
+    advice = str(refused.value)
+    assert "with time=" in advice and "set_index" not in advice.replace("(set_index, sort_values) does not keep", "")
+    assert_each_symbol_equals(asi.dask.compute(ddf, by="symbol", time="time").compute(), in_process(FRAME))

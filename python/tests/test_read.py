@@ -123,6 +123,10 @@ def _keywords(options):
 KEYWORDS = set(inspect.signature(asi.read_bars).parameters) - {"path"}
 
 
+def test_read_bars_takes_every_reading_option_of_the_reader():
+    assert KEYWORDS == set(asi._asi.reading_keywords()) | {"threads"}
+
+
 def _named_keywords(text):
     """The keywords a text names (decimal_comma=...), leaving out what it quotes of the input ('sep=;')."""
     return set(re.findall(r"(?<!['\w])([a-z_]+)=", text))

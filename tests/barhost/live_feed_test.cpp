@@ -326,6 +326,14 @@ TEST(LiveFeedTest, AFollowIntoAFileLeavesEachBarOnceWhenItEnds) {
         EXPECT_EQ(Folded(raw.Out), Batch(Header + Rows(bars)));
     }
     {
+        SCOPED_TRACE("a long history written while the next bars compute, in one process");
+        const std::string history = Header + Rows(Bars(600000));
+        const ProcessResult run = RunProcess(
+            "/bin/sh", {"-c", "BARHOST_UNSUPERVISED=1 exec \"$0\" --follow -", BarhostPath()}, history);
+        EXPECT_EQ(run.Exit, 0) << run.Err;
+        EXPECT_TRUE(run.Out == Batch(history)) << run.Err;
+    }
+    {
         SCOPED_TRACE("rotated");
         const std::vector<Bar> first = Bars(4);
         const std::vector<Bar> other = Bars(3, 100000);

@@ -57,8 +57,8 @@ std::string AxisJson(const chart::TimeAxis& axis) {
 }
 
 std::string ScaleJson(const chart::ValueScale& scale) {
-    std::string json = "{\"low\":" + Bits(scale.Low) + ",\"high\":" + Bits(scale.High) + ",\"step\":" + Bits(scale.Step) +
-                       ",\"ticks\":[";
+    std::string json = "{\"low\":" + Bits(scale.Low) + ",\"high\":" + Bits(scale.High) +
+                       ",\"step\":" + Bits(scale.Step) + ",\"ticks\":[";
     for (std::size_t i = 0; i < scale.Ticks.size(); ++i) {
         json += (i == 0 ? "" : ",") + Bits(scale.Ticks[i]);
     }
@@ -99,7 +99,8 @@ int main() {
                 in >> count;
             }
             in >> first >> end >> pixels;
-            const std::vector<std::int64_t>& axisTimes = kind == "time" ? named[name] : std::vector<std::int64_t>{};
+            const std::vector<std::int64_t>& axisTimes =
+                kind == "time" ? named[name] : std::vector<std::int64_t>{};
             if (kind == "time") {
                 count = axisTimes.size();
             }
@@ -109,7 +110,8 @@ int main() {
         } else if (kind == "value") {
             std::string low, high, height;
             in >> low >> high >> height;
-            std::cout << ScaleJson(chart::MakeValueScale(ParseDouble(low), ParseDouble(high), ParseDouble(height)))
+            std::cout << ScaleJson(
+                             chart::MakeValueScale(ParseDouble(low), ParseDouble(high), ParseDouble(height)))
                       << '\n';
         } else {
             std::cerr << "unknown case: " << line << '\n';

@@ -177,11 +177,10 @@ const std::vector<DecoderCase>& Cases() {
         {"HeaderOfNamesNotKnown", "Datum;Erster;Hoch;Tief;Schluss\n02.01.2024;1;3;0,5;2\n",
          "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Datum', 'Erster', 'Hoch', "
          "'Tief', "
-         "'Schluss'); the first line must name the columns, or --columns names them"},
+         "'Schluss'); the header must name the columns, or --columns names them"},
         {"NoHeaderAnywhere", "Prices\nof nothing\n",
-         "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Prices'); the first line must "
-         "name the "
-         "columns, or --columns names them"},
+         "!1:1 missing columns Open, High, Low, Close in the header (it has: 'Prices'); the header must name "
+         "the columns, or --columns names them"},
         {"HeaderGivenWhereTheFileHasOne", "Date," + Ohlc + "\n2024-01-02,1,3,0.5,2\n",
          "!1:1 line 1 is a header line, and --header gives one too: leave out --header",
          [](CsvReadOptions& o) { o.Header = "Date,Open,High,Low,Close"; }},

@@ -31,7 +31,8 @@ TEST(ReadingOptionsTest, TakeOrRefuseTheirValues) {
         {"--delimiter", "x", "--delimiter wants , ; | or tab, not 'x'"},
         {"--thousands", "'", ""},
         {"--skip-lines", "-1", "--skip-lines wants a number of lines, not '-1'"},
-        {"--epoch", "minutes", "--epoch wants s, ms, us or ns (seconds, milli-, micro- or nanoseconds), not 'minutes'"},
+        {"--epoch", "minutes",
+         "--epoch wants s, ms, us or ns (seconds, milli-, micro- or nanoseconds), not 'minutes'"},
         {"--columns", "time=Gmt time,close=\"Close, USD\"", ""},
         {"--columns", "close=\"Say \"\"hi\"\"\"", ""},
         // A name with a comma, unquoted: cut at the comma, and the hint quotes it.
@@ -44,12 +45,15 @@ TEST(ReadingOptionsTest, TakeOrRefuseTheirValues) {
         {"--columns", "price=Last",
          "--columns wants time=NAME,open=NAME,high=NAME,low=NAME,close=NAME (any of them), not 'price=Last'"},
         {"--columns", "close=A,close=B", "--columns names close twice ('A', then 'B')"},
-        {"--columns", "open=Px,close=px", "--columns gives 'px' for both open and close: each needs a column of its own"},
+        {"--columns", "open=Px,close=px",
+         "--columns gives 'px' for both open and close: each needs a column of its own"},
         {"--columns", "close=\"Close, USD",
-         "--columns: the quote at 7 is never closed (a name with a comma is written in double quotes, a quote "
+         "--columns: the quote at 7 is never closed (a name with a comma is written in double quotes, a "
+         "quote "
          "inside doubled: --columns 'close=\"Close, USD\"')"},
         {"--date-format", "%d.%m.%y %H:%M", ""},
-        {"--comment", "//", "--comment wants the one character that starts comment lines, such as #, not '//'"},
+        {"--comment", "//",
+         "--comment wants the one character that starts comment lines, such as #, not '//'"},
         {"--header", "", "--header needs a value that is not empty"},
     };
     for (const OptionCase& c : cases) {

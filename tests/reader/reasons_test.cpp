@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -86,6 +85,20 @@ std::vector<CsvReason> Reasons(const ReasonCase& c) {
     return read.Error ? std::vector<CsvReason>{read.Error->Reason} : ReadingNotes(read.Data);
 }
 
+// The words of text that start with lead, each as far as its letters and dashes go: "--thousands".
+std::vector<std::string> Words(const std::string& text, const std::string& lead) {
+    std::vector<std::string> words;
+    for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        std::size_t end = at + lead.size();
+        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-')) {
+            ++end;
+        }
+        words.push_back(text.substr(at, end - at));
+        at = end - 1;
+    }
+    return words;
+}
+
 class ReasonTest : public testing::TestWithParam<ReasonCase> {};
 
 TEST_P(ReasonTest, NamesOptionsBarhostHas) {
@@ -95,19 +108,20 @@ TEST_P(ReasonTest, NamesOptionsBarhostHas) {
         const std::string text = CommandLineText(reason);
         found = found || CodeName(reason.Code()) == c.Code;
         EXPECT_FALSE(text.empty());
-        // Every --name is an option of the table, or the help; every option named is written out.
-        const std::regex option("--[a-z-]+");
-        for (auto at = std::sregex_iterator(text.begin(), text.end(), option); at != std::sregex_iterator();
-             ++at) {
-            EXPECT_TRUE(FindCommandLineOption(at->str()) != nullptr || at->str() == "--help")
-                << "line " << c.Line << ": " << at->str() << " in: " << text;
+        // Every --name is an option of the table, or the help; every option named is written out, as an
+        // option and not as a keyword.
+        for (const std::string& option : Words(text, "--")) {
+            EXPECT_TRUE(FindCommandLineOption(option) != nullptr || option == "--help")
+                << "line " << c.Line << ": " << option << " in: " << text;
         }
         for (const ReadingOption named : reason.Options()) {
             EXPECT_NE(text.find(RuleOf(named).CommandLine), std::string::npos)
                 << "line " << c.Line << ": " << text;
         }
-        EXPECT_FALSE(std::regex_search(text, std::regex("[a-z]+_[a-z_]+=")))
-            << "line " << c.Line << ": " << text;
+        for (const ReadingOptionRule& rule : ReadingOptionRules()) {
+            EXPECT_EQ(text.find(std::string(rule.Keyword) + "="), std::string::npos)
+                << "line " << c.Line << ": " << text;
+        }
     }
     EXPECT_TRUE(found) << "line " << c.Line << ": no reason " << c.Code;
 }

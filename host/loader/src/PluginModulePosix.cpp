@@ -1,12 +1,15 @@
 // The plug-in loader on POSIX systems: dlopen and dlsym.
 #include "PluginModule.h"
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void CPluginModule::Closer::operator()(void* handle) const {
     if (handle != nullptr) {
@@ -16,15 +19,36 @@ void CPluginModule::Closer::operator()(void* handle) const {
 
 namespace {
 
-// A file that exists but does not start as an ELF file: the loader's own reason ("file too short",
-// "invalid ELF header") says less than that.
+// What a plug-in file starts with, and what it is called: an ELF file, or under emscripten a
+// WebAssembly module.
+#if defined(__EMSCRIPTEN__)
+constexpr char PluginMagic[4] = {0x00, 'a', 's', 'm'};
+constexpr const char* PluginKind = "a .wasm side module";
+#else
+constexpr char PluginMagic[4] = {0x7F, 'E', 'L', 'F'};
+constexpr const char* PluginKind = "a .so file built as one";
+#endif
+
+// A regular file that does not start as a plug-in file does: the loader's own reason ("file too
+// short", "invalid ELF header") says less than that. Read with the system's calls alone: iostreams
+// and std::filesystem would put 150 KB of the C++ library into the WebAssembly host module, which
+// has no other use for them.
 bool NotASharedLibrary(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    char magic[4] = {};
-    if (!in || !in.read(magic, sizeof magic)) {
-        return static_cast<bool>(in.is_open()) && std::filesystem::is_regular_file(file);
+    struct Descriptor {
+        int Fd;
+        ~Descriptor() {
+            if (Fd >= 0) {
+                ::close(Fd);
+            }
+        }
+    } in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+    struct stat info {};
+    if (in.Fd < 0 || ::fstat(in.Fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
     }
-    return !(magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F');
+    char magic[sizeof PluginMagic] = {};
+    return ::read(in.Fd, magic, sizeof magic) != static_cast<ssize_t>(sizeof magic) ||
+           !std::equal(std::begin(magic), std::end(magic), std::begin(PluginMagic));
 }
 
 }  // namespace
@@ -41,7 +65,7 @@ CPluginModule CPluginModule::LoadFile(const std::string& path) {
         const char* reason = ::dlerror();
         if (NotASharedLibrary(file)) {
             throw std::runtime_error("cannot load plug-in " + path +
-                                     ": it is not a shared library (a plug-in is a .so file built as one)");
+                                     ": it is not a shared library (a plug-in is " + PluginKind + ")");
         }
         throw std::runtime_error("cannot load plug-in " + path + ": " +
                                  (reason != nullptr ? reason : "unknown reason"));

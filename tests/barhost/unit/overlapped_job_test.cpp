@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <set>
@@ -94,9 +95,12 @@ void WriteFile(const fs::path& path, const std::string& text) {
 class OverlappedJobTest : public testing::Test {
 protected:
     void SetUp() override {
+        // Of this build (the folder the test runs in, which its death tests' processes share): the
+        // same test of another build may run at the same time.
         folder_ =
             fs::temp_directory_path() /
-            ("barhost-overlap-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("barhost-overlap-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(std::hash<std::string>{}(fs::current_path().string())));
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }

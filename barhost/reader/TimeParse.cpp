@@ -1,3 +1,6 @@
+// Reading times as exports write them (TimeText.h): dates, clocks, offsets and epoch times, and the
+// words of what keeps a text from being one.
+#include "reader/TimeFields.h"
 #include "reader/TimeText.h"
 
 #include <text/Calendar.h>
@@ -5,7 +8,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
-#include <cstring>
 #include <optional>
 #include <system_error>
 
@@ -21,8 +23,6 @@ OptionMention EpochUnits() {
 }
 
 constexpr TimeProblem NotATime = TimeProblem::NotATime;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 struct Digits {
     std::int64_t Value = 0;
@@ -283,8 +283,6 @@ TimeParse FinishDateTime(std::string_view text, std::size_t at, TimeParse& parse
 constexpr std::int64_t FirstSecond = -62167219200;
 constexpr std::int64_t LastSecond = 253402300799;
 
-constexpr std::int64_t Powers10[] = {1, 1000, 1000000, 1000000000};
-
 std::size_t UnitPower(EpochUnit unit) {
     switch (unit) {
     case EpochUnit::Milliseconds: return 1;
@@ -389,13 +387,7 @@ std::optional<TimeParse> ParseNumber(std::string_view text, const TimeRules& rul
     return ParseEpoch(whole, unit, fraction);
 }
 
-bool IsDateSeparator(char c) { return c == '-' || c == '/' || c == '.'; }
-
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-constexpr std::string_view MonthNames[] = {"january",   "february", "march",    "april",
-                                           "may",       "june",     "july",     "august",
-                                           "september", "october",  "november", "december"};
 
 struct MonthWord {
     int Month = 0;  // 0: no month name
@@ -608,61 +600,75 @@ TimeProblem ReadShortFirstDate(std::string_view text, const Digits& first, const
     return TimeProblem::None;
 }
 
-}  // namespace
+// Whether the text starts with YYYY-MM-DD, by far the most common form.
+bool StartsIsoDate(std::string_view text) {
+    return text.size() >= 10 && text[4] == '-' && text[7] == '-' && IsDigit(text[0]) && IsDigit(text[1]) &&
+           IsDigit(text[2]) && IsDigit(text[3]) && IsDigit(text[5]) && IsDigit(text[6]) && IsDigit(text[8]) &&
+           IsDigit(text[9]) && (text.size() == 10 || !IsDigit(text[10]));
+}
 
-TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
-    if (text.empty()) {
-        return Fail(NotATime, 0);
+// YYYY-MM-DD and what follows, read without the general search; YYYY-MM-DDTHH:MM:SS[Z], the common
+// date-time, too.
+TimeParse ParseIsoDateTime(std::string_view text) {
+    const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
+    const int month = (text[5] - '0') * 10 + (text[6] - '0');
+    const int day = (text[8] - '0') * 10 + (text[9] - '0');
+    if (month < 1 || month > 12) {
+        return Fail(TimeProblem::MonthOutOfRange, 5);
     }
-    // YYYY-MM-DD, by far the most common form, without the general search.
-    if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && IsDigit(text[0]) && IsDigit(text[1]) &&
-        IsDigit(text[2]) && IsDigit(text[3]) && IsDigit(text[5]) && IsDigit(text[6]) && IsDigit(text[8]) &&
-        IsDigit(text[9]) && (text.size() == 10 || !IsDigit(text[10]))) {
-        const int year =
-            (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
-        const int month = (text[5] - '0') * 10 + (text[6] - '0');
-        const int day = (text[8] - '0') * 10 + (text[9] - '0');
-        if (month < 1 || month > 12) {
-            return Fail(TimeProblem::MonthOutOfRange, 5);
-        }
-        if (day < 1 || day > text::DaysInMonth(year, month)) {
-            return Fail(TimeProblem::NoSuchDay, 8);
-        }
-        TimeParse parse;
-        parse.Style.MonthPadded = month < 10 ? 1 : -1;
-        parse.Style.DayPadded = day < 10 ? 1 : -1;
-        parse.Local = text::DaysFromCivil(year, month, day) * text::SecondsPerDay;
-        // YYYY-MM-DDTHH:MM:SS[Z], the common date-time, also without the general search.
-        const std::size_t size = text.size();
-        if ((size == 19 || (size == 20 && text[19] == 'Z')) && (text[10] == 'T' || text[10] == ' ') &&
-            text[13] == ':' && text[16] == ':' && IsDigit(text[11]) && IsDigit(text[12]) &&
-            IsDigit(text[14]) && IsDigit(text[15]) && IsDigit(text[17]) && IsDigit(text[18])) {
-            const int hour = (text[11] - '0') * 10 + (text[12] - '0');
-            const int minute = (text[14] - '0') * 10 + (text[15] - '0');
-            const int second = (text[17] - '0') * 10 + (text[18] - '0');
-            if (hour <= 23 && minute <= 59 && second <= 59) {
-                parse.Local += hour * 3600 + minute * 60 + second;
-                parse.Style.ClockSeparator = text[10];
-                parse.Style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
-                parse.Style.HourPadded = hour < 10 ? 1 : -1;
-                parse.Style.OffsetForm = size == 20 ? TimeStyle::Offset::Z : TimeStyle::Offset::None;
-                return parse;
-            }
-        }
-        return FinishDateTime(text, 10, parse);
+    if (day < 1 || day > text::DaysInMonth(year, month)) {
+        return Fail(TimeProblem::NoSuchDay, 8);
     }
-    // A bare number: an epoch time (or a spreadsheet's day), or a date YYYYMMDD.
-    if (IsDigit(text[0]) || text[0] == '-') {
-        if (std::optional<TimeParse> number = ParseNumber(text, rules)) {
-            return *number;
-        }
-    }
-
     TimeParse parse;
-    TimeStyle& style = parse.Style;
-    const Digits first = DigitRun(text, 0, 9);
-    DateFields date;
-    TimeProblem problem = TimeProblem::None;
+    parse.Style.MonthPadded = month < 10 ? 1 : -1;
+    parse.Style.DayPadded = day < 10 ? 1 : -1;
+    parse.Local = text::DaysFromCivil(year, month, day) * text::SecondsPerDay;
+    const std::size_t size = text.size();
+    if ((size == 19 || (size == 20 && text[19] == 'Z')) && (text[10] == 'T' || text[10] == ' ') &&
+        text[13] == ':' && text[16] == ':' && IsDigit(text[11]) && IsDigit(text[12]) && IsDigit(text[14]) &&
+        IsDigit(text[15]) && IsDigit(text[17]) && IsDigit(text[18])) {
+        const int hour = (text[11] - '0') * 10 + (text[12] - '0');
+        const int minute = (text[14] - '0') * 10 + (text[15] - '0');
+        const int second = (text[17] - '0') * 10 + (text[18] - '0');
+        if (hour <= 23 && minute <= 59 && second <= 59) {
+            parse.Local += hour * 3600 + minute * 60 + second;
+            parse.Style.ClockSeparator = text[10];
+            parse.Style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
+            parse.Style.HourPadded = hour < 10 ? 1 : -1;
+            parse.Style.OffsetForm = size == 20 ? TimeStyle::Offset::Z : TimeStyle::Offset::None;
+            return parse;
+        }
+    }
+    return FinishDateTime(text, 10, parse);
+}
+
+// A date of numbers with its year first: 2024.03.01, 2024/3/1.
+TimeProblem ReadYearFirstDate(std::string_view text, const Digits& first, DateFields& date,
+                              TimeStyle& style) {
+    const char separator = text.size() > 4 ? text[4] : 0;
+    const Digits m = DigitRun(text, 5, 2);
+    const std::size_t second = 5 + m.Length;
+    const Digits d = DigitRun(text, second + 1, 2);
+    if (!IsDateSeparator(separator) || m.Length == 0 || second >= text.size() || text[second] != separator ||
+        d.Length == 0) {
+        return NotATime;
+    }
+    style.DateSeparator = separator;
+    date.Year = first.Value;
+    date.Month = m.Value;
+    date.Day = d.Value;
+    style.MonthPadded = Padding(m);
+    style.DayPadded = Padding(d);
+    date.MonthAt = 5;
+    date.DayAt = second + 1;
+    date.End = date.DayAt + d.Length;
+    return TimeProblem::None;
+}
+
+// The fields of a date in any form but YYYY-MM-DD, from its first run of digits (none before a
+// month's name).
+TimeProblem ReadDate(std::string_view text, const Digits& first, const TimeRules& rules, DateFields& date,
+                     TimeStyle& style) {
     if (first.Length == 8) {
         style.DateSeparator = 0;
         date.Year = first.Value / 10000;
@@ -671,58 +677,80 @@ TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
         date.MonthAt = 4;
         date.DayAt = 6;
         date.End = 8;
-    } else if ((first.Length <= 2 || first.Length == 4) && text.size() > first.Length + 1 &&
-               IsLetter(text[first.Length == 0 ? 0 : first.Length + 1])) {
-        problem = ReadNamedDate(text, first, date, style);
-    } else if (first.Length == 4) {
-        const char separator = text.size() > 4 ? text[4] : 0;
-        const Digits m = DigitRun(text, 5, 2);
-        const std::size_t second = 5 + m.Length;
-        const Digits d = DigitRun(text, second + 1, 2);
-        if (!IsDateSeparator(separator) || m.Length == 0 || second >= text.size() ||
-            text[second] != separator || d.Length == 0) {
-            return Fail(NotATime, 0);
-        }
-        style.DateSeparator = separator;
-        date.Year = first.Value;
-        date.Month = m.Value;
-        date.Day = d.Value;
-        style.MonthPadded = Padding(m);
-        style.DayPadded = Padding(d);
-        date.MonthAt = 5;
-        date.DayAt = second + 1;
-        date.End = date.DayAt + d.Length;
-    } else if (first.Length == 1 || first.Length == 2) {
-        problem = ReadShortFirstDate(text, first, rules, date, style);
-    } else {
-        problem = NotATime;
+        return TimeProblem::None;
     }
-    if (problem != TimeProblem::None) {
-        return Fail(problem, 0);
+    if ((first.Length <= 2 || first.Length == 4) && text.size() > first.Length + 1 &&
+        IsLetter(text[first.Length == 0 ? 0 : first.Length + 1])) {
+        return ReadNamedDate(text, first, date, style);
     }
-    const bool dateOrDay = date.Month >= 1 && date.Month <= 12 && date.Day >= 1 &&
-                           date.Day <= text::DaysInMonth(date.Year, static_cast<int>(date.Month));
-    if (!dateOrDay && first.Length == 8 && text.size() == 8) {
+    if (first.Length == 4) {
+        return ReadYearFirstDate(text, first, date, style);
+    }
+    if (first.Length == 1 || first.Length == 2) {
+        return ReadShortFirstDate(text, first, rules, date, style);
+    }
+    return NotATime;
+}
+
+// Why the fields are no date, if they are not.
+std::optional<TimeParse> CheckDate(std::string_view text, const Digits& first, const DateFields& date) {
+    const bool monthFits = date.Month >= 1 && date.Month <= 12;
+    const bool dayFits =
+        monthFits && date.Day >= 1 && date.Day <= text::DaysInMonth(date.Year, static_cast<int>(date.Month));
+    if (!dayFits && first.Length == 8 && text.size() == 8) {
         // No date YYYYMMDD: epoch seconds of 1970 to 1973 have 8 digits too.
         return Fail(TimeProblem::NotYearMonthDay, 0);
     }
-    if (date.Month < 1 || date.Month > 12) {
+    if (!monthFits) {
         return Fail(TimeProblem::MonthOutOfRange, date.MonthAt);
     }
-    if (date.Day < 1 || date.Day > text::DaysInMonth(date.Year, static_cast<int>(date.Month))) {
+    if (!dayFits) {
         return Fail(TimeProblem::NoSuchDay, date.DayAt);
     }
-    parse.Local = text::DaysFromCivil(date.Year, static_cast<int>(date.Month), static_cast<int>(date.Day)) *
-                  text::SecondsPerDay;
+    return std::nullopt;
+}
+
+// The day of the fields, read month-first when they could be either way round: day-first is the
+// same day count with day and month swapped.
+void PlaceDate(const DateFields& date, TimeParse& parse) {
+    const auto days = [&](std::int64_t month, std::int64_t day) {
+        return text::DaysFromCivil(date.Year, static_cast<int>(month), static_cast<int>(day)) *
+               text::SecondsPerDay;
+    };
+    parse.Local = days(date.Month, date.Day);
     if (date.Ambiguous) {
-        // Read month-first; day-first is the same day count with day and month swapped.
         parse.Ambiguous = true;
         parse.Style.Order = DateOrder::Unknown;
-        const std::int64_t swapped =
-            text::DaysFromCivil(date.Year, static_cast<int>(date.Day), static_cast<int>(date.Month)) *
-            text::SecondsPerDay;
-        parse.DayFirstShift = swapped - parse.Local;
+        parse.DayFirstShift = days(date.Day, date.Month) - parse.Local;
     }
+}
+
+}  // namespace
+
+TimeParse ParseTime(std::string_view text, const TimeRules& rules) {
+    if (text.empty()) {
+        return Fail(NotATime, 0);
+    }
+    if (StartsIsoDate(text)) {
+        return ParseIsoDateTime(text);
+    }
+    // A bare number: an epoch time (or a spreadsheet's day), or a date YYYYMMDD.
+    if (IsDigit(text[0]) || text[0] == '-') {
+        if (std::optional<TimeParse> number = ParseNumber(text, rules)) {
+            return *number;
+        }
+    }
+    TimeParse parse;
+    const Digits first = DigitRun(text, 0, 9);
+    DateFields date;
+    if (const TimeProblem problem = ReadDate(text, first, rules, date, parse.Style);
+        problem != TimeProblem::None) {
+        return Fail(problem, 0);
+    }
+    if (std::optional<TimeParse> failed = CheckDate(text, first, date)) {
+        return *failed;
+    }
+    PlaceDate(date, parse);
     return FinishDateTime(text, date.End, parse);
 }
 
@@ -740,254 +768,6 @@ TimeParse ParseTimeOfDay(std::string_view text) {
     return parse;
 }
 
-constexpr std::size_t SharedStyleBytes = offsetof(TimeStyle, Order);
-constexpr std::size_t OpenStyleBytes = sizeof(TimeStyle) - SharedStyleBytes;
-static_assert(OpenStyleBytes == 5, "TimeStyle: one block of shared fields, then the open ones");
-
-bool FitStyle(TimeStyle& column, const TimeStyle& bar) {
-    const auto* const known = reinterpret_cast<unsigned char*>(&column);
-    const auto* const seen = reinterpret_cast<const unsigned char*>(&bar);
-    if (std::memcmp(known, seen, SharedStyleBytes) != 0) {
-        return false;
-    }
-    if (std::memcmp(known + SharedStyleBytes, seen + SharedStyleBytes, OpenStyleBytes) == 0) {
-        return true;
-    }
-    // Fields a time may leave open (-1, Unknown) fit anything, and the column learns them.
-    const auto fit = [](auto& have, auto value, auto open) {
-        if (value == open || have == value) {
-            return true;
-        }
-        if (have == open) {
-            have = value;
-            return true;
-        }
-        return false;
-    };
-    TimeStyle learnt = column;
-    const bool fits = fit(learnt.MonthPadded, bar.MonthPadded, std::int8_t{-1}) &&
-                      fit(learnt.DayPadded, bar.DayPadded, std::int8_t{-1}) &&
-                      fit(learnt.HourPadded, bar.HourPadded, std::int8_t{-1}) &&
-                      fit(learnt.LongSept, bar.LongSept, std::int8_t{-1}) &&
-                      fit(learnt.Order, bar.Order, DateOrder::Unknown);
-    if (fits) {
-        column = learnt;
-    }
-    return fits;
-}
-
-namespace {
-
-char* Put2(char* out, std::int64_t value) {
-    out[0] = static_cast<char>('0' + value / 10);
-    out[1] = static_cast<char>('0' + value % 10);
-    return out + 2;
-}
-
-// One or two digits, as the style pads values below 10.
-char* PutField(char* out, std::int64_t value, std::int8_t padded) {
-    if (value < 10 && padded == 0) {
-        *out = static_cast<char>('0' + value);
-        return out + 1;
-    }
-    return Put2(out, value);
-}
-
-// A month's name in the written form.
-char* PutMonthWord(char* out, std::int64_t month, const TimeStyle& style) {
-    using Name = TimeStyle::MonthName;
-    const Name form = style.MonthWord;
-    const std::string_view name = MonthNames[month - 1];
-    const bool isShort = form == Name::Short || form == Name::ShortUpper || form == Name::ShortLower;
-    const bool upper = form == Name::ShortUpper || form == Name::FullUpper;
-    const bool lower = form == Name::ShortLower || form == Name::FullLower;
-    const std::size_t shortLength = month == 9 && style.LongSept == 1 ? 4 : 3;
-    const std::string_view word = isShort ? name.substr(0, shortLength) : name;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const bool capital = upper || (!lower && i == 0);
-        *out++ = capital ? static_cast<char>(word[i] - 'a' + 'A') : word[i];
-    }
-    return out;
-}
-
-}  // namespace
-
-char* FormatTime(char* out, const TimeStyle& style, std::int64_t local, std::int32_t offset) {
-    if (style.Form != TimeStyle::Kind::Date) {
-        const auto power =
-            static_cast<std::size_t>(style.Form) - static_cast<std::size_t>(TimeStyle::Kind::EpochSeconds);
-        out = std::to_chars(out, out + TimeTextMaxLength, local * Powers10[power]).ptr;
-        if (style.FractionDigits > 0) {
-            *out++ = '.';
-            out = std::fill_n(out, style.FractionDigits, '0');
-        }
-        return out;
-    }
-    const text::DayTime split = text::SplitDays(local);
-    const text::CivilDate date = text::CivilFromDays(split.Days);
-    const auto putYear = [&] {
-        if (!style.ShortYear) {
-            out = Put2(out, date.Year / 100 % 100);
-        }
-        out = Put2(out, date.Year % 100);
-    };
-    const auto putMonth = [&] {
-        if (style.MonthWord == TimeStyle::MonthName::None) {
-            out = PutField(out, date.Month, style.MonthPadded);
-        } else {
-            out = PutMonthWord(out, date.Month, style);
-        }
-    };
-    const auto separator = [&] {
-        if (style.DateSeparator != 0) {
-            *out++ = style.DateSeparator;
-        }
-    };
-    switch (style.Order) {
-    case DateOrder::DayFirst:
-        out = PutField(out, date.Day, style.DayPadded);
-        separator();
-        putMonth();
-        separator();
-        putYear();
-        break;
-    case DateOrder::MonthFirst:
-    case DateOrder::Unknown:
-        putMonth();
-        separator();
-        out = PutField(out, date.Day, style.DayPadded);
-        if (style.CommaAfterDay) {
-            *out++ = ',';
-        }
-        separator();
-        putYear();
-        break;
-    case DateOrder::YearFirst:
-        putYear();
-        separator();
-        putMonth();
-        separator();
-        out = PutField(out, date.Day, style.DayPadded);
-        break;
-    }
-    if (style.ClockForm == TimeStyle::Clock::None) {
-        return out;
-    }
-    out = std::fill_n(out, style.ClockSeparatorWidth, style.ClockSeparator);
-    const std::int64_t hour = split.Second / 3600;
-    const std::int64_t minute = split.Second / 60 % 60;
-    const std::int64_t second = split.Second % 60;
-    if (style.ClockForm == TimeStyle::Clock::Compact) {
-        out = Put2(out, hour);
-        out = Put2(out, minute);
-        out = Put2(out, second);
-    } else {
-        const bool twelve = style.MeridiemForm != TimeStyle::Meridiem::None;
-        out = PutField(out, twelve ? (hour + 11) % 12 + 1 : hour, style.HourPadded);
-        *out++ = ':';
-        out = Put2(out, minute);
-        if (style.ClockForm == TimeStyle::Clock::HourMinuteSecond) {
-            *out++ = ':';
-            out = Put2(out, second);
-            if (style.FractionDigits > 0) {
-                *out++ = style.FractionSeparator;
-                out = std::fill_n(out, style.FractionDigits, '0');
-            }
-        }
-    }
-    if (style.MeridiemForm != TimeStyle::Meridiem::None) {
-        if (style.SpaceBeforeMeridiem) {
-            *out++ = ' ';
-        }
-        const bool upper = style.MeridiemForm == TimeStyle::Meridiem::Upper;
-        *out++ = hour < 12 ? (upper ? 'A' : 'a') : (upper ? 'P' : 'p');
-        *out++ = upper ? 'M' : 'm';
-    }
-    if (style.OffsetForm == TimeStyle::Offset::None) {
-        return out;
-    }
-    if (style.SpaceBeforeOffset) {
-        *out++ = ' ';
-    }
-    switch (style.OffsetForm) {
-    case TimeStyle::Offset::Z: *out++ = 'Z'; break;
-    case TimeStyle::Offset::LowerZ: *out++ = 'z'; break;
-    case TimeStyle::Offset::Utc:
-        *out++ = 'U';
-        *out++ = 'T';
-        *out++ = 'C';
-        break;
-    case TimeStyle::Offset::Gmt:
-        *out++ = 'G';
-        *out++ = 'M';
-        *out++ = 'T';
-        break;
-    default: {
-        const std::int32_t size = offset < 0 ? -offset : offset;
-        *out++ = offset < 0 ? '-' : '+';
-        out = Put2(out, size / 3600);
-        if (style.OffsetForm == TimeStyle::Offset::HoursColonMinutes) {
-            *out++ = ':';
-        }
-        if (style.OffsetForm != TimeStyle::Offset::Hours) {
-            out = Put2(out, size / 60 % 60);
-        }
-        break;
-    }
-    }
-    return out;
-}
-
-std::string FormatTimeText(const TimeStyle& style, std::int64_t local, std::int32_t offset) {
-    char buffer[TimeTextMaxLength];
-    return std::string(buffer, FormatTime(buffer, style, local, offset));
-}
-
-DateFormatParse ParseDateFormat(std::string_view pattern) {
-    DateFormatParse parse;
-    std::string letters;
-    std::string between;  // the literal text between the date's three fields
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size()) {
-            letters += pattern[++i];
-        } else if (letters.size() == 1 || letters.size() == 2) {
-            between += pattern[i];
-        }
-    }
-    // The date's fields as Y, m and d, whatever form each takes (%y, %b, %B).
-    std::string date = letters.substr(0, 3);
-    bool named = false;
-    for (char& c : date) {
-        named = named || c == 'b' || c == 'B';
-        c = c == 'y' ? 'Y' : (c == 'b' || c == 'B') ? 'm' : c;
-    }
-    const std::string clock = letters.size() > 3 ? letters.substr(3) : "";
-    const bool same = between.size() == 2 && between[0] == between[1] && IsDateSeparator(between[0]);
-    // A month name also goes with spaces: %d %b %Y, %b %d %Y, %b %d, %Y.
-    const bool spaced = named && (between == "  " || between == " , " || between == ", ");
-    const bool separated = same || spaced;
-    if (date == "Ymd" && (separated || (between.empty() && !named))) {
-        parse.Order = DateOrder::YearFirst;
-    } else if (date == "mdY" && separated) {
-        parse.Order = DateOrder::MonthFirst;
-    } else if (date == "dmY" && separated) {
-        parse.Order = DateOrder::DayFirst;
-    }
-    const bool clockKnown =
-        clock.empty() || clock == "HM" || clock == "HMS" || clock == "IMp" || clock == "IMSp";
-    if (parse.Order == DateOrder::Unknown || !clockKnown) {
-        parse.Order = DateOrder::Unknown;
-        parse.Error =
-            CsvReason(CsvReasonCode::OptionValue)
-                .Give(ReadingOption::DateFormat, std::string(pattern))
-                .Say(": supported are the year (%Y, or %y of two digits), the month (%m, or its name "
-                     "%b or %B) and the day (%d) in the order Y m d, m d Y or d m Y, separated by -, / "
-                     "or . (a month name also by spaces), then optionally %H:%M[:%S], or "
-                     "%I:%M[:%S] %p on a 12-hour clock (such as %d/%m/%Y %H:%M or %d-%b-%y)");
-    }
-    return parse;
-}
-
 void TakeClockStyle(TimeStyle& date, const TimeStyle& clock) {
     date.ClockSeparator = ',';
     date.ClockForm = clock.ClockForm;
@@ -999,17 +779,6 @@ void TakeClockStyle(TimeStyle& date, const TimeStyle& clock) {
     date.OffsetForm = clock.OffsetForm;
     date.SpaceBeforeOffset = clock.SpaceBeforeOffset;
 }
-
-OptionMention DateFormatChoices(const TimeStyle& style) {
-    const char separator = style.DateSeparator == 0 ? '/' : style.DateSeparator;
-    const std::string year = style.ShortYear ? "%y" : "%Y";
-    const auto pattern = [&](const char* first, const char* second) {
-        return OptionSetting(ReadingOption::DateFormat,
-                             std::string(first) + separator + second + separator + year);
-    };
-    return OptionMention{OptionMention::Form::OneOf, {pattern("%d", "%m"), pattern("%m", "%d")}};
-}
-
 void SayTimeProblem(CsvReason& reason, TimeProblem problem) {
     switch (problem) {
     case TimeProblem::None: break;
