@@ -9,8 +9,8 @@
 // Each adapter comes in two forms. The first takes the function object as formula code holds it and
 // makes the checked down-cast itself: funcs must be the CSystemFuncs of the current Execute call, and
 // anything else throws std::bad_cast. The second, in namespace checked, takes the CSystemFuncs that
-// HostFuncs found, so that a formula body makes the check once per bar instead of once per host call;
-// both do the same host calls in the same order.
+// HostFuncs found (or that Execute built, whose type it knows), so that formula code makes the check
+// once instead of once per host call; both do the same host calls in the same order.
 #pragma once
 
 #include "runtime/ShiftedBar.h"
