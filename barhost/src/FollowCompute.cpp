@@ -34,6 +34,12 @@ bool AllAfter(const std::vector<BarRecord>& fresh, const BarRecord* last) {
     return true;
 }
 
+// A batch of this many bars is a history caught up on; it gets room for at least CatchUpRoomLeast
+// bars (some 300 MB of address space, written only as bars come), so that a history of millions of
+// bars is not moved on its way in.
+constexpr std::size_t CatchUpBars = std::size_t{1} << 16;
+constexpr std::size_t CatchUpRoomLeast = std::size_t{1} << 22;
+
 }  // namespace
 
 FollowCompute::FollowCompute(const Job& job, const CPluginModule& plugin, const FollowFeed& feed,
@@ -103,7 +109,13 @@ FollowCompute::Step FollowCompute::Add(std::vector<BarRecord>& fresh) {
     Step step;
     const bool hasTime = feed_.HasTime();
     // The plug-in's series and plots grow with the bars; the host makes room for them all, ahead.
-    ReserveAhead(*record_, Bars().size() + fresh.size());
+    // Catching up on a long history, many times the bars so far, so that the history moves once or
+    // twice in all: room is address space alone until it is written.
+    const std::size_t needed = Bars().size() + fresh.size();
+    if (fresh.size() >= CatchUpBars && !HasRoomFor(*record_, needed)) {
+        ReserveFor(*record_, std::max(needed * CatchUpGrowth, CatchUpRoomLeast));
+    }
+    ReserveAhead(*record_, needed);
     std::vector<BarRecord>* bars = &PrimaryBars(*record_);
     std::size_t first = bars->size();
     // A history caught up on: bars that all come after the last one, appended at once.

@@ -109,17 +109,16 @@ function doubles(module) {
 
 const NAMES = ["open", "high", "low", "close"];
 
+// What a value is, for a message: "undefined", "null", "an array", "a string", "an Object", ...
 function describe(value) {
-    if (value === null) {
-        return "null";
+    if (value === undefined || value === null) {
+        return String(value);
     }
     if (Array.isArray(value)) {
         return "an array";
     }
-    if (typeof value === "object") {
-        return `a ${value.constructor?.name ?? "object"}`;
-    }
-    return `a ${typeof value}`;
+    const kind = typeof value === "object" ? value.constructor?.name ?? "object" : typeof value;
+    return `${/^[aeiou]/i.test(kind) ? "an" : "a"} ${kind}`;
 }
 
 // The four price arguments of compute() and extend(): arrays of numbers or typed arrays of one

@@ -22,9 +22,9 @@ test("bad arguments: the error's type and the argument it names", () => {
     const cases = [
         ["a string for close", [good[0], good[1], good[2], "10,11,12"], TypeError, /compute: close must be an array of numbers or a typed array, not a string/],
         ["null for open", [null, good[1], good[2], good[3]], TypeError, /compute: open must be .* not null/],
-        ["an object for low", [good[0], good[1], { length: 3 }, good[3]], TypeError, /compute: low must be .* not a Object/],
+        ["an object for low", [good[0], good[1], { length: 3 }, good[3]], TypeError, /compute: low must be .* not an Object/],
         ["a string inside high", [good[0], [11, "12", 13], good[2], good[3]], TypeError, /compute: high\[1\] is a string, not a number/],
-        ["a hole inside open", [[10, , 12], good[1], good[2], good[3]], TypeError, /compute: open\[1\] is a undefined, not a number/],
+        ["a hole inside open", [[10, , 12], good[1], good[2], good[3]], TypeError, /compute: open\[1\] is undefined, not a number/],
         ["BigInts", [good[0], good[1], good[2], new BigInt64Array(3)], TypeError, /compute: close holds BigInts/],
         ["lengths that differ", [good[0], good[1].slice(0, 2), good[2], good[3]], RangeError, /open 3, high 2, low 3, close 3/],
         ["no bars", [[], [], [], []], RangeError, /compute: open is empty/],
@@ -37,7 +37,7 @@ test("bad arguments: the error's type and the argument it names", () => {
     }
     const indicator = new esm.Indicator();
     assert.throws(() => indicator.append(1, 2, "0", 1), { name: "TypeError", message: /Indicator.append: low must be a number, not a string/ });
-    assert.throws(() => indicator.append(1, 2, 0), { name: "TypeError", message: /close must be a number, not a undefined/ });
+    assert.throws(() => indicator.append(1, 2, 0), { name: "TypeError", message: /close must be a number, not undefined/ });
     assert.throws(() => indicator.update(1, 2, 0, 1), { name: "RangeError", message: /there is none yet: append a bar first/ });
     assert.equal(indicator.length, 0, "nothing was added by the calls that failed");
     assert.deepEqual(indicator.extend([], [], [], []), new Float64Array(0), "extend with no bars adds none");

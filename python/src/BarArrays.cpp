@@ -4,7 +4,12 @@
 #include "PageFaults.h"
 #include "PrimaryStream.h"
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -31,10 +36,30 @@ PriceColumns ColumnsOf(const PriceArray& open, const PriceArray& high, const Pri
     return {open.data(), high.data(), low.data(), close.data(), static_cast<std::size_t>(open.size())};
 }
 
+namespace {
+
+// Backs storage about to be written whole (the bars' copy) before it is: in huge pages where the system
+// gives them on request (Linux's transparent huge pages in "madvise" mode), which takes the 4 KiB
+// pages' hundreds of thousands of first-touch faults on a long series off the copy, and then in one
+// go rather than a fault at a time as the copy reaches each page.
+void BackForCopy(void* start, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+    const auto at = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = (at + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (at + bytes) & ~(huge - 1);
+    if (end > first) {
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // advice: may be ignored
+    }
+#endif
+    TakePageFaults(start, bytes, PageUse::Unused);
+}
+
+}  // namespace
+
 void AppendBars(const PriceColumns& columns, std::vector<BarRecord>& bars) {
     bars.reserve(bars.size() + columns.Size);
-    // The storage's pages backed in one go rather than one fault at a time as the copy reaches them.
-    TakePageFaults(bars.data() + bars.size(), columns.Size * sizeof(BarRecord), PageUse::Unused);
+    BackForCopy(bars.data() + bars.size(), columns.Size * sizeof(BarRecord));
     for (std::size_t i = 0; i < columns.Size; ++i) {
         bars.push_back(BarRecord{columns.Open[i], columns.High[i], columns.Low[i], columns.Close[i], 0});
     }

@@ -26,8 +26,9 @@
 extern "C" {
 #endif
 
-#if defined(_WIN32) && defined(ASI_HOST_BUILDING)
-#define ASI_HOST_API __declspec(dllexport)
+/* Built as a static library; a shared build of it exports these names on ELF and WebAssembly. */
+#if defined(_WIN32)
+#define ASI_HOST_API
 #elif defined(__GNUC__) || defined(__clang__)
 #define ASI_HOST_API __attribute__((visibility("default")))
 #else
