@@ -187,6 +187,12 @@ CPlotSeries& PlotOf(CPlotStore& plots, const std::string& name, std::size_t bars
 // Plots value at bar of plot: in place, or beyond the end, marking the bars in between as not
 // plotted (also where a host left the two arrays of different lengths).
 void PlotAt(CPlotSeries& plot, std::size_t bar, double value) {
+    if (plot.Values.size() == bar && plot.Plotted.size() == bar) {
+        // The next bar: a forward pass, or a live bar.
+        plot.Values.push_back(value);
+        plot.Plotted.push_back(1);
+        return;
+    }
     if (plot.Values.size() <= bar) {
         plot.Values.resize(bar + 1, NoPrice);
     }
@@ -212,17 +218,14 @@ void PlotAt(CPlotSeries& plot, std::size_t bar, double value) {
 }
 
 // The plot that PlotNumeric finds without walking the store or calling out: the store's first entry,
-// which is the plot of most plug-ins (they plot one name), when it is named name and already reaches
-// bar. Null otherwise, and for names longer than SameKey compares without memcmp.
-CPlotSeries* PlotInPlace(CPlotStore& plots, const std::string& name, std::uint32_t bar) {
+// which is the plot of most plug-ins (they plot one name), when it is named name. Null otherwise, and
+// for names longer than SameKey compares without memcmp.
+CPlotSeries* FirstPlotNamed(CPlotStore& plots, const std::string& name) {
     if (plots.empty() || name.size() > SameKeyInlineBytes) {
         return nullptr;
     }
     auto& [first, plot] = *plots.begin();
-    if (!SameKey(first, name) || !HasIndex(plot.Values, bar) || !HasIndex(plot.Plotted, bar)) {
-        return nullptr;
-    }
-    return &plot;
+    return SameKey(first, name) ? &plot : nullptr;
 }
 
 }  // namespace
@@ -292,15 +295,16 @@ double CSystemFuncs::IIF(bool cond, double a, double b) {
 }
 
 // Without an observer, a bar that the store's first plot already reaches is plotted right here, with
-// no call and no stack frame (a recompute of earlier bars, or a live bar within reserved room after
-// the host's rewind); anything else takes the whole way.
+// no call and no stack frame (a recompute of earlier bars, or a bar evaluated again); anything else
+// takes the whole way.
 double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x, std::int32_t l1,
                                  std::int32_t l2) {
     CQWBaseData& data = *Data;
     const CStreamRecord* primary = PrimaryStream(data);
     if (data.Observer == nullptr && primary != nullptr && HasElement(primary->Bars, data.CurBar)) [[likely]] {
         const auto bar = static_cast<std::uint32_t>(data.CurBar);
-        if (CPlotSeries* plot = PlotInPlace(data.Plots, name, bar)) [[likely]] {
+        CPlotSeries* plot = FirstPlotNamed(data.Plots, name);
+        if (plot != nullptr && HasIndex(plot->Values, bar) && HasIndex(plot->Plotted, bar)) [[likely]] {
             plot->Values[bar] = value;
             plot->Plotted[bar] = 1;
             return value;
