@@ -122,7 +122,7 @@ TEST(PluginIsolationTest, FollowedTheFaultsEndTheRunNamed) {
     struct Followed {
         const char* Name;
         int Close;
-        bool Stop;  // SIGTERM once the bar is sent
+        int Stop;  // the signal sent once the bar is, or 0
         std::string Err;
     };
     for (const Followed& test : {
@@ -149,12 +149,12 @@ TEST(PluginIsolationTest, FollowedTheFaultsEndTheRunNamed) {
             follow.Write("2024-01-05,10,12,9,11\n");
         }
         const auto sent = std::chrono::steady_clock::now();
-        if (test.Stop) {
+        if (test.Stop != 0) {
             std::this_thread::sleep_for(200ms);
-            follow.Signal(SIGTERM);
+            follow.Signal(test.Stop);
         }
-        const ProcessResult done = follow.Wait(!test.Stop);
-        if (test.Stop) {
+        const ProcessResult done = follow.Wait(test.Stop == 0);
+        if (test.Stop != 0) {
             EXPECT_LT(std::chrono::steady_clock::now() - sent, 200ms + 1500ms);
         }
         EXPECT_EQ(done.Exit, 3) << done.Err;

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     }
     /* Three rising bars, and the values the plug-in gives them (the native and the WebAssembly build
      * alike): 13.23529411764706, 61.76470588235294, 110.29411764705883. */
-    const double open[] = {10, 11, 12}, high[] = {11, 12, 13}, low[] = {9, 10, 11}, close[] = {10.5, 11.5, 12.5};
+    const double open[] = {10, 11, 12}, high[] = {11, 12, 13}, low[] = {9, 10, 11},
+                 close[] = {10.5, 11.5, 12.5};
     const double expected[] = {0x1.a787878787879p+3, 0x1.ee1e1e1e1e1e2p+5, 0x1.b92d2d2d2d2d3p+6};
     double values[3] = {0};
     AsiPlugin* plugin = NULL;
@@ -49,12 +50,14 @@ int main(int argc, char** argv) {
     check(same_bits(values, expected, 3), "compute gives the worked values bit for bit");
     check(AsiCompute(plugin, "NotThePlot", open, high, low, close, 3, values) == AsiPluginFailed,
           "a plot name the plug-in does not plot is a plug-in failure");
-    check(strstr(AsiLastMessage(), "plotted no 'NotThePlot' (it plotted 'ASI')") != NULL, "naming what it plotted");
+    check(strstr(AsiLastMessage(), "plotted no 'NotThePlot' (it plotted 'ASI')") != NULL,
+          "naming what it plotted");
 
     check(AsiRecordCreate(plugin, "ASI", &record) == AsiOk, "a record");
     check(AsiRecordUpdate(record, 1, 2, 0, 1, NULL) == AsiInvalidArgument, "no update before the first bar");
     double value = 0;
-    check(AsiRecordAppend(record, open[0], high[0], low[0], close[0], &value) == AsiOk && value == expected[0],
+    check(AsiRecordAppend(record, open[0], high[0], low[0], close[0], &value) == AsiOk &&
+              value == expected[0],
           "append");
     check(AsiRecordAppend(record, 1, 100, 0.5, 50, &value) == AsiOk, "append a wrong second bar");
     check(AsiRecordUpdate(record, open[1], high[1], low[1], close[1], &value) == AsiOk, "update it");
