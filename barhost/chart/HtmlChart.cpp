@@ -64,12 +64,11 @@ std::string LightColours() {
     return css;
 }
 
-constexpr std::string_view Keys =
-    "Wheel or pinch: zoom \u00b7 drag: pan \u00b7 Shift+drag or drag along the time axis: zoom to a range "
-    "\u00b7 "
-    "drag a scale: stretch it \u00b7 tap or \u2190 \u2192: crosshair \u00b7 \u2191 \u2193 + \u2212: zoom "
-    "\u00b7 Shift+\u2190 \u2192, PgUp PgDn: pan \u00b7 L, P, A: log, percent, fitted price scale \u00b7 "
-    "double-click or 0: everything";
+constexpr std::string_view Keys = "Wheel or pinch: zoom \u00b7 drag: pan \u00b7 Shift+drag: zoom to a range "
+                                  "\u00b7 drag a scale: stretch it "
+                                  "\u00b7 tap, \u2190 \u2192: crosshair \u00b7 \u2191 \u2193: zoom \u00b7 "
+                                  "Shift+\u2190 \u2192: pan \u00b7 L, "
+                                  "P, A: log, %, fitted scale \u00b7 0 or double-click: all";
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -18,8 +19,9 @@ namespace {
 template <typename Of>
 std::string AddNarrow(std::vector<Block>& blocks, const std::string& id, std::size_t count, Of of) {
     const auto form = std::make_shared<const NarrowInts>(ChooseNarrow(count, of));
+    const std::string size = "{\"count\":" + std::to_string(count);
     if (form->Same) {
-        return "{\"same\":" + std::to_string(*form->Same) + "}";
+        return size + ",\"same\":" + std::to_string(*form->Same) + "}";
     }
     const auto code = [form, of](std::size_t i) { return form->Code(of(i)); };
     if (form->Width == 1) {
@@ -32,15 +34,20 @@ std::string AddNarrow(std::vector<Block>& blocks, const std::string& id, std::si
         blocks.push_back(MakeBlock<std::int32_t>(
             id, count, [code](std::size_t i) { return static_cast<std::int32_t>(code(i)); }));
     }
-    std::string json = "{\"width\":" + std::to_string(form->Width) + ",\"id\":\"" + id + "\",\"escapes\":";
+    std::string json =
+        size + ",\"width\":" + std::to_string(form->Width) + ",\"id\":\"" + id + "\",\"escapes\":";
     if (form->Escapes.empty()) {
         return json + "null}";
     }
-    blocks.push_back(MakeBlock<double>(id + "-x", form->Escapes.size(),
-                                       [form](std::size_t i) { return form->Escapes[i]; }));
-    blocks.push_back(MakeBlock<std::int32_t>(id + "-at", form->Where.size(),
-                                             [form](std::size_t i) { return form->Where[i]; }));
-    return json + "\"" + id + "-x\",\"at\":\"" + id + "-at\"}";
+    // (Through one type of function, so that the escapes' escapes are the same code.)
+    using Values = std::function<std::int64_t(std::size_t)>;
+    const std::size_t escapes = form->Escapes.size();
+    json += AddNarrow(blocks, id + "-x", escapes, Values([form](std::size_t i) { return form->Escapes[i]; }));
+    json += ",\"at\":";
+    json += AddNarrow(blocks, id + "-at", escapes, Values([form](std::size_t i) {
+                          return i == 0 ? form->Where[0] : form->Where[i] - form->Where[i - 1];
+                      }));
+    return json + "}";
 }
 
 // Whether a series needs its own marks of the bars it has: only where some bar in it has none. A

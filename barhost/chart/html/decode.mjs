@@ -37,18 +37,26 @@ function typed(document, id, width) {
   return out;
 }
 
-// A sequence of narrow integers as 32-bit ones (the conversion is the engine's own, quicker than a
-// loop of the page's; the escaped values come with their indexes), or the one value all of them have.
+// A sequence of narrow integers: 32-bit ones (the conversion is the engine's own, quicker than a
+// loop of the page's), or doubles where an escaped value lies beyond 32 bits; null, and the value,
+// where all of them are the same. The escaped values and the steps between their indexes are
+// narrow integers in turn.
 function narrow(document, form) {
   if (form.same !== undefined) return { values: null, same: form.same };
   const codes = typed(document, form.id, form.width);
-  const values = form.width === 4 ? codes : new Int32Array(codes);
-  if (form.escapes) {
-    const escapes = typed(document, form.escapes, 8);
-    const at = typed(document, form.at, 4);
-    for (let k = 0; k < at.length; ++k) values[at[k]] = escapes[k];
-  }
+  if (!form.escapes) return { values: form.width === 4 ? codes : new Int32Array(codes), same: 0 };
+  const escapes = expand(document, form.escapes);
+  const steps = expand(document, form.at);
+  const wide = escapes.some((v) => v !== (v | 0));
+  const values = wide ? new Float64Array(codes) : form.width === 4 ? codes : new Int32Array(codes);
+  for (let k = 0, at = 0; k < steps.length; ++k) values[at += steps[k]] = escapes[k];
   return { values, same: 0 };
+}
+
+// A nested sequence whole, its count given.
+function expand(document, form) {
+  const { values, same } = narrow(document, form);
+  return values || new Float64Array(form.count).fill(same);
 }
 
 // Seconds as doubles: exact for every time the C++ side let go as steps; and whether they never go

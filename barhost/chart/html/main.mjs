@@ -79,9 +79,17 @@ function clampView(first, end) {
 
 // ---- A frame: layout, paint, publish
 
+// The plot's size and place, as the last resize left them: a frame reads no layout of the page's,
+// which the legend's new text would otherwise make the browser redo first.
+let plotBox = null;
+function plotSize() {
+  if (plotBox === null) plotBox = plot.getBoundingClientRect();
+  return { width: plotBox.width, height: plotBox.height };
+}
+
 function draw() {
   const started = performance.now();
-  const size = { width: plot.clientWidth, height: plot.clientHeight };
+  const size = plotSize();
   const ratio = window.devicePixelRatio || 1;
   for (const c of [canvas, overlay]) {
     if (c.width !== Math.round(size.width * ratio) || c.height !== Math.round(size.height * ratio)) {
@@ -228,6 +236,7 @@ const ScaleWords = { linear: "linear", log: "logarithmic", percent: "percent of 
 
 const chart = {
   plot, overlay, n, fewest,
+  plotBox: () => plotBox || (plotBox = plot.getBoundingClientRect()),
   layout: () => L,
   view: () => ({ ...state.view }),
   setView,
@@ -313,23 +322,40 @@ matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => {
 });
 // Its first report is of the size just drawn.
 new ResizeObserver(() => {
-  if (!L || L.cssWidth !== plot.clientWidth || L.cssHeight !== plot.clientHeight) redraw();
+  plotBox = plot.getBoundingClientRect();
+  if (!L || L.cssWidth !== plotBox.width || L.cssHeight !== plotBox.height) redraw();
 }).observe(plot);
+// The legend keeps the height it has had, so that the plot does not jump as values change width;
+// until the window changes.
+new ResizeObserver(([entry]) => {
+  const legendBox = entry.target;
+  if (entry.contentRect.height > parseFloat(legendBox.style.minHeight || "0")) {
+    legendBox.style.minHeight = entry.contentRect.height + "px";
+  }
+}).observe(document.getElementById("chart-legend"));
+window.addEventListener("resize", () => {
+  document.getElementById("chart-legend").style.minHeight = "";
+});
+window.addEventListener("scroll", () => {
+  plotBox = null;
+}, { passive: true });
 const linked = linkedView(location.hash);
 if (linked) state.view = clampView(linked.first, linked.end);
 draw();
 performance.mark("chart-drawn");
 
-// While the page is idle: the summary for screen readers, and the gathering code run once, drawing
-// nothing, so that the engine has compiled it before the first zoom.
+// While the page is idle: the summary for screen readers, and the layout of a few views and the
+// crosshair run, drawing nothing, so that the engine has compiled them before the first zoom.
 (window.requestIdleCallback || setTimeout)(() => {
   document.getElementById("chart-summary").textContent =
     summaryWords(document.getElementById("chart-title").title, data, settings.hasTime, timeText, rangesOf(data, blocks, 0, n));
   if (n > 0 && L && !L.empty) {
-    for (const span of [0.8, 0.5]) {
-      const first = Math.floor(n * (1 - span) / 2);
-      gather(data, blocks, first, Math.ceil(first + n * span), first, L.width / (n * span), L.width);
+    const size = { width: L.cssWidth, height: L.cssHeight };
+    for (const span of [0.8, 0.64, 0.5, 0.05]) {
+      const first = n * (1 - span) / 2;
+      layout({ ...state, view: { first, end: first + n * span } }, data, blocks, times, settings, size, widthOf);
     }
+    barFields(data, n - 1, timeText);
   }
 });
 
@@ -339,7 +365,7 @@ window.barhostChart = {
   // In the page's pixels.
   layout: () => {
     if (!L || L.empty) return null;
-    const box = overlay.getBoundingClientRect();
+    const box = overlay.getBoundingClientRect();  // the tests' own look: the page is at rest
     return { left: box.left + L.prices.left, width: L.width, top: box.top + L.prices.top,
       bottom: box.top + L.bottom.top + L.bottom.height, pixelsPerBar: L.pixelsPerBar,
       valuesTop: box.top + L.values.top, valuesBottom: box.top + L.values.top + L.values.height,

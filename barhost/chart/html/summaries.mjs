@@ -254,7 +254,7 @@ export function rangesOf(data, blocks, first, end, summaries = true) {
 class Line {
   constructor(s) {
     this.s = s;
-    this.points = [];  // {x, v, starts}
+    this.points = { x: [], v: [], starts: [] };  // the vertices, as three arrays
     this.x = 0;  // of the column being gathered
     this.broken = true;  // the bar before had no value
     this.gapInColumn = false;
@@ -305,15 +305,23 @@ class Line {
     this.flush();
     this.gapInColumn = false;
   }
+  // The run's vertices in bar order, each bar once: the first, the lowest and highest in the order
+  // they came, the last.
   flush() {
     if (!this.inRun) return;
-    const vertices = [[this.firstBar, this.firstV], [this.minBar, this.minV], [this.maxBar, this.maxV],
-      [this.lastBar, this.lastV]].sort((a, b) => a[0] - b[0]);
-    for (let k = 0; k < vertices.length; ++k) {
-      if (k > 0 && vertices[k][0] === vertices[k - 1][0]) continue;
-      this.points.push({ x: this.x, v: vertices[k][1], starts: this.starts && k === 0 });
-    }
+    const lowFirst = this.minBar <= this.maxBar;
+    this.vertex(this.firstBar, this.firstV, this.starts, -1);
+    this.vertex(lowFirst ? this.minBar : this.maxBar, lowFirst ? this.minV : this.maxV, false, this.firstBar);
+    this.vertex(lowFirst ? this.maxBar : this.minBar, lowFirst ? this.maxV : this.minV, false,
+      lowFirst ? this.minBar : this.maxBar);
+    this.vertex(this.lastBar, this.lastV, false, lowFirst ? this.maxBar : this.minBar);
     this.inRun = false;
+  }
+  vertex(bar, v, starts, barBefore) {
+    if (bar <= barBefore) return;  // a bar already taken
+    this.points.x.push(this.x);
+    this.points.v.push(v);
+    this.points.starts.push(starts);
   }
 }
 
@@ -357,7 +365,8 @@ export function gather(data, blocks, first, end, viewFirst, pixelsPerBar, width,
         columns.c.push(c);
       }
     }
-    lines.forEach((line, k) => {
+    for (let k = 0; k < lines.length; ++k) {
+      const line = lines[k];
       line.x = x;
       const s = line.s;
       const summary = blocks.series[k];
@@ -369,7 +378,7 @@ export function gather(data, blocks, first, end, viewFirst, pixelsPerBar, width,
         }
       }
       line.endColumn();
-    });
+    }
   };
   if (!dense) {
     for (let i = first; i < end; ++i) column(i, i + 1, (i + 0.5 - viewFirst) * pixelsPerBar);

@@ -438,7 +438,7 @@ def main():
     for name, (path, plugin) in inputs(args.work).items():
         pages[name], stderr = chart(args, name, os.path.basename(path), plugin)
         if name == "spike":
-            spike_warning = "the high 1e+09 of the bar of 2020-02-26 lies more than 5 times beyond" in stderr
+            spike_warning = "the high 1e+09 of the bar of 2020-02-26 lies more than 5 times beyond the rest of its bar" in stderr
     for step in (check_screens, check_pointer, check_touch, check_keyboard):
         print(step.__name__, flush=True)
         step(chromium, pages) if step is not check_screens else step(args, chromium, pages)
