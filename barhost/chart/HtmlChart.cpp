@@ -93,8 +93,29 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     out += "\"><bdi>";
     // As the SVG shows it; a window narrower than the SVG cuts it further, with an ellipsis too.
     AppendEscaped(out, FitText(data.Title, CanvasWidth - 2 * TitleSideRoom, TitleFontSize, true));
+    out += "</bdi></h1>\n<div id=\"chart-bar\"><div id=\"chart-legend\">";
+    // The fields the script fills: the bar's time and prices, each series' value, names isolated so
+    // that a name in another direction (or with an override in it) cannot reorder what follows.
+    const auto field = [&out](std::string_view id, std::string_view name) {
+        out += "<span class=\"chart-field\" data-field=\"";
+        out += id;
+        out += "\">";
+        if (!name.empty()) {
+            out += "<bdi>";
+            AppendEscaped(out, name);
+            out += "</bdi>";
+        }
+        out += "<span class=\"chart-value\"></span></span>";
+    };
+    field("time", "");
+    for (const auto& [id, name] : {std::pair{"open", "O"}, {"high", "H"}, {"low", "L"}, {"close", "C"}}) {
+        field(id, name);
+    }
+    for (std::size_t i = 0; i < data.Series.size(); ++i) {
+        field("series-" + std::to_string(i), data.Series[i].Name);
+    }
     out +=
-        "</bdi></h1>\n<div id=\"chart-bar\"><div id=\"chart-legend\"></div>\n"
+        "</div>\n"
         "<div id=\"chart-tools\" role=\"toolbar\" aria-label=\"Price scale and export\">"
         "<button type=\"button\" data-scale=\"linear\" title=\"Linear price scale\">Lin</button>"
         "<button type=\"button\" data-scale=\"log\" title=\"Logarithmic price scale (L)\">Log</button>"

@@ -50,6 +50,19 @@ std::string AddNarrow(std::vector<Block>& blocks, const std::string& id, std::si
     return json + "}";
 }
 
+// The blocks ID (16 bars a block) and ID-large (256) of where the blocks' extremes are.
+template <typename Least, typename Greatest>
+void AddExtremes(std::vector<Block>& blocks, const std::string& id, std::size_t count, Least least,
+                 Greatest greatest) {
+    blocks.push_back(MakeBlock<std::uint8_t>(id, count / SmallBlock, [least, greatest](std::size_t j) {
+        return SmallBlockExtremes(j, least, greatest);
+    }));
+    blocks.push_back(
+        MakeBlock<std::uint16_t>(id + "-large", count / LargeBlock, [least, greatest](std::size_t j) {
+            return LargeBlockExtremes(j, least, greatest);
+        }));
+}
+
 // Whether a series needs its own marks of the bars it has: only where some bar in it has none. A
 // bar counts as plotted as the values file counts it.
 bool NeedsMask(const ChartSeries& series, std::size_t bars) {
@@ -124,11 +137,10 @@ HtmlData MakeHtmlData(const ChartData& data) {
 
     // Where each block's lowest low and highest high are; and whether every bar's low and high
     // hold its open and close, so that those extremes are the block's prices' too.
+    const auto low = [bars](std::size_t i) { return bars[i].Low; };
+    const auto high = [bars](std::size_t i) { return bars[i].High; };
+    AddExtremes(blocks, "chart-extremes", n, low, high);
     out.Forms += ",\"extremes\":\"chart-extremes\",\"ordered\":";
-    blocks.push_back(MakeBlock<std::uint8_t>("chart-extremes", n / ExtremesBlock, [bars](std::size_t j) {
-        return BlockExtremes(
-            j, [bars](std::size_t i) { return bars[i].Low; }, [bars](std::size_t i) { return bars[i].High; });
-    }));
     bool ordered = true;
     for (const BarRecord& bar : bars) {
         ordered =
@@ -145,11 +157,8 @@ HtmlData MakeHtmlData(const ChartData& data) {
             MakeBlock<double>(id, known, [values = series.Values](std::size_t i) { return values[i]; }));
         out.Forms += s == 0 ? "{\"id\":\"" : ",{\"id\":\"";
         out.Forms += id + "\",\"length\":" + std::to_string(known) + ",\"extremes\":\"" + id + "-extremes\"";
-        blocks.push_back(MakeBlock<std::uint8_t>(
-            id + "-extremes", known / ExtremesBlock, [values = series.Values](std::size_t j) {
-                const auto value = [values](std::size_t i) { return values[i]; };
-                return BlockExtremes(j, value, value);
-            }));
+        const auto value = [values = series.Values](std::size_t i) { return values[i]; };
+        AddExtremes(blocks, id + "-extremes", known, value, value);
         // Whether every bar has a value: then no bar needs to be looked at for a gap.
         bool complete = known == n;
         for (std::size_t i = 0; i < known && complete; ++i) {

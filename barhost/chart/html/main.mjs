@@ -351,7 +351,7 @@ performance.mark("chart-drawn");
     summaryWords(document.getElementById("chart-title").title, data, settings.hasTime, timeText, rangesOf(data, blocks, 0, n));
   if (n > 0 && L && !L.empty) {
     const size = { width: L.cssWidth, height: L.cssHeight };
-    for (const span of [0.8, 0.64, 0.5, 0.05]) {
+    for (const span of [0.8, 0.05]) {
       const first = n * (1 - span) / 2;
       layout({ ...state, view: { first, end: first + n * span } }, data, blocks, times, settings, size, widthOf);
     }
