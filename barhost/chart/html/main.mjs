@@ -344,20 +344,35 @@ if (linked) state.view = clampView(linked.first, linked.end);
 draw();
 performance.mark("chart-drawn");
 
-// While the page is idle: the summary for screen readers, and the layout of a few views and the
-// crosshair run, drawing nothing, so that the engine has compiled them before the first zoom.
-(window.requestIdleCallback || setTimeout)(() => {
+// While the page is idle: the summary for screen readers, and the layout of views of the spans a
+// zoom and a pan go through, drawing nothing, so that the engine has compiled its code (and settled
+// on the types it meets) before the first zoom; one view at a time, as the page stays idle.
+const idle = window.requestIdleCallback || ((work) => setTimeout(work, 1));
+idle(() => {
   document.getElementById("chart-summary").textContent =
     summaryWords(document.getElementById("chart-title").title, data, settings.hasTime, timeText, rangesOf(data, blocks, 0, n));
-  if (n > 0 && L && !L.empty) {
-    const size = { width: L.cssWidth, height: L.cssHeight };
-    for (const span of [0.8, 0.05]) {
-      const first = n * (1 - span) / 2;
-      layout({ ...state, view: { first, end: first + n * span } }, data, blocks, times, settings, size, widthOf);
-    }
-    barFields(data, n - 1, timeText);
-  }
+  barFields(data, n - 1, timeText);
 });
+const warmSpans = n > 0 ? [0.8, 0.5, 0.3, 0.1, 0.02, 0.9, 0.6] : [];
+let warmCanvas = null;  // a canvas of no one's, painted to the same end
+const warm = () => {
+  if (warmSpans.length === 0 || !L || L.empty) {
+    warmCanvas = null;
+    return;
+  }
+  const span = warmSpans.shift();
+  const first = (n * (1 - span)) / 2;
+  const view = layout({ ...state, view: { first, end: first + n * span } }, data, blocks, times, settings,
+    { width: L.cssWidth, height: L.cssHeight }, widthOf);
+  if (warmCanvas === null) {
+    warmCanvas = document.createElement("canvas");
+    warmCanvas.width = L.cssWidth;
+    warmCanvas.height = L.cssHeight;
+  }
+  paint(warmCanvas.getContext("2d"), view, colours, data.series, data.priceUnit, widthOf, rules);
+  idle(warm);
+};
+idle(warm);
 
 // For the page's own tests and benchmarks: what is on show, the number formatting, the parts.
 window.barhostChart = {

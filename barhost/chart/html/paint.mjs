@@ -119,8 +119,11 @@ function seriesLine(g, frame, scale, points, colour, rules) {
   }
   g.strokeStyle = colour;
   g.lineWidth = 1.3;
-  g.lineJoin = "round";
-  g.lineCap = "round";
+  // Round joins where the line has few vertices; many, a pixel apart, look the same with bevels,
+  // which are far quicker to draw.
+  const few = count < frame.width;
+  g.lineJoin = few ? "round" : "bevel";
+  g.lineCap = few ? "round" : "butt";
   g.stroke();
   g.beginPath();
   for (let k = 0; k < count; ++k) {
