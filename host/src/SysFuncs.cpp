@@ -3,9 +3,9 @@
 #include "detail/HasElement.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -70,8 +70,15 @@ double Select(bool cond, double a, double b) {
     // Hides the mask's origin, which the optimiser would otherwise turn back into a branch on cond.
     asm("" : "+r"(mask));
 #endif
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
-                                 (std::bit_cast<std::uint64_t>(b) & ~mask));
+    // The bits copied with memcpy: the WebAssembly build's standard library has no std::bit_cast.
+    std::uint64_t bitsA = 0;
+    std::uint64_t bitsB = 0;
+    std::memcpy(&bitsA, &a, sizeof a);
+    std::memcpy(&bitsB, &b, sizeof b);
+    const std::uint64_t chosen = (bitsA & mask) | (bitsB & ~mask);
+    double result = 0.0;
+    std::memcpy(&result, &chosen, sizeof result);
+    return result;
 }
 
 [[gnu::cold, gnu::noinline]] CQWBaseData* ReportedRecord(CQWBaseData& data) {

@@ -3,8 +3,8 @@
 // the candidates bit for bit; only the way to it differs.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 // All ones for true, all zeros for false.
 inline std::uint64_t ChoiceMask(bool condition) {
@@ -17,8 +17,15 @@ inline std::uint64_t ChoiceMask(bool condition) {
     return mask;
 }
 
-// a where mask is all ones, b where it is all zeros.
+// a where mask is all ones, b where it is all zeros. The bits are copied with memcpy, not
+// std::bit_cast, which the standard library of the WebAssembly build (emscripten 3.1.6) lacks.
 inline double Choose(std::uint64_t mask, double a, double b) {
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
-                                 (std::bit_cast<std::uint64_t>(b) & ~mask));
+    std::uint64_t bitsA = 0;
+    std::uint64_t bitsB = 0;
+    std::memcpy(&bitsA, &a, sizeof a);
+    std::memcpy(&bitsB, &b, sizeof b);
+    const std::uint64_t chosen = (bitsA & mask) | (bitsB & ~mask);
+    double result = 0.0;
+    std::memcpy(&result, &chosen, sizeof result);
+    return result;
 }
