@@ -104,6 +104,9 @@ void SummaryReporter::PrintTargets(std::ostream& out, bool fastest) const {
     const auto ns = [&](std::string_view name, std::int64_t bars) {
         return fastest ? Fastest(name, bars) : Median(name, bars);
     };
+    out << "  full recompute (filled) on 1e6 bars x limit: "
+        << Ratio(ns(CaseFullFilled, 1'000'000), ns(CaseLimit, 1'000'000))
+        << " (targets: the faster compiler's build <= 7, the other <= 9)\n";
     for (const LimitVersion& limit : LimitVersions) {
         double worstRatio = -1.0;
         for (const std::string_view name : {CaseFullFresh, CaseFullFilled}) {
@@ -116,8 +119,7 @@ void SummaryReporter::PrintTargets(std::ostream& out, bool fastest) const {
             }
         }
         out << "  full recompute on 1e5 bars and more, worst x " << limit.Case << ": "
-            << (worstRatio > 0 ? Format("%.2f", worstRatio) : "-")
-            << (limit.Case == CaseLimit ? " (target <= 14)\n" : "\n");
+            << (worstRatio > 0 ? Format("%.2f", worstRatio) : "-") << "\n";
     }
     for (const std::string_view name : {CaseFullFresh, CaseFullFilled}) {
         double lowest = 0.0;

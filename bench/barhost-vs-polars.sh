@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # barhost on a large CSV file against the multi-threaded CSV reader of nodejs-polars, in one run.
 #
-#   bench/barhost-vs-polars.sh [-n ROUNDS] [--one-core] CSV BARHOST [BARHOST...]
+#   bench/barhost-vs-polars.sh [-n ROUNDS] [--one-core] [--reader ASI_READ_STAGE] CSV BARHOST [BARHOST...]
 #
-# Each round runs every barhost given (--timings, -o to a temporary file) and then polars's readCSV
-# on the same file, one after the other, so all share the machine's state alike. Prints every run,
-# then the medians: each stage that barhost times, its whole run (wall time) over its compute stage,
-# and its reading stage over polars's read. With --one-core every barhost runs on core 0 alone
-# (taskset) and polars is left out: that compares barhost builds with each other.
+# Each round runs every barhost given (--timings, -o to a temporary file), then barhost's reader alone
+# (asi_read_stage of the bench preset: the file read as a batch run reads it, on every core, with
+# nothing computed or written) and polars's readCSV on the same file, one after the other, so all
+# share the machine's state alike. Prints every run, then the medians: each stage that barhost times,
+# its whole run (wall time) over its compute stage, and the reader alone over polars's read
+# (barhost's own read stage overlaps its computing and writing on a large file, so it is no
+# reader's figure). With --one-core every barhost runs on core 0 alone (taskset) and the readers are
+# left out: that compares barhost builds with each other.
 #
 # nodejs-polars (npm) is installed on first use into $ASI_BENCH_CACHE (default ~/.cache/asi-bench),
 # never into the repository. Make a large file with barhost/tools/synthetic-bars.py 10000000.
@@ -15,15 +18,21 @@ set -euo pipefail
 
 rounds=5
 one_core=0
+reader=$(dirname "$0")/../build/bench/bench/asi_read_stage
 while [ $# -gt 0 ]; do
   case $1 in
     -n) rounds=$2; shift 2 ;;
     --one-core) one_core=1; shift ;;
+    --reader) reader=$2; shift 2 ;;
     *) break ;;
   esac
 done
 if [ $# -lt 2 ]; then
   sed -n '3,5p' "$0" >&2
+  exit 2
+fi
+if [ $one_core -eq 0 ] && [ ! -x "$reader" ]; then
+  echo "barhost-vs-polars.sh: $reader not found: build the bench preset (target asi_read_stage) or give --reader" >&2
   exit 2
 fi
 csv=$1
@@ -78,6 +87,7 @@ for round in $(seq "$rounds"); do
     run_barhost "barhost$((i + 1))" "${hosts[$i]}"
   done
   if [ $one_core -eq 0 ]; then
+    "$reader" "$csv" | awk '{ print "reader", $1, $2 }' >>"$work/runs"
     node "$polars_dir/read.js" "$csv" 2>/dev/null | awk '{ print "polars", $1, $2 }' >>"$work/runs"
   fi
   echo "round $round done" >&2
@@ -86,6 +96,7 @@ done
 for i in "${!hosts[@]}"; do
   echo "barhost$((i + 1)): ${hosts[$i]}"
 done
+[ $one_core -eq 0 ] && echo "reader: $reader (barhost's reader alone)"
 echo "file: $csv ($(wc -l <"$csv") lines), $rounds rounds$([ $one_core -eq 1 ] && echo ', barhost on one core')"
 echo
 echo "| program | stage | ms, median | ms, each round |"
@@ -105,7 +116,7 @@ awk '
       split(keys[k], part, " \\| ")
       if (part[2] == "whole" && (part[1] " | compute") in med)
         printf "%s: whole run / compute stage = %.2f (medians)\n", part[1], med[keys[k]] / med[part[1] " | compute"]
-      if (part[2] == "read" && part[1] != "polars" && ("polars | read") in med)
-        printf "%s: read stage / polars read = %.2f (medians)\n", part[1], med[keys[k]] / med["polars | read"]
+      if (part[1] == "reader" && ("polars | read") in med)
+        printf "barhost reader alone / polars read = %.2f (medians)\n", med[keys[k]] / med["polars | read"]
     }
   }' "$work/runs"

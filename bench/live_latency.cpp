@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
         for (long long run = 0; run < runs; ++run) {
             PrintRow("headroom, then the last bar again", Run(execute, allBars, bars, true));
         }
-        std::cout << "\nTargets: largest / median <= 20, p99 / median <= 2 (with headroom)\n";
+        std::cout
+            << "\nTargets (with headroom): median <= 0.2 us, largest / median <= 20, p99 / median <= 2\n";
     } catch (const std::exception& error) {
         std::cerr << "asi_live_latency: " << error.what() << '\n';
         return 1;

@@ -10,6 +10,22 @@ target_compile_options(asi_warnings INTERFACE
   $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>
   $<$<BOOL:${ASI_WERROR}>:-Werror>
 )
+# Clang 19 with GCC 12's libstdc++ reports std::stable_sort's own use of the deprecated
+# std::get_temporary_buffer, in the library's header: there the warning stays, but fails no build.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_FLAGS "-Werror")
+check_cxx_source_compiles([[
+#include <algorithm>
+#include <vector>
+int main() {
+    std::vector<int> v{2, 1};
+    std::stable_sort(v.begin(), v.end());
+    return v[0] - 1;
+}]] ASI_STABLE_SORT_WITHOUT_WARNING)
+unset(CMAKE_REQUIRED_FLAGS)
+if(NOT ASI_STABLE_SORT_WITHOUT_WARNING)
+  target_compile_options(asi_warnings INTERFACE -Wno-error=deprecated-declarations)
+endif()
 
 # Results must match bit for bit whatever the optimisation level or target CPU: no fused
 # multiply-add contraction (GCC contracts across statements by default), and never -ffast-math or

@@ -26,7 +26,7 @@ PLUGIN_ENTRY __attribute__((flatten)) void Execute(CQWBaseData* baseData) {
     const ASIFormula formula{std::string()};
     for (std::int32_t bar = firstBar; bar < barCount; ++bar) {
         baseData->CurBar = bar;
-        formula.Bar(&funcs);
+        formula.Bar(funcs);
         funcs.BarCheckout();
     }
 }

@@ -1,20 +1,23 @@
 #include "formulas/ASIBody.h"
 
+#include "runtime/Choose.h"
 #include "runtime/HostCallAdapters.h"
 #include "runtime/InstancePath.h"
 #include "runtime/SeriesVar.h"
 #include "runtime/TolerantCompare.h"
 
-void ASIBody(CSysFuncBase* funcs, const std::string& instancePath) { ASIFormula(instancePath).Bar(funcs); }
+#include <cstdint>
+
+void ASIBody(CSysFuncBase* funcs, const std::string& instancePath) {
+    ASIFormula(instancePath).Bar(HostFuncs(funcs));
+}
 
 ASIFormula::ASIFormula(const std::string& instancePath)
     : SwingKey(WithSuffix(instancePath, "/v1")), ArgumentKey(WithSuffix(instancePath, "/s_ASI,3")),
       Sum(WithSuffix(instancePath, "/s_ASI,2")), PlotName("ASI") {}
 
 // Flattened, so that the adapters, the series variables and the sum all inline into the bar.
-[[gnu::flatten]] void ASIFormula::Bar(CSysFuncBase* funcs) const {
-    // Checked once for the bar's 21 host calls.
-    CSystemFuncs& sys = HostFuncs(funcs);
+[[gnu::flatten]] void ASIFormula::Bar(CSystemFuncs& sys) const {
     SeriesVar swingIndex(0.0, SwingKey, sys.GetBaseData(), true);
 
     // Each gap is |first - second| on data stream 0, both prices fetched from the host in that order
@@ -33,14 +36,16 @@ ASIFormula::ASIFormula(const std::string& instancePath)
     const double bodyPrevOpen = checked::SysOpen(sys, 0, 1);
     const double prevBody = checked::SysAbs(sys, 0, 0, bodyPrevClose - bodyPrevOpen);
 
-    double divisor = 0.0;
-    if (DblGreater(highGap, lowGap) && DblGreater(highGap, range)) {
-        divisor = (highGap - lowGap * 0.5) + prevBody * 0.25;
-    } else if (DblGreater(lowGap, range) && DblGreater(lowGap, highGap)) {
-        divisor = (lowGap - highGap * 0.5) + prevBody * 0.25;
-    } else {
-        divisor = prevBody * 0.25 + range;
-    }
+    // The divisor by the larger gap, if it exceeds the range, else the range: every candidate is
+    // computed and one chosen without a branch, since which one a bar takes is as unpredictable as its
+    // prices.
+    const std::uint64_t byHighGap =
+        ChoiceMask(DblGreater(highGap, lowGap)) & ChoiceMask(DblGreater(highGap, range));
+    const std::uint64_t byLowGap =
+        ChoiceMask(DblGreater(lowGap, range)) & ChoiceMask(DblGreater(lowGap, highGap));
+    const double divisor =
+        Choose(byHighGap, (highGap - lowGap * 0.5) + prevBody * 0.25,
+               Choose(byLowGap, (lowGap - highGap * 0.5) + prevBody * 0.25, prevBody * 0.25 + range));
 
     // Move = ((close - prevClose) + (prevClose - prevOpen) * 0.25) + (close - open) * 0.5, with every
     // price fetched afresh in this order.

@@ -30,7 +30,20 @@ using CPlotStore = std::map<std::string, CPlotSeries, std::less<>>;
 
 // Raised whenever the record's fields change in a way that a plug-in built earlier cannot read.
 // 2: the series registry orders its keys with its own comparator (SeriesIndex.h).
-inline constexpr std::uint32_t CQWBaseDataVersion = 2;
+// 3: the host part holds the host library's note of the stream its price reads use (CPriceStream).
+inline constexpr std::uint32_t CQWBaseDataVersion = 3;
+
+// The host function library's own note of the stream its price reads use: that stream's bars as
+// they stood when the note was taken, so that a price read tests CurBar against one count instead
+// of walking the stream groups. Taken by the first price read after a function object is made and
+// after each observer callback: the only times a host changes the record while a plug-in computes.
+// A host that calls the operations itself (outside Execute) and changes its streams in between makes
+// a new function object. Only the host library reads or writes it.
+struct CPriceStream {
+    const BarRecord* Bars = nullptr;
+    std::uint32_t Count = 0;   // at most 2^31, so that a negative CurBar, taken unsigned, is past it
+    std::int32_t Stream = -1;  // the DataIndex the note is for; -1: no note
+};
 
 struct CQWBaseData {
     CQWBaseData() = default;
@@ -54,6 +67,9 @@ struct CQWBaseData {
 
     // Written by CSystemFuncs::PlotNumeric; read by the host.
     CPlotStore Plots;
+
+    // Written and read by the host library alone (see CPriceStream).
+    CPriceStream PriceStream;
 
     // ---- Shared part. ----
 

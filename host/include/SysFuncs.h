@@ -55,7 +55,9 @@ public:
 
 // The host's function object. A plug-in makes one per Execute call, on its own stack, bound to the
 // host's record; the record must outlive it. Price operations read the bar at the record's CurBar of
-// stream DataIndex of group 0, as those fields stand at the moment of the call.
+// stream DataIndex of group 0, as those fields stand at the moment of the call, in the streams as
+// they stood when the object was made or the observer last returned (CPriceStream): a host that
+// calls the operations itself and changes its streams in between makes a new object.
 //
 // Plug-ins reach it from a CSysFuncBase* by dynamic_cast. Because the class is final, Clang 17 and
 // later compile that cast to one compare of the object's vtable pointer with the address of

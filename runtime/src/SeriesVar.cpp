@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <utility>
 
+[[gnu::noinline]] CSeriesIndex::iterator SeriesVar::FindSeries(CSeriesIndex& index, const std::string& key) {
+    return index.lower_bound(key);
+}
+
 [[gnu::noinline]] void SeriesVar::Lengthen(std::vector<double>& values, std::size_t bar, double value) {
     values.resize(bar + 1, value);
 }
@@ -41,42 +45,8 @@
     return slot;
 }
 
-std::vector<double>* SeriesVar::Array() const {
-    if (BaseData == nullptr) {
-        return nullptr;
-    }
-    auto& data = BaseData->SeriesData;
-    return HasElement(data, Slot) ? &data[static_cast<std::size_t>(Slot)] : nullptr;
-}
-
-double SeriesVar::Read(std::int32_t barsAgo) {
-    std::vector<double>* values = Array();
-    if (values == nullptr || barsAgo < 0) {
-        return InvalidValue;
-    }
-    const std::int64_t bar = static_cast<std::int64_t>(BaseData->CurBar) - barsAgo;
-    if (bar >= 0) {
-        const auto at = static_cast<std::size_t>(bar);
-        return at < values->size() ? (*values)[at] : InvalidValue;
-    }
-    RecordLookbackShortfall(*BaseData, bar);
-    return values->empty() ? InvalidValue : values->front();
-}
-
-double SeriesVar::Assign(const double& newValue) {
-    Value = newValue;
-    Store();
-    return newValue;
-}
-
-void SeriesVar::Store() {
-    std::vector<double>* values = Array();
-    if (values == nullptr) {
-        return;
-    }
-    // A negative CurBar converts to a size beyond any array's, so it stores nothing either.
-    const auto bar = static_cast<std::size_t>(BaseData->CurBar);
-    if (bar < values->size()) {
-        (*values)[bar] = Value;
-    }
+[[gnu::noinline]] double SeriesVar::ReadBeforeFirstBar(CQWBaseData& record, const std::vector<double>& values,
+                                                       std::int64_t shifted) {
+    RecordLookbackShortfall(record, shifted);
+    return values.empty() ? InvalidValue : values.front();
 }

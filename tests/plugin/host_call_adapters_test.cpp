@@ -194,6 +194,37 @@ TEST(StandInHost, ReadsTheStreamThatDataIndexNames) {
     EXPECT_EQ(funcs.GetBaseData(), record.get());
 }
 
+// The host library notes the stream its price reads use; whatever the observer does to the streams
+// (new storage for the bars, another stream) is read as it left them, and a function object made
+// after a host changed them reads the change.
+TEST(StandInHost, PricesReadTheStreamsAsTheObserverAndTheHostLeftThem) {
+    // The bars it takes out stay alive in it, so that reading them by mistake gives their values.
+    class Reshaping : public CHostObserver {
+    public:
+        std::vector<BarRecord> Bars = {ToBar({7.0, 8.0, 6.0, 7.5}), ToBar({7.5, 9.0, 7.0, 8.5})};
+        void OnBarCheckout(CQWBaseData& record) override {
+            std::swap(record.Streams[0][0].Bars, Bars);
+            record.Streams[0].push_back(CStreamRecord{{ToBar({1.0, 2.0, 0.5, 1.5})}});
+        }
+    } observer;
+    auto record = NumberedBars(3);
+    CSystemFuncs funcs(record.get());
+    record->CurBar = 1;
+    EXPECT_SAME_DOUBLE(funcs.Close(), 101.0);
+    record->Observer = &observer;
+    funcs.BarCheckout();
+    EXPECT_SAME_DOUBLE(funcs.Close(), 8.5);
+    record->DataIndex = 1;
+    EXPECT_TRUE(std::isnan(funcs.Close()));
+    record->CurBar = 0;
+    EXPECT_SAME_DOUBLE(funcs.Close(), 1.5);
+
+    record->Observer = nullptr;
+    record->Streams[0][1].Bars.clear();
+    CSystemFuncs again(record.get());
+    EXPECT_TRUE(std::isnan(again.Close()));
+}
+
 TEST(StandInHost, PlotNumericKeepsValuesByNameAndBar) {
     auto record = NumberedBars(10);
     CSystemFuncs funcs(record.get());

@@ -14,12 +14,13 @@ void ASIBody(CSysFuncBase* funcs, const std::string& instancePath);
 
 // The same formula under one instance path with its series keys and plot name made once: an Execute
 // call makes one and evaluates every bar with it, so that no bar builds a string. Bar does what
-// ASIBody does, host call for host call.
+// ASIBody does, host call for host call, on the function object that Execute built, whose type it
+// knows: no bar repeats the down-cast that ASIBody makes.
 class ASIFormula {
 public:
     explicit ASIFormula(const std::string& instancePath);
 
-    void Bar(CSysFuncBase* funcs) const;
+    void Bar(CSystemFuncs& sys) const;
 
 private:
     std::string SwingKey;     // instancePath + "/v1"

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,7 @@
 struct CSeriesKeyLess {
     using is_transparent = void;
 
-    bool operator()(std::string_view a, std::string_view b) const noexcept {
+    [[gnu::always_inline]] bool operator()(std::string_view a, std::string_view b) const noexcept {
         const std::size_t common = std::min(a.size(), b.size());
         const auto* x = reinterpret_cast<const unsigned char*>(a.data());
         const auto* y = reinterpret_cast<const unsigned char*>(b.data());
@@ -55,19 +56,29 @@ struct CSeriesKeyLess {
     }
 
 private:
-    // Bytes as a big-endian number, so that numbers compare as the bytes do. Written with shifts, which
-    // needs no byte-order test; compilers turn the eight-byte form into one load and a byte swap.
-    static std::uint64_t Word8(const unsigned char* p) noexcept {
-        return std::uint64_t{p[0]} << 56 | std::uint64_t{p[1]} << 48 | std::uint64_t{p[2]} << 40 |
-               std::uint64_t{p[3]} << 32 | std::uint64_t{p[4]} << 24 | std::uint64_t{p[5]} << 16 |
-               std::uint64_t{p[6]} << 8 | std::uint64_t{p[7]};
+    // Bytes as a big-endian number, so that numbers compare as the bytes do: one load and, on a
+    // little-endian machine, one byte swap.
+    template <class Word>
+    static Word BigEndian(const unsigned char* p) noexcept {
+        Word word;
+        std::memcpy(&word, p, sizeof word);
+        if constexpr (std::endian::native == std::endian::little) {
+            if constexpr (sizeof word == 8) {
+                word = __builtin_bswap64(word);
+            } else {
+                word = __builtin_bswap32(word);
+            }
+        }
+        return word;
     }
 
-    static std::uint64_t Word4(const unsigned char* p) noexcept {
-        return std::uint64_t{p[0]} << 24 | std::uint64_t{p[1]} << 16 | std::uint64_t{p[2]} << 8 |
-               std::uint64_t{p[3]};
-    }
+    static std::uint64_t Word8(const unsigned char* p) noexcept { return BigEndian<std::uint64_t>(p); }
+
+    static std::uint64_t Word4(const unsigned char* p) noexcept { return BigEndian<std::uint32_t>(p); }
 };
+
+// Keys up to this long SameKey compares inline; longer ones with the C library's memcmp.
+inline constexpr std::size_t SameKeyInlineBytes = 16;
 
 // Whether two keys (or plot names) hold the same bytes, as operator== tells, without a call of memcmp
 // for the short keys that formulas use: up to 16 bytes are compared as two overlapping words of the
@@ -90,7 +101,7 @@ inline bool SameKey(std::string_view a, std::string_view b) {
         std::memcpy(&tail[1], y + size - sizeof(Word), sizeof(Word));
         return head[0] == head[1] && tail[0] == tail[1];
     };
-    if (size > 16) {
+    if (size > SameKeyInlineBytes) {
         return a == b;
     }
     if (size >= 8) {

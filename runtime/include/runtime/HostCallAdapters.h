@@ -9,8 +9,8 @@
 // Each adapter comes in two forms. The first takes the function object as formula code holds it and
 // makes the checked down-cast itself: funcs must be the CSystemFuncs of the current Execute call, and
 // anything else throws std::bad_cast. The second, in namespace checked, takes the CSystemFuncs that
-// HostFuncs found, so that a formula body makes the check once per bar instead of once per host call;
-// both do the same host calls in the same order.
+// HostFuncs found (or that Execute built, whose type it knows), so that formula code makes the check
+// once instead of once per host call; both do the same host calls in the same order.
 #pragma once
 
 #include "runtime/ShiftedBar.h"
@@ -44,38 +44,39 @@ double SysPlotNumeric(CSysFuncBase* funcs, std::int32_t dataIndex, std::int32_t 
 namespace checked {
 
 inline double SysHigh(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
-    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.High(); });
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&sys] { return sys.High(); });
 }
 
 inline double SysLow(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
-    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.Low(); });
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&sys] { return sys.Low(); });
 }
 
 inline double SysOpen(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
-    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.Open(); });
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&sys] { return sys.Open(); });
 }
 
 inline double SysClose(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
-    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.Close(); });
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&sys] { return sys.Close(); });
 }
 
 inline std::int32_t SysCurrentBar(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo) {
-    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.CurrentBar(); });
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&sys] { return sys.CurrentBar(); });
 }
 
 inline double SysAbs(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo, double x) {
-    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.Abs(x); });
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&sys, x] { return sys.Abs(x); });
 }
 
 inline double SysIIF(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo, bool cond, double a,
                      double b) {
-    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.IIF(cond, a, b); });
+    return AtShiftedBar(sys, dataIndex, barsAgo, [&sys, cond, a, b] { return sys.IIF(cond, a, b); });
 }
 
 inline double SysPlotNumeric(CSystemFuncs& sys, std::int32_t dataIndex, std::int32_t barsAgo,
                              const std::string& name, double value, double x, std::int32_t l1,
                              std::int32_t l2) {
-    return AtShiftedBar(sys, dataIndex, barsAgo, [&] { return sys.PlotNumeric(name, value, x, l1, l2); });
+    return AtShiftedBar(sys, dataIndex, barsAgo,
+                        [&sys, &name, value, x, l1, l2] { return sys.PlotNumeric(name, value, x, l1, l2); });
 }
 
 }  // namespace checked

@@ -56,8 +56,13 @@ struct SeriesVar {
     CQWBaseData* BaseData;
 
 private:
-    // The variable's array, or null when it has none (unattached, or a slot past SeriesData).
+    // The variable's array, or null when it has none (unattached, or a slot past SeriesData). Found
+    // afresh by every operation: a host may change the registry between any two of them.
     std::vector<double>* Array() const;
+
+    // A read aimed before bar 0 (shifted < 0): the value at bar 0, the shortfall recorded.
+    static double ReadBeforeFirstBar(CQWBaseData& record, const std::vector<double>& values,
+                                     std::int64_t shifted);
 
     // The two steps that construction calls out to take what they need as arguments, not the
     // variable itself, which therefore never leaves the formula's registers for them.
@@ -65,6 +70,9 @@ private:
     // Makes the series under key with value at every bar up to CurBar; gives its slot.
     static std::int16_t CreateSeries(CQWBaseData& record, const std::string& key, CSeriesIndex::iterator hint,
                                      double value);
+
+    // The first entry not below key (lower_bound): one body for every construction.
+    static CSeriesIndex::iterator FindSeries(CSeriesIndex& index, const std::string& key);
 
     // Fills the bars up to bar with value: construction beyond the next bar.
     static void Lengthen(std::vector<double>& values, std::size_t bar, double value);
@@ -79,7 +87,7 @@ private:
         return;
     }
     auto& index = record->SeriesIndex;
-    auto entry = index.lower_bound(key);
+    auto entry = FindSeries(index, key);
     if (entry == index.end() || !SameKey(entry->first, key)) [[unlikely]] {
         Slot = CreateSeries(*record, key, entry, Value);
         return;
@@ -93,8 +101,8 @@ private:
     if (restore && !values.empty()) {
         Value = values.back();
     }
-    const auto bar = static_cast<std::size_t>(record->CurBar);
-    if (bar < values.size()) {
+    const auto bar = static_cast<std::uint32_t>(record->CurBar);
+    if (HasIndex(values, bar)) {
         values[bar] = Value;
     } else if (bar == values.size()) {
         // The next bar of a forward pass: within the storage reserved when the series was made.
@@ -103,4 +111,41 @@ private:
         Lengthen(values, bar, Value);
     }
     Slot = slot;
+}
+
+// Inline, for the same reason, and so that a constant barsAgo leaves only its own case.
+[[gnu::always_inline]] inline std::vector<double>* SeriesVar::Array() const {
+    if (BaseData == nullptr) {
+        return nullptr;
+    }
+    auto& data = BaseData->SeriesData;
+    return HasElement(data, Slot) ? &data[static_cast<std::size_t>(Slot)] : nullptr;
+}
+
+[[gnu::always_inline]] inline double SeriesVar::Read(std::int32_t barsAgo) {
+    const std::vector<double>* values = Array();
+    if (values == nullptr || barsAgo < 0) {
+        return InvalidValue;
+    }
+    const std::int64_t bar = static_cast<std::int64_t>(BaseData->CurBar) - barsAgo;
+    if (bar < 0) [[unlikely]] {
+        return ReadBeforeFirstBar(*BaseData, *values, bar);
+    }
+    // bar is below 2^31: CurBar is an int32 and barsAgo not negative.
+    const auto at = static_cast<std::uint32_t>(bar);
+    return HasIndex(*values, at) ? (*values)[at] : InvalidValue;
+}
+
+[[gnu::always_inline]] inline void SeriesVar::Store() {
+    std::vector<double>* values = Array();
+    // A negative CurBar names no element, so it stores nothing either.
+    if (values != nullptr && HasElement(*values, BaseData->CurBar)) {
+        (*values)[static_cast<std::size_t>(BaseData->CurBar)] = Value;
+    }
+}
+
+[[gnu::always_inline]] inline double SeriesVar::Assign(const double& newValue) {
+    Value = newValue;
+    Store();
+    return newValue;
 }

@@ -24,6 +24,12 @@ constexpr bool DblLess(double a, double b) { return DblIsNeg(a - b); }
 
 constexpr bool DblLessEqual(double a, double b) { return DblEqual(a, b) || DblLess(a, b); }
 
-constexpr bool DblGreater(double a, double b) { return !DblLessEqual(a, b); }
+// !DblLessEqual(a, b), written as: the difference not below the band's top, or exactly at its lower
+// edge. That is the same outcome for every pair of doubles, NaN included (no comparison with NaN
+// holds), in two comparisons instead of three.
+constexpr bool DblGreater(double a, double b) {
+    const double difference = a - b;
+    return !(difference < CompareEpsilon) || difference == -CompareEpsilon;
+}
 
 constexpr bool DblNotEqual(double a, double b) { return !DblEqual(a, b); }
