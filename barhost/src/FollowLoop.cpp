@@ -110,12 +110,16 @@ int FollowRun::Finish(int exit) {
             std::unique_ptr<OutputFile> chartFile;
             if (job_.ChartPath && !bars.empty()) {
                 std::string chart;
+                std::string note;
                 {
                     const auto lock = feed_.Hold();
                     const CsvBarStream& stream = feed_.Stream();
                     chart = RenderChart(ChartTitle(plugin_, job_), bars, stream.Layout().HasTime,
                                         compute_.Record().Plots, ClockOf(stream.Times(), bars).View(),
-                                        job_.ChartKind, job_.Threads);
+                                        job_.ChartKind, job_.Threads, ValuesLinkOf(job_), &note);
+                }
+                if (!note.empty()) {
+                    reporter_.Say(job_.Name + ": " + note);
                 }
                 chartFile = std::make_unique<OutputFile>(*job_.ChartPath);
                 chartFile->Write(chart);
