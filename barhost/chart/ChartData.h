@@ -37,4 +37,7 @@ struct ChartData {
     // times that name no clock.
     std::string ClockName = "UTC";
     std::vector<ChartSeries> Series;
+    // The values file, as a link from the chart's folder (a relative URL), for the HTML chart to
+    // offer; empty where there is none (values written to standard output).
+    std::string ValuesLink;
 };

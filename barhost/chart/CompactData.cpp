@@ -44,58 +44,21 @@ std::optional<int> PriceDecimals(std::span<const BarRecord> bars) {
     return std::nullopt;
 }
 
-bool PricesFitOffsets(std::span<const BarRecord> bars, int decimals) {
-    constexpr std::int32_t Low = std::numeric_limits<std::int16_t>::min();
-    constexpr std::int32_t High = std::numeric_limits<std::int16_t>::max();
-    for (const BarRecord& bar : bars) {
-        // Counts are 32-bit, so their differences fit 64 bits.
-        const std::int64_t open = PriceCount(bar.Open, decimals);
-        for (const double price : {bar.High, bar.Low, bar.Close}) {
-            const std::int64_t offset = PriceCount(price, decimals) - open;
-            if (offset < Low || offset > High) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool OpensFitGaps(std::span<const BarRecord> bars, int decimals) {
-    for (std::size_t i = 1; i < bars.size(); ++i) {
-        const std::int64_t gap =
-            std::int64_t{PriceCount(bars[i].Open, decimals)} - PriceCount(bars[i - 1].Close, decimals);
-        if (gap < std::numeric_limits<std::int16_t>::min() ||
-            gap > std::numeric_limits<std::int16_t>::max()) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool TimesFitSteps(std::span<const BarRecord> bars, std::span<const std::int64_t> clock) {
-    const std::size_t n = bars.size();
+std::optional<TimeSteps> TimesAsSteps(std::span<const BarRecord> bars, std::span<const std::int64_t> clock) {
     const auto time = [&](std::size_t i) { return clock.empty() ? bars[i].Time : clock[i]; };
-    if (n == 0) {
-        return true;
-    }
-    constexpr std::int64_t Exact = std::int64_t{1} << 53;
-    if (time(0) > Exact || time(0) < -Exact) {
-        return false;
-    }
-    for (std::size_t i = 1; i < n; ++i) {
-        const std::int64_t a = time(i - 1);
-        const std::int64_t b = time(i);
-        // Steps of times far apart could overflow; those do not fit anyway.
-        if ((a < 0) != (b < 0) && (a > Exact || a < -Exact || b > Exact || b < -Exact)) {
-            return false;
+    TimeSteps steps;
+    std::int64_t unit = 0;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (time(i) > ExactInDouble || time(i) < -ExactInDouble) {
+            return std::nullopt;
         }
-        const std::int64_t step = b - a;
-        if (step > std::numeric_limits<std::int32_t>::max() ||
-            step < std::numeric_limits<std::int32_t>::min()) {
-            return false;
+        if (i > 0) {
+            unit = std::gcd(unit, time(i) - time(i - 1));  // within 2^54: no overflow
         }
     }
-    return true;
+    steps.Start = bars.empty() ? 0 : time(0);
+    steps.Unit = unit == 0 ? 1 : unit;
+    return steps;
 }
 
 }  // namespace chart

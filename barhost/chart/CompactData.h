@@ -1,14 +1,19 @@
 // Smaller forms of the HTML chart's data, used only where they give back every value exactly: prices
-// that all are whole numbers of hundredths (or of another power of ten) as 32-bit counts of them
-// (high, low and close as 16-bit differences from the open, and the open as one from the close
-// before, where they fit), and times as 32-bit steps from one bar to the next.
+// that all are whole numbers of hundredths (or of another power of ten) as counts of them, the open
+// as a difference from the close before and the high, low and close as differences from the open;
+// times as steps from one bar to the next in a unit that divides them all. Such differences go as
+// narrow integers: nothing where all are the same, else one, two or four bytes each, whichever is
+// least, a value that does not fit written as the width's least value and given, with its index, in
+// a list of escapes apart.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "BarRecord.h"
 
@@ -32,16 +37,70 @@ inline std::int32_t PriceCount(double price, int decimals) {
     return static_cast<std::int32_t>(scaled + (scaled < 0 ? -0.5 : 0.5));
 }
 
-// Whether, with prices as counts of 10^-decimals, each bar's high, low and close lie within 16 bits
-// of its open, so that they can go as differences from it.
-bool PricesFitOffsets(std::span<const BarRecord> bars, int decimals);
+// Integers up to 2^53 in size, which a double holds exactly, the page's escapes included.
+inline constexpr std::int64_t ExactInDouble = std::int64_t{1} << 53;
 
-// Whether, with prices as counts of 10^-decimals, each bar's open lies within 16 bits of the close
-// before it, so that opens can go as gaps from those closes.
-bool OpensFitGaps(std::span<const BarRecord> bars, int decimals);
+// How a sequence of such integers is sent.
+struct NarrowInts {
+    std::optional<std::int64_t> Same;  // all of them this value: nothing else is sent
+    std::size_t Width = 4;             // else bytes each: 1, 2 or 4
+    std::vector<double> Escapes;       // the values that do not fit Width, in order
+    std::vector<std::int32_t> Where;   // and the indexes they have
 
-// Whether the bars' times (clock[i] for bar i, or the bars' own where clock is empty) go from a
-// first one that a double holds exactly by steps that fit 32 bits.
-bool TimesFitSteps(std::span<const BarRecord> bars, std::span<const std::int64_t> clock);
+    // The code that stands for an escaped value: the least of the width.
+    std::int64_t Escape() const { return -(std::int64_t{1} << (8 * Width - 1)); }
+    bool Fits(std::int64_t value) const { return value > Escape() && value < -Escape(); }
+    std::int64_t Code(std::int64_t value) const { return Fits(value) ? value : Escape(); }
+};
+
+// The form of the fewest bytes for values of(0), ..., of(count - 1), each within ExactInDouble;
+// count below 2^31.
+template <typename Of>
+NarrowInts ChooseNarrow(std::size_t count, Of of) {
+    NarrowInts form;
+    std::array<std::size_t, 3> outside{};  // values outside 1, 2 and 4 bytes
+    bool same = count > 0;
+    const std::int64_t first = count > 0 ? of(0) : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t v = of(i);
+        same = same && v == first;
+        outside[0] += v <= -128 || v >= 128;
+        outside[1] += v <= -32768 || v >= 32768;
+        outside[2] += v <= -2147483648LL || v >= 2147483648LL;
+    }
+    if (same) {
+        form.Same = first;
+        return form;
+    }
+    std::size_t best = 0;
+    for (std::size_t w = 1; w < 3; ++w) {
+        if (count * (std::size_t{1} << w) + 8 * outside[w] <
+            count * (std::size_t{1} << best) + 8 * outside[best]) {
+            best = w;
+        }
+    }
+    form.Width = std::size_t{1} << best;
+    form.Escapes.reserve(outside[best]);
+    form.Where.reserve(outside[best]);
+    for (std::size_t i = 0; i < count && form.Escapes.size() < outside[best]; ++i) {
+        const std::int64_t v = of(i);
+        if (!form.Fits(v)) {
+            form.Escapes.push_back(static_cast<double>(v));
+            form.Where.push_back(static_cast<std::int32_t>(i));
+        }
+    }
+    return form;
+}
+
+// Times as steps: the first, and the unit (the greatest common divisor of the steps, 1 where all are
+// 0) they are counted in.
+struct TimeSteps {
+    std::int64_t Start = 0;
+    std::int64_t Unit = 1;
+};
+
+// The steps of the bars' times (clock[i] for bar i, or the bars' own where clock is empty); none
+// where a time lies beyond ExactInDouble, where the page could not add them up exactly.
+std::optional<TimeSteps> TimesAsSteps(std::span<const BarRecord> bars, std::span<const std::int64_t> clock);
 
 }  // namespace chart

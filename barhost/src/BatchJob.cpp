@@ -74,8 +74,13 @@ int RunBatchJob(const Job& job, const CPluginModule& plugin, Reporter& reporter)
         std::string chart;
         std::unique_ptr<OutputFile> chartFile;
         if (job.ChartPath) {
+            std::string note;
             chart = RenderChart(ChartTitle(plugin, job), bars, input->Layout.HasTime, record->Plots,
-                                ClockOf(input->Times, bars).View(), job.ChartKind, job.Threads);
+                                ClockOf(input->Times, bars).View(), job.ChartKind, job.Threads,
+                                ValuesLinkOf(job), &note);
+            if (!note.empty()) {
+                reporter.Say(job.Name + ": " + note);
+            }
             chartFile = std::make_unique<OutputFile>(*job.ChartPath);
         }
         OutputFile values(job.ValuesPath.value_or("-"));

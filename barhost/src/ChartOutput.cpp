@@ -1,7 +1,10 @@
 #include "src/ChartOutput.h"
 
 #include "chart/HtmlChart.h"
+#include "chart/LoneExtremes.h"
 #include "chart/SvgChart.h"
+#include "chart/ValuesLink.h"
+#include "src/Job.h"
 
 #include <text/Ascii.h>
 
@@ -35,13 +38,17 @@ InputClock ClockOf(const TimeColumn& times, std::span<const BarRecord> bars) {
 
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
                         const CPlotStore& plots, const ChartClock& clock, ChartFormat format,
-                        unsigned threads) {
+                        unsigned threads, const std::string& valuesLink, std::string* note) {
     ChartData data;
     data.Title = title;
     data.Bars = bars;
     data.HasTime = hasTime;
     data.ClockTimes = clock.Times;
     data.ClockName = clock.Name;
+    data.ValuesLink = valuesLink;
+    if (note != nullptr) {
+        *note = chart::LoneExtremesNote(data);
+    }
     for (const auto& [name, series] : plots) {
         data.Series.push_back(ChartSeries{name, series.Values, series.Plotted});
     }
@@ -55,4 +62,10 @@ std::string RenderChart(const std::string& title, std::span<const BarRecord> bar
         throw std::runtime_error("the chart could not be drawn");
     }
     return std::move(out).str();
+}
+
+std::string ValuesLinkOf(const Job& job) {
+    return job.ChartPath && job.ChartKind == ChartFormat::Html
+               ? chart::ValuesLink(job.ValuesPath.value_or("-"), *job.ChartPath)
+               : std::string();
 }

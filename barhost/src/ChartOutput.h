@@ -29,8 +29,14 @@ struct InputClock {
 InputClock ClockOf(const TimeColumn& times, std::span<const BarRecord> bars);
 
 // Candlesticks of bars with every plotted series of plots in a pane below, as an SVG picture or an
-// interactive HTML page (its data encoded on up to `threads` threads). Throws std::runtime_error when
-// the chart cannot be drawn.
+// interactive HTML page (its data encoded on up to `threads` threads, with a link to the values file
+// valuesLink where not empty); *note, where given, says what stretches the price scale (empty for
+// nothing). Throws std::runtime_error when the chart cannot be drawn.
 std::string RenderChart(const std::string& title, std::span<const BarRecord> bars, bool hasTime,
                         const CPlotStore& plots, const ChartClock& clock = {},
-                        ChartFormat format = ChartFormat::Svg, unsigned threads = 1);
+                        ChartFormat format = ChartFormat::Svg, unsigned threads = 1,
+                        const std::string& valuesLink = {}, std::string* note = nullptr);
+
+// The link from the job's HTML chart to its values file, where it writes both.
+struct Job;
+std::string ValuesLinkOf(const Job& job);

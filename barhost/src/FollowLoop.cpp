@@ -26,13 +26,16 @@ public:
     int Run();
 
     int Bars(std::vector<BarRecord>& fresh) override;
-    void Taken(const std::vector<BarRecord>& taken) override { rows_.HoldLastTime(taken, compute_.Bars()); }
+    void Taken(std::span<const BarRecord> taken) override { rows_.HoldLastTime(taken, compute_.Bars()); }
+    std::vector<BarRecord>* TakeInto() override { return compute_.TakeInto(); }
+    int Appended(std::size_t before) override;
     void CaughtUp() override { compute_.CaughtUp(); }
     void Restarted() override { compute_.Restarted(); }
     int Settle() override { return rows_.AllWritten(); }
 
 private:
     int Finish(int exit);
+    int Computed(const FollowCompute::Step& step, Stopwatch& watch);
 
     const Job& job_;
     const CPluginModule& plugin_;
@@ -68,7 +71,16 @@ int FollowRun::Run() {
 // Computes and writes the bars that one read brought.
 int FollowRun::Bars(std::vector<BarRecord>& fresh) {
     Stopwatch watch;
-    const FollowCompute::Step step = compute_.Add(fresh);
+    return Computed(compute_.Add(fresh), watch);
+}
+
+int FollowRun::Appended(std::size_t before) {
+    Stopwatch watch;
+    return Computed(compute_.Appended(before), watch);
+}
+
+// Writes the rows of what a step computed.
+int FollowRun::Computed(const FollowCompute::Step& step, Stopwatch& watch) {
     if (step.Failed) {
         return ExitPlugin;
     }
@@ -98,12 +110,16 @@ int FollowRun::Finish(int exit) {
             std::unique_ptr<OutputFile> chartFile;
             if (job_.ChartPath && !bars.empty()) {
                 std::string chart;
+                std::string note;
                 {
                     const auto lock = feed_.Hold();
                     const CsvBarStream& stream = feed_.Stream();
                     chart = RenderChart(ChartTitle(plugin_, job_), bars, stream.Layout().HasTime,
                                         compute_.Record().Plots, ClockOf(stream.Times(), bars).View(),
-                                        job_.ChartKind, job_.Threads);
+                                        job_.ChartKind, job_.Threads, ValuesLinkOf(job_), &note);
+                }
+                if (!note.empty()) {
+                    reporter_.Say(job_.Name + ": " + note);
                 }
                 chartFile = std::make_unique<OutputFile>(*job_.ChartPath);
                 chartFile->Write(chart);

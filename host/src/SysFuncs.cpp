@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -70,15 +69,9 @@ double Select(bool cond, double a, double b) {
     // Hides the mask's origin, which the optimiser would otherwise turn back into a branch on cond.
     asm("" : "+r"(mask));
 #endif
-    // The bits copied with memcpy: the WebAssembly build's standard library has no std::bit_cast.
-    std::uint64_t bitsA = 0;
-    std::uint64_t bitsB = 0;
-    std::memcpy(&bitsA, &a, sizeof a);
-    std::memcpy(&bitsB, &b, sizeof b);
-    const std::uint64_t chosen = (bitsA & mask) | (bitsB & ~mask);
-    double result = 0.0;
-    std::memcpy(&result, &chosen, sizeof result);
-    return result;
+    // The builtin, since the WebAssembly build's standard library has no std::bit_cast.
+    return __builtin_bit_cast(double, (__builtin_bit_cast(std::uint64_t, a) & mask) |
+                                          (__builtin_bit_cast(std::uint64_t, b) & ~mask));
 }
 
 [[gnu::cold, gnu::noinline]] CQWBaseData* ReportedRecord(CQWBaseData& data) {

@@ -39,12 +39,13 @@ TEST(MultiFileTest, OneBadInputIsReportedAndTheOthersComplete) {
     const ProcessResult html =
         Barhost({"-q", "--out-dir", out, "--html-charts", SourcePath("data/msft.csv")});
     EXPECT_EQ(html.Exit, 0) << html.Err;
-    const ProcessResult single =
-        Barhost({"-q", SourcePath("data/msft.csv"), "-o", dir / "m.csv", "--chart", dir / "m.HTML"});
+    // (The same names beside each other, as the page links to its values file by its name.)
+    const ProcessResult single = Barhost(
+        {"-q", SourcePath("data/msft.csv"), "-o", dir / "msft-asi.csv", "--chart", dir / "msft-asi.HTML"});
     EXPECT_EQ(single.Exit, 0) << single.Err;
     const std::string page = ReadFile(out + "/msft-asi.html");
     EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-    EXPECT_EQ(page, ReadFile(dir / "m.HTML"));
+    EXPECT_EQ(page, ReadFile(dir / "msft-asi.HTML"));
 }
 
 TEST(MultiFileTest, ManyInputsOnManyThreadsEachGetTheirOwnValues) {

@@ -13,6 +13,7 @@
 #include "chart/Base64.h"
 #include "chart/CompactData.h"
 #include "chart/HtmlChart.h"
+#include "chart/ValuesLink.h"
 
 namespace {
 
@@ -82,76 +83,93 @@ TEST(HtmlChartData, PricesAreCountsOnlyWhereEachComesBackExactly) {
     EXPECT_EQ(chart::PriceDecimals(bars), 3);
 }
 
-TEST(HtmlChartData, HighLowAndCloseAreOffsetsFromTheOpenOnlyWhereTheyFit) {
+// Every value comes back from its code or its escape, and the form taken is the one of fewest bytes.
+TEST(HtmlChartData, NarrowIntegersTakeTheFewestBytesAndGiveEachBack) {
+    constexpr std::int64_t Big = std::int64_t{1} << 40;
     struct Case {
         const char* what;
-        BarRecord bar;
-        int decimals;
-        bool offsets;
+        std::vector<std::int64_t> values;
+        std::optional<std::int64_t> same;
+        std::size_t width;
+        std::size_t escapes;
     };
+    std::vector<std::int64_t> mostlySmall(100, 3);
+    mostlySmall[40] = 1000;  // one escape of 8 bytes beats 100 more bytes
+    std::vector<std::int64_t> manyMiddling(100, 300);
+    manyMiddling[1] = -300;
+    std::vector<std::int64_t> escapeCode(100, 5);
+    escapeCode[9] = -128;
+    std::vector<std::int64_t> wide(100, 100'000);
+    wide[7] = Big;
     const Case cases[] = {
-        {"cents apart", {100.12, 100.5, 99.01, 100.0, 0}, 2, true},
-        {"the largest 16-bit offsets", {0, 327.67, -327.68, 0, 0}, 2, true},
-        {"one count beyond", {0, 327.68, 0, 0, 0}, 2, false},
-        {"one count below", {0, 0, -327.69, 0, 0}, 2, false},
-        {"whole numbers far apart", {1e9, 2e9, -2e9, 1e9, 0}, 0, false},
+        {"none", {}, std::nullopt, 1, 0},
+        {"all the same", {60, 60, 60}, 60, 1, 0},
+        {"bytes, both ends", {127, -127, 0}, std::nullopt, 1, 0},
+        {"the escape code itself is escaped", escapeCode, std::nullopt, 1, 1},
+        {"mostly small", mostlySmall, std::nullopt, 1, 1},
+        {"16 bits", manyMiddling, std::nullopt, 2, 0},
+        {"32 bits, one beyond", wide, std::nullopt, 4, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(chart::PricesFitOffsets(std::span(&c.bar, 1), c.decimals), c.offsets) << c.what;
+        SCOPED_TRACE(c.what);
+        const chart::NarrowInts form =
+            chart::ChooseNarrow(c.values.size(), [&](std::size_t i) { return c.values[i]; });
+        EXPECT_EQ(form.Same, c.same);
+        if (form.Same) {
+            continue;
+        }
+        EXPECT_EQ(form.Width, c.width);
+        EXPECT_EQ(form.Escapes.size(), c.escapes);
+        std::size_t escape = 0;
+        for (const std::int64_t v : c.values) {
+            const std::int64_t code = form.Code(v);
+            ASSERT_LT(code, std::int64_t{1} << (8 * form.Width - 1));
+            ASSERT_GE(code, -(std::int64_t{1} << (8 * form.Width - 1)));
+            EXPECT_EQ(code == form.Escape() ? static_cast<std::int64_t>(form.Escapes.at(escape++)) : code, v);
+        }
     }
 }
 
-TEST(HtmlChartData, OpensAreGapsFromTheCloseBeforeOnlyWhereTheyFit) {
-    struct Case {
-        const char* what;
-        std::vector<BarRecord> bars;
-        bool gaps;
-    };
-    const Case cases[] = {
-        {"one bar", {{5, 5, 5, 5, 0}}, true},
-        {"the largest 16-bit gaps",
-         {{0, 1, 0, 10, 0}, {337.67, 340, 330, 0, 0}, {-327.68, 0, -330, 0, 0}},
-         true},
-        {"one count beyond", {{0, 1, 0, 10, 0}, {337.68, 340, 330, 0, 0}}, false},
-        {"a gap down too far", {{1000, 1000, 1000, 1000, 0}, {1, 1, 1, 1, 0}}, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(chart::OpensFitGaps(c.bars, 2), c.gaps) << c.what;
-    }
-}
-
-TEST(HtmlChartData, TimesAreStepsOnlyWhereTheyFit) {
+TEST(HtmlChartData, TimesAreStepsInTheUnitThatDividesThemOnlyWhereTheyAddUpExactly) {
     constexpr std::int64_t Max = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t Min = std::numeric_limits<std::int64_t>::min();
     struct Case {
         const char* what;
         std::vector<std::int64_t> times;
-        bool steps;
+        std::optional<std::int64_t> unit;
     };
     const Case cases[] = {
-        {"none", {}, true},
-        {"minutes", {1709251200, 1709251260, 1709251320}, true},
-        {"going back an hour on the input's clock", {1709251200, 1709247600}, true},
-        {"a century apart", {-2208988800, 1709251200}, false},
-        {"a first time a double does not hold", {(std::int64_t{1} << 53) + 1}, false},
-        {"the ends of 64 bits", {Min, Max}, false},
+        {"none", {}, 1},
+        {"one", {1709251200}, 1},
+        {"minutes", {1709251200, 1709251260, 1709251380}, 60},
+        {"days, and a weekend", {1709251200, 1709251200 + 3 * 86400, 1709251200 + 4 * 86400}, 86400},
+        {"going back an hour on the input's clock", {1709251200, 1709247600, 1709251260}, 60},
+        {"a century apart", {-2208988800, 1709251200}, 3918240000},
+        {"a time a double does not hold", {0, (std::int64_t{1} << 53) + 1}, std::nullopt},
+        {"the ends of 64 bits", {Min, Max}, std::nullopt},
     };
     for (const Case& c : cases) {
         std::vector<BarRecord> bars;
         for (const std::int64_t t : c.times) {
             bars.push_back({1, 1, 1, 1, t});
         }
-        EXPECT_EQ(chart::TimesFitSteps(bars, {}), c.steps) << c.what;
+        const std::optional<chart::TimeSteps> steps = chart::TimesAsSteps(bars, {});
+        ASSERT_EQ(steps.has_value(), c.unit.has_value()) << c.what;
+        if (steps) {
+            EXPECT_EQ(steps->Unit, *c.unit) << c.what;
+            EXPECT_EQ(steps->Start, c.times.empty() ? 0 : c.times.front()) << c.what;
+        }
         // The input's own clock, when given, is what counts.
-        std::vector<std::int64_t> clock(bars.size(), 0);
-        EXPECT_TRUE(chart::TimesFitSteps(bars, clock)) << c.what;
+        std::vector<std::int64_t> clock(bars.size(), 7);
+        EXPECT_TRUE(chart::TimesAsSteps(bars, clock).has_value()) << c.what;
     }
 }
 
 TEST(HtmlChartDocument, HoldsItsScriptStylesAndDataWithTextMadeSafe) {
-    const std::vector<BarRecord> bars{{10.5, 11, 10, 10.75, 86400}, {10.75, 11, 10, 10.5, 2 * 86400}};
-    const std::vector<double> values{1.5, -2.25};
-    const std::vector<std::uint8_t> plotted{0, 1};
+    const std::vector<BarRecord> bars{
+        {10.5, 11, 10, 10.75, 86400}, {10.75, 11, 10, 10.5, 2 * 86400}, {10.5, 11, 10, 10.75, 5 * 86400}};
+    const std::vector<double> values{1.5, -2.25, 3};
+    const std::vector<std::uint8_t> plotted{0, 1, 1};
     ChartData data;
     data.Title = "ASI \u2014 a<b&c.csv";
     data.Bars = bars;
@@ -161,27 +179,57 @@ TEST(HtmlChartDocument, HoldsItsScriptStylesAndDataWithTextMadeSafe) {
 
     EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
     for (const char* part : {
-             "<meta charset=\"utf-8\">",
-             "<title>ASI \u2014 a&lt;b&amp;c.csv</title>",
+             "<meta charset=\"utf-8\">", "<title>ASI \u2014 a&lt;b&amp;c.csv</title>",
              "prefers-color-scheme: dark",                                // the style sheet
              "window.barhostChart",                                       // the script
              "\"name\":\"\\u003c/script\\u003e\\u003cb\\u003e\\ufffd\"",  // no end of the script
-             "\"priceDecimals\":2",
-             "\"priceOffsets\":true",
-             "\"timeStart\":86400",
-             "\"masked\":true",
-             "id=\"chart-time\">AAAAAIBRAQA=</script>",  // steps 0 and 86400
-             "\"openStart\":1050",
-             "id=\"chart-open\">AAAAAA==</script>",  // no gap from the close before
-             "id=\"chart-high\">MgAZAA==</script>",  // 50 and 25 above the opens
-             "id=\"chart-series-0-plotted\">AAE=</script>",
+             // Days: steps of 1 and 3 days, one byte each; opens no gap from the closes before; highs
+             // 50, 25 and 50 cents above the opens, one byte each.
+             "\"time\":{\"start\":86400,\"unit\":86400,\"steps\":{\"width\":1,\"id\":\"chart-time\","
+             "\"escapes\":null}}",
+             "id=\"chart-time\">AQM=</script>",
+             "\"prices\":{\"decimals\":2,\"openStart\":1050,\"open\":{\"same\":0},",
+             "\"high\":{\"width\":1,\"id\":\"chart-high\",\"escapes\":null}",
+             "id=\"chart-high\">Mhky</script>", "\"mask\":\"chart-series-0-plotted\"",
+             "id=\"chart-series-0-plotted\">AAEB</script>",
+             "<bdi>ASI \u2014 a&lt;b&amp;c.csv</bdi>",  // isolated from what follows
+             "role=\"status\" aria-live=\"polite\"",    // one live region
          }) {
         EXPECT_NE(html.find(part), std::string::npos) << part;
     }
     EXPECT_EQ(html.find("</script><b>"), std::string::npos);
+    EXPECT_EQ(html.find("chart-values"), std::string::npos);  // no values file, no link
+    data.ValuesLink = "a<b&c-asi.csv";
+    EXPECT_NE(HtmlChartText(data).find("<a id=\"chart-values\" href=\"a&lt;b&amp;c-asi.csv\""),
+              std::string::npos);
     const std::vector<std::int64_t> oneClockTime{0};
     data.ClockTimes = oneClockTime;
     EXPECT_THROW(HtmlChartText(data), std::invalid_argument);
+}
+
+TEST(HtmlChartDocument, LinksToTheValuesFileFromTheChartsFolder) {
+    struct Case {
+        const char* values;
+        const char* chart;
+        const char* link;
+    };
+    for (const Case& c : {
+             Case{"msft-asi.csv", "msft-asi.html", "msft-asi.csv"},
+             Case{"out/msft-asi.csv", "out/msft-asi.html", "msft-asi.csv"},
+             Case{"./out/./v.csv", "out/c.html", "v.csv"},
+             Case{"values/v.csv", "charts/c.html", "../values/v.csv"},
+             Case{"v.csv", "a/b/c.html", "../../v.csv"},
+             Case{"a/b/v.csv", "c.html", "a/b/v.csv"},
+             Case{"/data/out/v.csv", "/data/charts/c.html", "../out/v.csv"},
+             Case{"/tmp/v 1#?%.csv", "c.html", "file:///tmp/v%201%23%3F%25.csv"},
+             Case{"caf\xc3\xa9.csv", "c.html", "caf%C3%A9.csv"},
+             Case{"v.csv", "/tmp/c.html", ""},  // relative to a folder the chart's path does not name
+             Case{"v.csv", "../c.html", ""},    // likewise
+             Case{"-", "c.html", ""},           // standard output
+             Case{"", "c.html", ""},
+         }) {
+        EXPECT_EQ(chart::ValuesLink(c.values, c.chart), c.link) << c.values << " from " << c.chart;
+    }
 }
 
 TEST(HtmlChartDocument, IsTheSameOnAnyNumberOfThreads) {

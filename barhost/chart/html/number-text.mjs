@@ -97,6 +97,17 @@ export function countText(count, decimals) {
   return (count < 0 ? "-" : "") + groupThousands(text);
 }
 
+// A price as a person reads it: with the decimals the input has, which the chart has where it sends
+// prices as counts of 10^-decimals; else its shortest text, which is the input's own for any price
+// written with up to 15 digits; thousands grouped.
+export function priceText(value, decimals) {
+  if (decimals === null || !Number.isFinite(value) || !(Math.abs(value) < 2 ** 31 / 10 ** decimals)) {
+    const text = shortest(value);
+    return /^-?\d+(\.\d+)?$/.test(text) ? groupThousands(text) : text;
+  }
+  return countText(Math.round(value * 10 ** decimals), decimals);
+}
+
 // A value as a person reads it: six significant digits, thousands grouped ("2,229.99",
 // "47,955.1", "0.0123457"), exponent form beyond; "inf", "nan" as the values file has them.
 export function roundText(x) {

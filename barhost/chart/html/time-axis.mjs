@@ -11,9 +11,11 @@ import { groupedInteger, nextNiceCount } from "./number-text.mjs";
 import { estimatedWidth } from "./text-width.mjs";
 
 // The times ticks are placed by: each bar's, or the latest before it where the clock went back, so
-// that they never decrease. The array itself where it is in order already.
-export function axisTimes(time) {
-  let ordered = true;
+// that they never decrease. The array itself where it is in order already (known: whether it is, if
+// known).
+export function axisTimes(time, known = null) {
+  let ordered = known !== false;
+  if (known) return time;
   for (let i = 1; i < time.length && ordered; ++i) ordered = time[i] >= time[i - 1];
   if (ordered) return time;
   const out = new Float64Array(time.length);

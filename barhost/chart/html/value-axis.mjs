@@ -34,13 +34,19 @@ function ticksOf(low, high, step) {
 // A linear scale over [low, high] for a pane height pixels tall: {low, high, step, ticks}, the ticks
 // those to label. rules: pixelsPerValueTick, edgeClearance.
 export function valueScale(low, high, height, rules) {
-  const targetTicks = Math.max(2, Math.floor(height / rules.pixelsPerValueTick));
   const middle = low * 0.5 + high * 0.5;
   let half = high * 0.5 - low * 0.5;
   if (!(half > Math.abs(middle) * 1e-12)) half = middle !== 0 ? Math.abs(middle) * 0.05 : 1;
   if (half < 1e-290) half = 1;
   half = Math.min(half * 1.05, Largest);
-  const scale = { low: clampValue(middle - half), high: clampValue(middle + half), step: 0, ticks: [] };
+  return ticksOver(clampValue(middle - half), clampValue(middle + half), height, rules, half);
+}
+
+// The ticks of a scale that shows [low, high] exactly (as a scale the user set does). half: the
+// half of the range the first step is chosen by.
+export function ticksOver(low, high, height, rules, half = high * 0.5 - low * 0.5) {
+  const targetTicks = Math.max(2, Math.floor(height / rules.pixelsPerValueTick));
+  const scale = { low, high, step: 0, ticks: [] };
   const inset = Math.min(0.45, rules.edgeClearance / Math.max(height, 1));
   const span = scale.high * 0.5 - scale.low * 0.5;
   const labelLow = scale.low + span * (2 * inset);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 // All ones for true, all zeros for false.
 inline std::uint64_t ChoiceMask(bool condition) {
@@ -17,15 +16,9 @@ inline std::uint64_t ChoiceMask(bool condition) {
     return mask;
 }
 
-// a where mask is all ones, b where it is all zeros. The bits are copied with memcpy, not
-// std::bit_cast, which the standard library of the WebAssembly build (emscripten 3.1.6) lacks.
+// a where mask is all ones, b where it is all zeros. The builtin, since the WebAssembly build's
+// standard library has no std::bit_cast.
 inline double Choose(std::uint64_t mask, double a, double b) {
-    std::uint64_t bitsA = 0;
-    std::uint64_t bitsB = 0;
-    std::memcpy(&bitsA, &a, sizeof a);
-    std::memcpy(&bitsB, &b, sizeof b);
-    const std::uint64_t chosen = (bitsA & mask) | (bitsB & ~mask);
-    double result = 0.0;
-    std::memcpy(&result, &chosen, sizeof result);
-    return result;
+    return __builtin_bit_cast(double, (__builtin_bit_cast(std::uint64_t, a) & mask) |
+                                          (__builtin_bit_cast(std::uint64_t, b) & ~mask));
 }

@@ -169,9 +169,13 @@ class Chart:
             const root = document.getElementById('chart');
             const legend = document.getElementById('chart-legend');
             const fields = {};
-            for (const span of legend.querySelectorAll('span')) fields[span.dataset.field] = span.querySelector('output').textContent;
+            for (const span of legend.querySelectorAll('.chart-field')) {
+                const value = span.querySelector('.chart-value');
+                fields[span.dataset.field] = value.dataset.exact;
+                fields['shown-' + span.dataset.field] = value.textContent;
+            }
             return {view: barhostChart.view(), layout: barhostChart.layout(), labels: root.dataset.timeLabels,
-                    bar: Number(legend.dataset.bar), fields};
+                    bar: Number(legend.dataset.bar), fields, decimals: barhostChart.priceDecimals};
         })()""")
 
     def point_at(self, x, y):
@@ -220,6 +224,13 @@ def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
         want = shortest_texts(shortest_tool, row[1:5])
         got = [state["fields"][f] for f in ("open", "high", "low", "close")]
         check(got == want, "%s: %s: bar %d prices %s, want %s" % (name, where, bar, got, want))
+        # Shown as a person reads them: the same number, with the decimals the input has.
+        decimals = state["decimals"]
+        for f, exact in zip(("open", "high", "low", "close"), want):
+            shown = state["fields"]["shown-" + f]
+            check(float(shown.replace(",", "")) == float(exact) and
+                  (decimals is None or len(shown.partition(".")[2]) == decimals),
+                  "%s: %s: bar %d %s shown as %r (exactly %s, %s decimals)" % (name, where, bar, f, shown, exact, decimals))
         check(state["fields"]["time"] == legend_time(row[0]),
               "%s: %s: bar %d time %r, want %r" % (name, where, bar, state["fields"]["time"], legend_time(row[0])))
         # The plots are the values file's last columns, in its order.
@@ -286,10 +297,10 @@ def check_chart(browser, name, csv_path, html, values_path, shortest_tool):
             want = [n - 4, n]
         check(abs(picked["first"] - want[0]) <= max(1, n * 0.002) and abs(picked["end"] - want[1]) <= max(1, n * 0.002),
               "%s: Shift+drag zooms to %s, not %s" % (name, want, picked))
-        browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": "Home", "code": "Home",
-                                                "windowsVirtualKeyCode": 36})
+        browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": "0", "code": "Digit0", "text": "0",
+                                                "windowsVirtualKeyCode": 48})
         browser.frames()
-        check(chart.state()["view"] == {"first": 0, "end": n}, "%s: Home resets" % name)
+        check(chart.state()["view"] == {"first": 0, "end": n}, "%s: 0 shows everything" % name)
     else:
         check(span == n, "%s: with %d bars there is nothing to narrow: %s" % (name, n, zoomed["view"]))
         browser.drag(centre, mid_y, centre + 200, mid_y)
@@ -408,17 +419,17 @@ def main():
                 browser.frames()
                 pinched = Chart(browser).state()["view"]
                 check(pinched["end"] - pinched["first"] < 234 * 0.7, "a touchpad pinch zooms: %s" % pinched)
-                # The arrows pan and zoom from the keyboard.
-                for key, code in (("ArrowUp", 38), ("ArrowRight", 39)):
+                # The arrows zoom, and with Shift pan, from the keyboard.
+                for key, code, modifiers in (("ArrowUp", 38, 0), ("ArrowRight", 39, 8)):
                     before = Chart(browser).state()["view"]
                     browser.call("Input.dispatchKeyEvent", {"type": "keyDown", "key": key, "code": key,
-                                                            "windowsVirtualKeyCode": code})
+                                                            "windowsVirtualKeyCode": code, "modifiers": modifiers})
                     browser.frames()
                     after = Chart(browser).state()["view"]
                     if key == "ArrowUp":
                         check(after["end"] - after["first"] < before["end"] - before["first"], "ArrowUp zooms in")
                     else:
-                        check(after["first"] > before["first"], "ArrowRight pans on: %s" % after)
+                        check(after["first"] > before["first"], "Shift+ArrowRight pans on: %s" % after)
         # A browser without Uint8Array.fromBase64 decodes the data through atob, to the same chart.
         browser.call("Page.addScriptToEvaluateOnNewDocument", {"source": "delete Uint8Array.fromBase64;"})
         for name, path in cases(args.work):

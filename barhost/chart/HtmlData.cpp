@@ -1,0 +1,166 @@
+#include "chart/HtmlData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+#include "chart/BlockExtremes.h"
+#include "chart/CompactData.h"
+#include "chart/JsonText.h"
+
+namespace chart {
+
+namespace {
+
+// Adds the blocks of a sequence of narrow integers (none where all are the same) and returns its
+// form's JSON: {"same":V} or {"width":W,"id":ID,"escapes":ID or null}.
+template <typename Of>
+std::string AddNarrow(std::vector<Block>& blocks, const std::string& id, std::size_t count, Of of) {
+    const auto form = std::make_shared<const NarrowInts>(ChooseNarrow(count, of));
+    if (form->Same) {
+        return "{\"same\":" + std::to_string(*form->Same) + "}";
+    }
+    const auto code = [form, of](std::size_t i) { return form->Code(of(i)); };
+    if (form->Width == 1) {
+        blocks.push_back(MakeBlock<std::int8_t>(
+            id, count, [code](std::size_t i) { return static_cast<std::int8_t>(code(i)); }));
+    } else if (form->Width == 2) {
+        blocks.push_back(MakeBlock<std::int16_t>(
+            id, count, [code](std::size_t i) { return static_cast<std::int16_t>(code(i)); }));
+    } else {
+        blocks.push_back(MakeBlock<std::int32_t>(
+            id, count, [code](std::size_t i) { return static_cast<std::int32_t>(code(i)); }));
+    }
+    std::string json = "{\"width\":" + std::to_string(form->Width) + ",\"id\":\"" + id + "\",\"escapes\":";
+    if (form->Escapes.empty()) {
+        return json + "null}";
+    }
+    blocks.push_back(MakeBlock<double>(id + "-x", form->Escapes.size(),
+                                       [form](std::size_t i) { return form->Escapes[i]; }));
+    blocks.push_back(MakeBlock<std::int32_t>(id + "-at", form->Where.size(),
+                                             [form](std::size_t i) { return form->Where[i]; }));
+    return json + "\"" + id + "-x\",\"at\":\"" + id + "-at\"}";
+}
+
+// Whether a series needs its own marks of the bars it has: only where some bar in it has none. A
+// bar counts as plotted as the values file counts it.
+bool NeedsMask(const ChartSeries& series, std::size_t bars) {
+    const std::size_t known = KnownBars(series, bars);
+    for (std::size_t i = 0; i < known; ++i) {
+        if (series.Plotted[i] == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+HtmlData MakeHtmlData(const ChartData& data) {
+    if (!data.ClockTimes.empty() && data.ClockTimes.size() != data.Bars.size()) {
+        throw std::invalid_argument("the chart needs one clock time per bar");
+    }
+    const std::size_t n = data.Bars.size();
+    const std::span<const BarRecord> bars = data.Bars;
+    const std::span<const std::int64_t> clock = data.ClockTimes;
+    const auto time = [bars, clock](std::size_t i) { return clock.empty() ? bars[i].Time : clock[i]; };
+    HtmlData out;
+    std::vector<Block>& blocks = out.Blocks;
+
+    out.Forms = "{\"time\":";
+    if (const std::optional<TimeSteps> steps = TimesAsSteps(bars, clock)) {
+        // The steps to bars 1 on.
+        out.Forms += "{\"start\":" + std::to_string(steps->Start) +
+                     ",\"unit\":" + std::to_string(steps->Unit) + ",\"steps\":";
+        out.Forms +=
+            AddNarrow(blocks, "chart-time", n == 0 ? 0 : n - 1,
+                      [time, unit = steps->Unit](std::size_t i) { return (time(i + 1) - time(i)) / unit; });
+        out.Forms += "}";
+    } else {
+        blocks.push_back(MakeBlock<std::int64_t>("chart-time", n, time));
+        out.Forms += "{\"raw\":\"chart-time\"}";
+    }
+
+    out.Forms += ",\"prices\":";
+    if (const std::optional<int> decimals = PriceDecimals(bars)) {
+        const int d = *decimals;
+        const auto count = [bars, d](std::size_t i, double BarRecord::*price) {
+            return std::int64_t{PriceCount(bars[i].*price, d)};
+        };
+        out.Forms += "{\"decimals\":" + std::to_string(d) +
+                     ",\"openStart\":" + std::to_string(n == 0 ? 0 : count(0, &BarRecord::Open)) +
+                     ",\"open\":";
+        // Each open from the close before it; the high, low and close from the open.
+        out.Forms += AddNarrow(blocks, "chart-open", n, [count](std::size_t i) {
+            return i == 0 ? std::int64_t{0} : count(i, &BarRecord::Open) - count(i - 1, &BarRecord::Close);
+        });
+        for (const auto& [name, price] :
+             {std::pair{"high", &BarRecord::High}, std::pair{"low", &BarRecord::Low},
+              std::pair{"close", &BarRecord::Close}}) {
+            out.Forms += std::string(",\"") + name + "\":";
+            out.Forms +=
+                AddNarrow(blocks, std::string("chart-") + name, n, [count, price = price](std::size_t i) {
+                    return count(i, price) - count(i, &BarRecord::Open);
+                });
+        }
+        out.Forms += "}";
+    } else {
+        for (const auto& [id, price] :
+             {std::pair{"chart-open", &BarRecord::Open}, std::pair{"chart-high", &BarRecord::High},
+              std::pair{"chart-low", &BarRecord::Low}, std::pair{"chart-close", &BarRecord::Close}}) {
+            blocks.push_back(
+                MakeBlock<double>(id, n, [bars, price = price](std::size_t i) { return bars[i].*price; }));
+        }
+        out.Forms += "{\"doubles\":true}";
+    }
+
+    // Where each block's lowest low and highest high are; and whether every bar's low and high
+    // hold its open and close, so that those extremes are the block's prices' too.
+    out.Forms += ",\"extremes\":\"chart-extremes\",\"ordered\":";
+    blocks.push_back(MakeBlock<std::uint8_t>("chart-extremes", n / ExtremesBlock, [bars](std::size_t j) {
+        return BlockExtremes(
+            j, [bars](std::size_t i) { return bars[i].Low; }, [bars](std::size_t i) { return bars[i].High; });
+    }));
+    bool ordered = true;
+    for (const BarRecord& bar : bars) {
+        ordered =
+            ordered && bar.Low <= std::min(bar.Open, bar.Close) && bar.High >= std::max(bar.Open, bar.Close);
+    }
+    out.Forms += ordered ? "true" : "false";
+
+    out.Forms += ",\"series\":[";
+    for (std::size_t s = 0; s < data.Series.size(); ++s) {
+        const ChartSeries& series = data.Series[s];
+        const std::size_t known = KnownBars(series, n);
+        const std::string id = "chart-series-" + std::to_string(s);
+        blocks.push_back(
+            MakeBlock<double>(id, known, [values = series.Values](std::size_t i) { return values[i]; }));
+        out.Forms += s == 0 ? "{\"id\":\"" : ",{\"id\":\"";
+        out.Forms += id + "\",\"length\":" + std::to_string(known) + ",\"extremes\":\"" + id + "-extremes\"";
+        blocks.push_back(MakeBlock<std::uint8_t>(
+            id + "-extremes", known / ExtremesBlock, [values = series.Values](std::size_t j) {
+                const auto value = [values](std::size_t i) { return values[i]; };
+                return BlockExtremes(j, value, value);
+            }));
+        // Whether every bar has a value: then no bar needs to be looked at for a gap.
+        bool complete = known == n;
+        for (std::size_t i = 0; i < known && complete; ++i) {
+            complete = series.Plotted[i] != 0 && std::isfinite(series.Values[i]);
+        }
+        out.Forms += complete ? ",\"complete\":true,\"mask\":" : ",\"complete\":false,\"mask\":";
+        if (NeedsMask(series, n)) {
+            blocks.push_back(
+                MakeBlock<std::uint8_t>(id + "-plotted", known, [plotted = series.Plotted](std::size_t i) {
+                    return static_cast<std::uint8_t>(plotted[i] != 0);
+                }));
+            out.Forms += "\"" + id + "-plotted\"}";
+        } else {
+            out.Forms += "null}";
+        }
+    }
+    out.Forms += "]}";
+    return out;
+}
+
+}  // namespace chart

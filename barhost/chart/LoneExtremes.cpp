@@ -1,0 +1,83 @@
+#include "chart/LoneExtremes.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include <reader/SuspiciousBars.h>
+#include <text/Calendar.h>
+
+namespace chart {
+
+std::vector<LoneExtreme> LoneExtremes(std::span<const BarRecord> bars) {
+    std::vector<LoneExtreme> out;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const BarRecord& bar = bars[i];
+        double highest = std::max(bar.Open, bar.Close);
+        double lowest = std::min(bar.Open, bar.Close);
+        for (const std::size_t j : {i - 1, i + 1}) {
+            if (j < bars.size()) {  // i - 1 wraps around for the first bar
+                highest = std::max(highest, bars[j].High);
+                lowest = std::min(lowest, bars[j].Low);
+            }
+        }
+        // Comparisons with NaN are false: such a bar is no lone extreme.
+        if (lowest > 0 && bar.High > highest * FarFactor) {
+            out.push_back({i, true, bar.High});
+        } else if (lowest > 0 && bar.Low > 0 && bar.Low * FarFactor < lowest) {
+            out.push_back({i, false, bar.Low});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string Shortest(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+std::string TwoDigits(std::int64_t v) {
+    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+}
+
+std::string BarName(const ChartData& data, std::size_t bar) {
+    if (!data.HasTime) {
+        return "bar " + std::to_string(bar);
+    }
+    const text::DayTime split =
+        text::SplitDays(data.ClockTimes.empty() ? data.Bars[bar].Time : data.ClockTimes[bar]);
+    const text::CivilDate date = text::CivilFromDays(split.Days);
+    std::string name =
+        "the bar of " + std::to_string(date.Year) + "-" + TwoDigits(date.Month) + "-" + TwoDigits(date.Day);
+    if (split.Second != 0) {
+        name += " " + TwoDigits(split.Second / 3600) + ":" + TwoDigits(split.Second % 3600 / 60);
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string LoneExtremesNote(const ChartData& data) {
+    const std::vector<LoneExtreme> lone = LoneExtremes(data.Bars);
+    if (lone.empty()) {
+        return {};
+    }
+    std::string note;
+    constexpr std::size_t Named = 3;
+    for (std::size_t k = 0; k < std::min(lone.size(), Named); ++k) {
+        note += k == 0 ? "" : "; ";
+        note += std::string(lone[k].High ? "the high " : "the low ") + Shortest(lone[k].Price) + " of " +
+                BarName(data, lone[k].Bar);
+    }
+    if (lone.size() > Named) {
+        note += " and " + std::to_string(lone.size() - Named) + " more";
+    }
+    const auto factor = std::to_string(static_cast<int>(FarFactor));
+    return note + (lone.size() == 1 ? " lies" : " lie") + " more than " + factor +
+           " times beyond the rest of the bar and the bars beside it, and the chart's price scale takes it "
+           "in "
+           "(the HTML chart's log scale, L, shows the other bars)";
+}
+
+}  // namespace chart
