@@ -2,8 +2,8 @@
 # the machine has them; otherwise whatever compiler CMake would pick by itself.
 #
 # The reason is measured time (bench/README.md): on the AMD EPYC (Zen 4) in reach, a bar of a full
-# recompute takes as long with either compiler (97.6 to 99.3 ns with Clang 19, 99.2 to 99.3 with GCC
-# 12, in one run), and Clang's ratio to the branching limit is the lower (8.1x to 8.2x against 8.4x).
+# recompute takes 2% to 3% less with Clang 19 than with GCC 12 (96 to 98 ns against 99 to 101, runs
+# alternating), and its ratio to the branching limit is the lower (8.05x to 8.10x against 8.4x).
 # Results are the same bit for bit (see CompilerFlags.cmake). lld links the plug-in's
 # link-time-optimised static layers into the tests as well, which the system linker cannot without a
 # flag on every link. A compiler chosen explicitly
