@@ -5,6 +5,7 @@
 #include "RecordRoom.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 std::unique_ptr<CQWBaseData> FreshRecord(CStreamGroups& streams) {
     auto record = std::make_unique<CQWBaseData>();
@@ -31,4 +32,9 @@ void TruncateRecord(CQWBaseData& record, std::size_t bars) {
 void GiveLiveHeadroom(CQWBaseData& record, std::size_t bars) {
     const std::size_t size = PrimaryStream(record)->Bars.size();
     GoLive(record, LiveHeadroom{.Bars = bars > size ? bars - size : 0, .Touched = true});
+}
+
+const char* BenchPluginPath() {
+    const char* chosen = std::getenv("ASI_PLUGIN");
+    return chosen != nullptr && *chosen != '\0' ? chosen : ASI_PLUGIN_PATH;
 }

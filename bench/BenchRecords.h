@@ -22,3 +22,7 @@ void TruncateRecord(CQWBaseData& record, std::size_t bars);
 // bars in its own bars, the record's series and its plots, its page faults taken, so that no live bar
 // moves the history or faults in a fresh page (the toolkit's GoLive, without computing again).
 void GiveLiveHeadroom(CQWBaseData& record, std::size_t bars);
+
+// The plug-in file the benchmarks load: $ASI_PLUGIN when set, so that one build's plug-in can be
+// timed with another build's host library (LD_LIBRARY_PATH=OTHER/host), else this build's.
+const char* BenchPluginPath();

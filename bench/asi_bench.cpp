@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     }
     KeepFreedMemory();
     try {
-        const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
+        const CPluginModule plugin = CPluginModule::Load(BenchPluginPath());
         const PluginEntry execute = plugin.Entry();
 
         const std::int64_t largest = *std::max_element(BarCounts.begin(), BarCounts.end());

@@ -6,7 +6,7 @@
 The plug-in's instructions are counted at their innermost source line (llvm-addr2line on a build
 with debug information that valgrind can read: `cmake --preset bench -B build/bench-g
 -DCMAKE_CXX_FLAGS=-gdwarf-4`), the host library's and the C library's by function. The groups are
-those of the benchmarks README's third round. Example:
+those of the benchmarks README. Example:
 
     valgrind --tool=callgrind --callgrind-out-file=cg.out --dump-instr=yes --collect-atstart=no \
       --toggle-collect=MeasuredExecute build/bench-g/bench/asi_instructions full-filled 100000
@@ -77,7 +77,7 @@ for (o, f), ir in costs.items():
     if o and o.endswith('ASI.so'): continue
     if 'GetBaseData' in f: g = 'stand-in host: GetBaseData'
     elif 'PlotNumeric' in f or 'PlotOf' in f or 'FoundPlot' in f: g = 'stand-in host: PlotNumeric'
-    elif 'CSystemFuncs::' in f: g = 'stand-in host: prices, Abs, IIF, CurrentBar, BarCheckout'
+    elif 'CSystemFuncs::' in f or '::Price(' in f or 'PriceFromStreams' in f: g = 'stand-in host: prices, Abs, IIF, CurrentBar, BarCheckout'
     elif 'dynamic_cast' in f or 'dyncast' in f: g = "C++ runtime: the checked down-cast (GCC's __dynamic_cast)"
     elif 'memcmp' in f or 'bcmp' in f: g = "registry lookups: key comparisons (the C library's memcmp, or the registry's inline comparator)"
     elif 'memcpy' in f or 'memset' in f: g = 'plug-in: building key strings'

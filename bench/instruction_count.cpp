@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const CPluginModule plugin = CPluginModule::Load(ASI_PLUGIN_PATH);
+        const CPluginModule plugin = CPluginModule::Load(BenchPluginPath());
         const PluginEntry execute = plugin.Entry();
         std::vector<BarRecord> allBars = MakePriceBars(static_cast<std::size_t>(bars + Updates));
         CStreamGroups streams{

@@ -1,12 +1,12 @@
 # Toolchain file of the Release and benchmark presets: Clang 17 or later, with its linker lld, where
 # the machine has them; otherwise whatever compiler CMake would pick by itself.
 #
-# The reason is the checked down-cast that the formula makes once a bar: for a final class Clang 17
-# and later compile it to one compare of the vtable pointer, where GCC calls the C++ runtime's
-# __dynamic_cast (about 86 instructions; when every host-call adapter made it, near half of a bar's
-# cost). Results are the same bit for bit
-# (see CompilerFlags.cmake). lld links the plug-in's link-time-optimised static layers into the tests
-# as well, which the system linker cannot without a flag on every link. A compiler chosen explicitly
+# The reason is measured time (bench/README.md): on the AMD EPYC (Zen 4) in reach, a bar of a full
+# recompute takes 2% to 3% less with Clang 19 than with GCC 12 (96 to 98 ns against 99 to 101, runs
+# alternating), and its ratio to the branching limit is the lower (8.05x to 8.10x against 8.4x).
+# Results are the same bit for bit (see CompilerFlags.cmake). lld links the plug-in's
+# link-time-optimised static layers into the tests as well, which the system linker cannot without a
+# flag on every link. A compiler chosen explicitly
 # (-DCMAKE_CXX_COMPILER=..., or CXX in the environment) always wins; "release-gcc" chooses GCC so.
 if(DEFINED CMAKE_CXX_COMPILER OR DEFINED ENV{CXX})
   return()

@@ -120,8 +120,8 @@ HtmlData MakeHtmlData(const ChartData& data) {
               std::pair{"close", &BarRecord::Close}}) {
             out.Forms += std::string(",\"") + name + "\":";
             out.Forms +=
-                AddNarrow(blocks, std::string("chart-") + name, n, [count, price = price](std::size_t i) {
-                    return count(i, price) - count(i, &BarRecord::Open);
+                AddNarrow(blocks, std::string("chart-") + name, n, [count, field = price](std::size_t i) {
+                    return count(i, field) - count(i, &BarRecord::Open);
                 });
         }
         out.Forms += "}";
@@ -130,7 +130,7 @@ HtmlData MakeHtmlData(const ChartData& data) {
              {std::pair{"chart-open", &BarRecord::Open}, std::pair{"chart-high", &BarRecord::High},
               std::pair{"chart-low", &BarRecord::Low}, std::pair{"chart-close", &BarRecord::Close}}) {
             blocks.push_back(
-                MakeBlock<double>(id, n, [bars, price = price](std::size_t i) { return bars[i].*price; }));
+                MakeBlock<double>(id, n, [bars, field = price](std::size_t i) { return bars[i].*field; }));
         }
         out.Forms += "{\"doubles\":true}";
     }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "reader/BarSink.h"
-#include "reader/CsvReader.h"
+#include "reader/CsvReading.h"
 #include "reader/CsvTokenizer.h"
 #include "reader/InputFormat.h"
 #include "reader/PriceText.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "reader/BarDecoder.h"
-#include "reader/CsvReader.h"
+#include "reader/CsvReading.h"
 
 #include <cstddef>
 #include <cstdint>

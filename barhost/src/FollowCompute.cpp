@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace {
@@ -24,7 +25,7 @@ std::size_t AtOrAfter(const std::vector<BarRecord>& bars, std::int64_t time) {
 }
 
 // Whether every bar of fresh is later than the one before it, the first later than last (if any).
-bool AllAfter(const std::vector<BarRecord>& fresh, const BarRecord* last) {
+bool AllAfter(std::span<const BarRecord> fresh, const BarRecord* last) {
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         const BarRecord* before = i > 0 ? &fresh[i - 1] : last;
         if (before != nullptr && fresh[i].Time <= before->Time) {
@@ -105,17 +106,49 @@ void FollowCompute::RefuseInserted(const BarRecord& bar, const BarRecord& last) 
                   ": no bar has that time, and a bar cannot be put among those computed");
 }
 
-FollowCompute::Step FollowCompute::Add(std::vector<BarRecord>& fresh) {
-    Step step;
-    const bool hasTime = feed_.HasTime();
-    // The plug-in's series and plots grow with the bars; the host makes room for them all, ahead.
-    // Catching up on a long history, many times the bars so far, so that the history moves once or
-    // twice in all: room is address space alone until it is written.
-    const std::size_t needed = Bars().size() + fresh.size();
-    if (fresh.size() >= CatchUpBars && !HasRoomFor(*record_, needed)) {
+// The plug-in's series and plots grow with the bars; the host makes room for them all, ahead.
+// Catching up on a long history (batch bars at once), room for millions of bars, so that the history
+// is not moved on its way in: room is address space alone until it is written.
+void FollowCompute::MakeRoom(std::size_t needed, std::size_t batch) {
+    if (batch >= CatchUpBars && !HasRoomFor(*record_, needed)) {
         ReserveFor(*record_, std::max(needed * CatchUpGrowth, CatchUpRoomLeast));
     }
     ReserveAhead(*record_, needed);
+}
+
+std::vector<BarRecord>* FollowCompute::TakeInto() { return resyncing_ ? nullptr : &PrimaryBars(*record_); }
+
+FollowCompute::Step FollowCompute::Appended(std::size_t before) {
+    std::vector<BarRecord>& bars = PrimaryBars(*record_);
+    const std::span<const BarRecord> taken = std::span<const BarRecord>(bars).subspan(before);
+    if (feed_.HasTime() && !AllAfter(taken, before > 0 ? &bars[before - 1] : nullptr)) {
+        // A new version of a bar, or a correction: placed one by one.
+        std::vector<BarRecord> fresh(taken.begin(), taken.end());
+        bars.resize(before);
+        return Add(fresh);
+    }
+    MakeRoom(bars.size(), taken.size());
+    return Compute(before);
+}
+
+FollowCompute::Step FollowCompute::Compute(std::size_t first) {
+    Step step;
+    if (first >= Bars().size()) {
+        return step;
+    }
+    if (!CallPlugin(plugin_, *record_, static_cast<std::int32_t>(first), job_.Name,
+                    "; the rows before it were written, nothing more", reporter_)) {
+        step.Failed = true;
+        return step;
+    }
+    step.First = first;
+    return step;
+}
+
+FollowCompute::Step FollowCompute::Add(std::vector<BarRecord>& fresh) {
+    Step step;
+    const bool hasTime = feed_.HasTime();
+    MakeRoom(Bars().size() + fresh.size(), fresh.size());
     std::vector<BarRecord>* bars = &PrimaryBars(*record_);
     std::size_t first = bars->size();
     // A history caught up on: bars that all come after the last one, appended at once.
@@ -150,14 +183,8 @@ FollowCompute::Step FollowCompute::Add(std::vector<BarRecord>& fresh) {
         }
     }
     fresh.clear();
-    if (first >= bars->size()) {
-        return step;
-    }
-    if (!CallPlugin(plugin_, *record_, static_cast<std::int32_t>(first), job_.Name,
-                    "; the rows before it were written, nothing more", reporter_)) {
-        step.Failed = true;
-        return step;
-    }
-    step.First = first;
+    const bool afresh = step.Afresh;
+    step = Compute(first);
+    step.Afresh = afresh;
     return step;
 }

@@ -30,6 +30,10 @@ public:
     };
     // Places the bars of fresh, taken out of it, and computes.
     Step Add(std::vector<BarRecord>& fresh);
+    // Where a pipe's bars may be taken to straight away: the record's bars (null while a followed
+    // file is read again and checked). Then the bars from before on are placed and computed.
+    std::vector<BarRecord>* TakeInto();
+    Step Appended(std::size_t before);
     // The history is in: room for many more bars, once.
     void CaughtUp();
     // The followed file is read again from its start.
@@ -39,6 +43,8 @@ public:
     const std::vector<BarRecord>& Bars() const;
 
 private:
+    void MakeRoom(std::size_t needed, std::size_t batch);
+    Step Compute(std::size_t first);
     bool Resync(const BarRecord& bar, std::size_t& first, bool& afresh);
     void RefuseInserted(const BarRecord& bar, const BarRecord& last);
 

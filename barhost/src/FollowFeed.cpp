@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 #include <string_view>
 
 namespace {
@@ -179,11 +180,22 @@ FollowFeed::End FollowFeed::ReadPipe(const StopSignals& signals, Consumer& consu
     };
     std::vector<BarRecord> fresh;
     while (true) {
-        const ReadAhead::Taken taken = ahead.Take(fresh, [&] {
+        // Catching up, the bars go straight where they are computed: no copy between.
+        std::vector<BarRecord>* into = consumer.TakeInto();
+        const std::size_t before = into != nullptr ? into->size() : 0;
+        std::vector<BarRecord>& taking = into != nullptr ? *into : fresh;
+        const ReadAhead::Taken taken = ahead.Take(taking, [&] {
             ReportLines();
-            consumer.Taken(fresh);
+            consumer.Taken(std::span<const BarRecord>(taking).subspan(before));
         });
-        if (const int exit = Hand(fresh, consumer); exit != ExitOk) {
+        int handed = ExitOk;
+        if (into != nullptr) {
+            sawBars_ = sawBars_ || into->size() > before;
+            handed = into->size() > before ? consumer.Appended(before) : ExitOk;
+        } else {
+            handed = Hand(fresh, consumer);
+        }
+        if (const int exit = handed; exit != ExitOk) {
             stopped();
             return {exit};
         }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ public:
         // reads'), to be taken out of fresh; returns an exit status, ExitOk to go on.
         virtual int Bars(std::vector<BarRecord>& fresh) = 0;
         // Called with the stream held, as bars are taken from a pipe's reader, before Bars.
-        virtual void Taken(const std::vector<BarRecord>& taken) = 0;
+        virtual void Taken(std::span<const BarRecord> taken) = 0;
         // No more input is waiting: the history is in.
         virtual void CaughtUp() = 0;
         // The followed file is read again from its start: the bars that come may be those seen.
@@ -35,6 +36,13 @@ public:
         // Before the stream is the loop's alone (a pipe's reader has stopped): whatever still reads
         // it is done. Returns an exit status.
         virtual int Settle() = 0;
+        // Where a pipe's bars may be taken to straight away (the record's bars, with room for them),
+        // or null for Bars. Bars taken there are handed on by Appended, with the count there before.
+        virtual std::vector<BarRecord>* TakeInto() { return nullptr; }
+        virtual int Appended(std::size_t before) {
+            (void)before;
+            return 0;
+        }
     };
 
     struct End {

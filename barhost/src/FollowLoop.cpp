@@ -26,13 +26,16 @@ public:
     int Run();
 
     int Bars(std::vector<BarRecord>& fresh) override;
-    void Taken(const std::vector<BarRecord>& taken) override { rows_.HoldLastTime(taken, compute_.Bars()); }
+    void Taken(std::span<const BarRecord> taken) override { rows_.HoldLastTime(taken, compute_.Bars()); }
+    std::vector<BarRecord>* TakeInto() override { return compute_.TakeInto(); }
+    int Appended(std::size_t before) override;
     void CaughtUp() override { compute_.CaughtUp(); }
     void Restarted() override { compute_.Restarted(); }
     int Settle() override { return rows_.AllWritten(); }
 
 private:
     int Finish(int exit);
+    int Computed(const FollowCompute::Step& step, Stopwatch& watch);
 
     const Job& job_;
     const CPluginModule& plugin_;
@@ -68,7 +71,16 @@ int FollowRun::Run() {
 // Computes and writes the bars that one read brought.
 int FollowRun::Bars(std::vector<BarRecord>& fresh) {
     Stopwatch watch;
-    const FollowCompute::Step step = compute_.Add(fresh);
+    return Computed(compute_.Add(fresh), watch);
+}
+
+int FollowRun::Appended(std::size_t before) {
+    Stopwatch watch;
+    return Computed(compute_.Appended(before), watch);
+}
+
+// Writes the rows of what a step computed.
+int FollowRun::Computed(const FollowCompute::Step& step, Stopwatch& watch) {
     if (step.Failed) {
         return ExitPlugin;
     }

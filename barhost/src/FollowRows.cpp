@@ -149,7 +149,7 @@ void FollowRows::AppendRow(std::string& out, std::span<const PlotView> plots, st
 
 // The latest of the bars taken is the last one (a late correction of an earlier bar may come after
 // it), unless all of them are older than the bars computed.
-void FollowRows::HoldLastTime(const std::vector<BarRecord>& taken, const std::vector<BarRecord>& bars) {
+void FollowRows::HoldLastTime(std::span<const BarRecord> taken, const std::vector<BarRecord>& bars) {
     heldTime_.reset();
     const CsvBarStream& stream = feed_.Stream();
     if (!taken.empty() && stream.Layout().HasTime && stream.Times().Size() > 0) {
@@ -158,8 +158,13 @@ void FollowRows::HoldLastTime(const std::vector<BarRecord>& taken, const std::ve
         for (const BarRecord& bar : taken) {
             latest = std::max(latest, bar.Time);
         }
-        if (!bars.empty()) {
-            latest = std::max(latest, bars.back().Time);
+        // The bars computed before these: all of bars, or those before taken where taken is their
+        // end (bars taken straight into the record).
+        const bool ending = !bars.empty() && taken.data() >= bars.data() && taken.data() <= &bars.back();
+        const std::size_t before =
+            ending ? static_cast<std::size_t>(taken.data() - bars.data()) : bars.size();
+        if (before > 0) {
+            latest = std::max(latest, bars[before - 1].Time);
         }
         heldTime_ = HeldTime{index, stream.Times().Text(index, latest)};
     }

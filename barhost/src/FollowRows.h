@@ -43,7 +43,7 @@ public:
     // Called with the feed held, as bars are taken from a pipe's reader: the time of the last of
     // them is written as it is now, though the reader may read a new version of that bar meanwhile,
     // with the same instant written in another way.
-    void HoldLastTime(const std::vector<BarRecord>& taken, const std::vector<BarRecord>& bars);
+    void HoldLastTime(std::span<const BarRecord> taken, const std::vector<BarRecord>& bars);
     // Returns the exit status, exit or a failure to finish the output.
     int Commit(int exit);
     // A file (not a stream) that got rows again: the table of the bars as they are now, each once and

@@ -3,7 +3,6 @@
 #include "detail/HasElement.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -70,8 +69,9 @@ double Select(bool cond, double a, double b) {
     // Hides the mask's origin, which the optimiser would otherwise turn back into a branch on cond.
     asm("" : "+r"(mask));
 #endif
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
-                                 (std::bit_cast<std::uint64_t>(b) & ~mask));
+    // The builtin, since the WebAssembly build's standard library has no std::bit_cast.
+    return __builtin_bit_cast(double, (__builtin_bit_cast(std::uint64_t, a) & mask) |
+                                          (__builtin_bit_cast(std::uint64_t, b) & ~mask));
 }
 
 [[gnu::cold, gnu::noinline]] CQWBaseData* ReportedRecord(CQWBaseData& data) {

@@ -12,7 +12,11 @@ _PathLike = str | os.PathLike[str]
 _Prices = npt.ArrayLike | pd.Series
 
 class PluginError(RuntimeError): ...
-class ReadError(ValueError): ...
+class ReadError(ValueError):
+    code: str
+    line: int
+    column: int
+    keywords: tuple[str, ...]
 
 @overload
 def compute(open: pd.DataFrame, *, columns: Mapping[str, str] | None = ..., time: Any = ...,

@@ -31,15 +31,9 @@ def find_columns(frame: Any, columns: Mapping[str, str] | None) -> dict[str, int
     try:
         return _asi.map_columns(headers, columns_text(columns))
     except _asi.ColumnError as error:
-        raise KeyError(f"DataFrame columns: {_for_frames(error.args[0])}") from None
+        raise KeyError(f"DataFrame columns: {error.args[0]}") from None
     except ValueError as error:
-        raise ValueError(_for_frames(str(error))) from None
-
-
-def _for_frames(reason: str) -> str:
-    """The reader's reason, told for a frame, whose option is columns=."""
-    return reason.replace("the first line must name the columns, or --columns names them",
-                          "columns={'close': NAME, ...} names them").replace("--columns", "columns=")
+        raise ValueError(str(error)) from None
 
 
 def frame_prices(frame: Any, columns: Mapping[str, str] | None) -> tuple[np.ndarray, ...]:

@@ -57,6 +57,30 @@ TEST(TolerantCompare, PairwiseOutcomesByDifference) {
     }
 }
 
+// DblGreater is written apart from DblLessEqual, in fewer comparisons: it must stay its negation for
+// every difference, at the band's edges and their neighbours, the extremes and NaN included.
+TEST(TolerantCompare, GreaterIsTheNegationOfLessEqual) {
+    std::vector<double> differences = {0.0,          -0.0,          Inf,    -Inf,   NaN,
+                                       InvalidValue, -InvalidValue, 5e-324, -5e-324};
+    for (const double edge : {CompareEpsilon, -CompareEpsilon}) {
+        double below = edge;
+        double above = edge;
+        for (int step = 0; step < 4; ++step) {
+            differences.push_back(below);
+            differences.push_back(above);
+            below = std::nextafter(below, -Inf);
+            above = std::nextafter(above, Inf);
+        }
+    }
+    for (const double b : {0.0, 1.0, -3.5, 1e9}) {
+        for (const double d : differences) {
+            SCOPED_TRACE(std::to_string(b) + " + " + std::to_string(d));
+            EXPECT_EQ(DblGreater(b + d, b), !DblLessEqual(b + d, b));
+            EXPECT_EQ(DblGreater(d, 0.0), !DblLessEqual(d, 0.0));
+        }
+    }
+}
+
 TEST(TolerantCompare, SingleValueTests) {
     struct Case {
         double X;

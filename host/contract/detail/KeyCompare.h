@@ -8,7 +8,6 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,18 +56,25 @@ struct CSeriesKeyLess {
 
 private:
     // Bytes as a big-endian number, so that numbers compare as the bytes do: one load and, on a
-    // little-endian machine, one byte swap.
+    // little-endian machine, one byte swap; where the compiler does not say the byte order, byte by
+    // byte.
     template <class Word>
     static Word BigEndian(const unsigned char* p) noexcept {
-        Word word;
+        Word word = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         std::memcpy(&word, p, sizeof word);
-        if constexpr (std::endian::native == std::endian::little) {
-            if constexpr (sizeof word == 8) {
-                word = __builtin_bswap64(word);
-            } else {
-                word = __builtin_bswap32(word);
-            }
+        if constexpr (sizeof word == 8) {
+            word = __builtin_bswap64(word);
+        } else {
+            word = __builtin_bswap32(word);
         }
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        std::memcpy(&word, p, sizeof word);
+#else
+        for (std::size_t i = 0; i < sizeof word; ++i) {
+            word = static_cast<Word>(word << 8 | p[i]);
+        }
+#endif
         return word;
     }
 

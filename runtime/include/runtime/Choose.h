@@ -3,7 +3,6 @@
 // the candidates bit for bit; only the way to it differs.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 // All ones for true, all zeros for false.
@@ -17,8 +16,9 @@ inline std::uint64_t ChoiceMask(bool condition) {
     return mask;
 }
 
-// a where mask is all ones, b where it is all zeros.
+// a where mask is all ones, b where it is all zeros. The builtin, since the WebAssembly build's
+// standard library has no std::bit_cast.
 inline double Choose(std::uint64_t mask, double a, double b) {
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
-                                 (std::bit_cast<std::uint64_t>(b) & ~mask));
+    return __builtin_bit_cast(double, (__builtin_bit_cast(std::uint64_t, a) & mask) |
+                                          (__builtin_bit_cast(std::uint64_t, b) & ~mask));
 }
