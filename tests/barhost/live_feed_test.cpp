@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -456,6 +457,103 @@ TEST(LiveFeedTest, TheHelpsTailExamplesWorkAsPrinted) {
 }
 
 // A million rows through a pipe, cut at random, with updates of the forming bar.
+// A history long enough to be parsed in pieces on several threads, with what makes a piece unfit to
+// be read apart somewhere in it: the follow still gives what reading it in one go gives, the values
+// of the batch run and the lines its messages name.
+TEST(LiveFeedTest, ALongHistoryParsedInPiecesGivesTheBatchResult) {
+    const std::vector<Bar> bars = Bars(300000);
+    const auto with = [&](const std::function<void(std::vector<std::string>&)>& change) {
+        std::vector<std::string> rows;
+        for (const Bar& bar : bars) {
+            rows.push_back(bar.Row());
+        }
+        change(rows);
+        std::string text = Header;
+        for (const std::string& row : rows) {
+            text += row;
+        }
+        return text;
+    };
+    const auto lineOf = [](std::size_t row) { return std::to_string(row + 2); };  // after the header
+    struct Case {
+        const char* Name;
+        std::string Followed;  // as it arrives
+        std::string Final;     // the bars as they end, read in one go
+        std::vector<std::string> Args;
+        std::vector<std::string> Said;  // in the follow's messages
+    };
+    Bar corrected = bars[40000];
+    corrected.Close = corrected.Low;
+    Bar tick = bars[199999];
+    tick.Close = tick.High;
+    const std::vector<Case> cases{
+        {"a late correction and a tick among the bars",
+         with([&](std::vector<std::string>& rows) {
+             rows.insert(rows.begin() + 200000, {tick.Row(), bars[199999].Row()});
+             rows.insert(rows.begin() + 100000, corrected.Row());
+         }),
+         with([&](std::vector<std::string>& rows) { rows[40000] = corrected.Row(); }),
+         {},
+         {}},
+        {"rows skipped for missing prices, in different pieces",
+         with([](std::vector<std::string>& rows) {
+             for (const std::size_t row : {1u, 70000u, 140000u, 290000u}) {
+                 rows[row] = rows[row].substr(0, rows[row].rfind(',') + 1) + "N/A\n";
+             }
+         }),
+         {},
+         {"--skip-invalid"},
+         // However the reads grouped them ("line 3", then "lines 70002, 140002", ...).
+         {"line " + lineOf(1), lineOf(70000), lineOf(140000), lineOf(290000)}},
+        {"a bar that looks wrong far into the history",
+         with([](std::vector<std::string>& rows) {
+             rows[250000] = rows[250000].substr(0, 21) + "100,90,95,99\n";
+         }),
+         {},
+         {},
+         {"1 bar looks wrong", "line " + lineOf(250000)}},
+        {"a footer after the history",
+         with([](std::vector<std::string>& rows) { rows.push_back("Downloaded from a terminal\n"); }),
+         {},
+         {},
+         {"line " + lineOf(300000) + " ('Downloaded from a terminal') is no bar but a footer"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const std::string& final = test.Final.empty() ? test.Followed : test.Final;
+        std::vector<std::string> batchArgs = test.Args;
+        batchArgs.push_back("-");
+        const ProcessResult batch = Barhost(batchArgs, final);
+        ASSERT_EQ(batch.Exit, 0) << batch.Err;
+        const TempDir dir;
+        std::vector<std::string> args{"--follow", "-", "-o", dir / "live.csv"};
+        args.insert(args.end(), test.Args.begin(), test.Args.end());
+        const ProcessResult done = Barhost(args, test.Followed);
+        ASSERT_EQ(done.Exit, 0) << done.Err;
+        EXPECT_TRUE(ReadFile(dir / "live.csv") == batch.Out);
+        for (const std::string& said : test.Said) {
+            // As a whole: a line number followed by no other digit.
+            const std::size_t at = done.Err.find(said);
+            const bool whole = at != std::string::npos &&
+                               !std::isdigit(static_cast<unsigned char>(done.Err[at + said.size()]));
+            EXPECT_TRUE(whole) << said << " in:\n" << done.Err;
+        }
+    }
+    {
+        SCOPED_TRACE("a price that is not a number far into the history: the line and column of the batch");
+        const std::string input = with([](std::vector<std::string>& rows) {
+            rows[180000].replace(rows[180000].rfind(',') + 1, 1, "x");
+        });
+        const ProcessResult batch = Barhost({"-"}, input);
+        ASSERT_EQ(batch.Exit, 1);
+        ASSERT_NE(batch.Err.find(":" + lineOf(180000) + ":"), std::string::npos) << batch.Err;
+        const ProcessResult done = Barhost({"--follow", "-"}, input);
+        EXPECT_EQ(done.Exit, 1);
+        EXPECT_NE(done.Err.find(batch.Err.substr(0, batch.Err.find('\n'))), std::string::npos) << done.Err;
+        EXPECT_EQ(RowCount(done.Out), 180000u);
+    }
+}
+
 TEST(LiveFeedTest, SoakOfAMillionRowsThroughAPipe) {
     std::mt19937 random(11);
     const std::vector<Bar> bars = Bars(510000);
