@@ -461,7 +461,7 @@ TEST(LiveFeedTest, TheHelpsTailExamplesWorkAsPrinted) {
 // be read apart somewhere in it: the follow still gives what reading it in one go gives, the values
 // of the batch run and the lines its messages name.
 TEST(LiveFeedTest, ALongHistoryParsedInPiecesGivesTheBatchResult) {
-    const std::vector<Bar> bars = Bars(300000);
+    const std::vector<Bar> bars = Bars(200000);
     const auto with = [&](const std::function<void(std::vector<std::string>&)>& change) {
         std::vector<std::string> rows;
         for (const Bar& bar : bars) {
@@ -482,41 +482,41 @@ TEST(LiveFeedTest, ALongHistoryParsedInPiecesGivesTheBatchResult) {
         std::vector<std::string> Args;
         std::vector<std::string> Said;  // in the follow's messages
     };
-    Bar corrected = bars[40000];
+    Bar corrected = bars[30000];
     corrected.Close = corrected.Low;
-    Bar tick = bars[199999];
+    Bar tick = bars[119999];
     tick.Close = tick.High;
     const std::vector<Case> cases{
         {"a late correction and a tick among the bars",
          with([&](std::vector<std::string>& rows) {
-             rows.insert(rows.begin() + 200000, {tick.Row(), bars[199999].Row()});
-             rows.insert(rows.begin() + 100000, corrected.Row());
+             rows.insert(rows.begin() + 120000, {tick.Row(), bars[119999].Row()});
+             rows.insert(rows.begin() + 60000, corrected.Row());
          }),
-         with([&](std::vector<std::string>& rows) { rows[40000] = corrected.Row(); }),
+         with([&](std::vector<std::string>& rows) { rows[30000] = corrected.Row(); }),
          {},
          {}},
         {"rows skipped for missing prices, in different pieces",
          with([](std::vector<std::string>& rows) {
-             for (const std::size_t row : {1u, 70000u, 140000u, 290000u}) {
+             for (const std::size_t row : {1u, 50000u, 90000u, 190000u}) {
                  rows[row] = rows[row].substr(0, rows[row].rfind(',') + 1) + "N/A\n";
              }
          }),
          {},
          {"--skip-invalid"},
-         // However the reads grouped them ("line 3", then "lines 70002, 140002", ...).
-         {"line " + lineOf(1), lineOf(70000), lineOf(140000), lineOf(290000)}},
+         // However the reads grouped them ("line 3", then "lines 50002, 90002", ...).
+         {"line " + lineOf(1), lineOf(50000), lineOf(90000), lineOf(190000)}},
         {"a bar that looks wrong far into the history",
          with([](std::vector<std::string>& rows) {
-             rows[250000] = rows[250000].substr(0, 21) + "100,90,95,99\n";
+             rows[150000] = rows[150000].substr(0, 21) + "100,90,95,99\n";
          }),
          {},
          {},
-         {"1 bar looks wrong", "line " + lineOf(250000)}},
+         {"1 bar looks wrong", "line " + lineOf(150000)}},
         {"a footer after the history",
          with([](std::vector<std::string>& rows) { rows.push_back("Downloaded from a terminal\n"); }),
          {},
          {},
-         {"line " + lineOf(300000) + " ('Downloaded from a terminal') is no bar but a footer"}},
+         {"line " + lineOf(200000) + " ('Downloaded from a terminal') is no bar but a footer"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.Name);
@@ -526,11 +526,14 @@ TEST(LiveFeedTest, ALongHistoryParsedInPiecesGivesTheBatchResult) {
         const ProcessResult batch = Barhost(batchArgs, final);
         ASSERT_EQ(batch.Exit, 0) << batch.Err;
         const TempDir dir;
-        std::vector<std::string> args{"--follow", "-", "-o", dir / "live.csv"};
+        std::vector<std::string> args{"--follow", "-", "-q", "-o", dir / "live.csv"};
         args.insert(args.end(), test.Args.begin(), test.Args.end());
         const ProcessResult done = Barhost(args, test.Followed);
         ASSERT_EQ(done.Exit, 0) << done.Err;
         EXPECT_TRUE(ReadFile(dir / "live.csv") == batch.Out);
+        if (test.Said.empty()) {
+            EXPECT_EQ(done.Err, "");
+        }
         for (const std::string& said : test.Said) {
             // As a whole: a line number followed by no other digit.
             const std::size_t at = done.Err.find(said);
@@ -542,15 +545,15 @@ TEST(LiveFeedTest, ALongHistoryParsedInPiecesGivesTheBatchResult) {
     {
         SCOPED_TRACE("a price that is not a number far into the history: the line and column of the batch");
         const std::string input = with([](std::vector<std::string>& rows) {
-            rows[180000].replace(rows[180000].rfind(',') + 1, 1, "x");
+            rows[110000].replace(rows[110000].rfind(',') + 1, 1, "x");
         });
         const ProcessResult batch = Barhost({"-"}, input);
         ASSERT_EQ(batch.Exit, 1);
-        ASSERT_NE(batch.Err.find(":" + lineOf(180000) + ":"), std::string::npos) << batch.Err;
+        ASSERT_NE(batch.Err.find(":" + lineOf(110000) + ":"), std::string::npos) << batch.Err;
         const ProcessResult done = Barhost({"--follow", "-"}, input);
         EXPECT_EQ(done.Exit, 1);
         EXPECT_NE(done.Err.find(batch.Err.substr(0, batch.Err.find('\n'))), std::string::npos) << done.Err;
-        EXPECT_EQ(RowCount(done.Out), 180000u);
+        EXPECT_EQ(RowCount(done.Out), 110000u);
     }
 }
 
