@@ -74,10 +74,11 @@ std::string LoneExtremesNote(const ChartData& data) {
         note += " and " + std::to_string(lone.size() - Named) + " more";
     }
     const auto factor = std::to_string(static_cast<int>(FarFactor));
-    return note + (lone.size() == 1 ? " lies" : " lie") + " more than " + factor +
-           " times beyond the rest of the bar and the bars beside it, and the chart's price scale takes it "
-           "in "
-           "(the HTML chart's log scale, L, shows the other bars)";
+    const bool one = lone.size() == 1;
+    return note + (one ? " lies" : " lie") + " more than " + factor + " times beyond the rest of " +
+           (one ? "its bar" : "their bars") + " and the bars beside " + (one ? "it" : "them") +
+           ", and the chart's price scale takes " + (one ? "it" : "them") +
+           " in (the HTML chart's log scale, L, shows the other bars)";
 }
 
 }  // namespace chart

@@ -33,8 +33,9 @@ export function viewHash(view) {
 
 export function attachInteraction(chart) {
   const { plot, overlay } = chart;
+  // As the last resize left the plot's box, which a pointer's move does not change.
   const localPoint = (event) => {
-    const box = overlay.getBoundingClientRect();
+    const box = chart.plotBox();
     return { x: event.clientX - box.left, y: event.clientY - box.top };
   };
 

@@ -385,6 +385,10 @@ def check_scales(chromium, pages, spike_warning):
         check(spike_warning, "barhost says nothing of the high of 1e9")
         note = browser.evaluate("(n => n.hidden ? '' : n.textContent)(document.getElementById('chart-note'))")
         check("1e+09" in note and "log scale" in note, "the page says of the high of 1e9: %r" % note)
+        browser.evaluate("location.hash = '#bars=0-100'")
+        browser.frames(3)
+        check(browser.evaluate("document.getElementById('chart-note').hidden"),
+              "the note stays while the high of 1e9 is off the chart")
 
         # Prices near the largest doubles: the pointer's value is a number, never Infinity.
         browser.load(pages["huge"])
@@ -438,7 +442,7 @@ def main():
     for name, (path, plugin) in inputs(args.work).items():
         pages[name], stderr = chart(args, name, os.path.basename(path), plugin)
         if name == "spike":
-            spike_warning = "the high 1e+09 of the bar of 2020-02-26 lies more than 5 times beyond" in stderr
+            spike_warning = "the high 1e+09 of the bar of 2020-02-26 lies more than 5 times beyond the rest of its bar" in stderr
     for step in (check_screens, check_pointer, check_touch, check_keyboard):
         print(step.__name__, flush=True)
         step(chromium, pages) if step is not check_screens else step(args, chromium, pages)
