@@ -41,8 +41,16 @@ std::string Settings(const ChartData& data, const HtmlData& forms) {
         AppendJsonString(json, SeriesColour(i));
         json += "}";
     }
+    // What stretches the price scale, and the bars where it is, for the page to say while one of them
+    // is on show.
     json += "],\"note\":";
     AppendJsonString(json, LoneExtremesNote(data));
+    json += ",\"lone\":[";
+    const std::vector<LoneExtreme> lone = LoneExtremes(data.Bars);
+    for (std::size_t i = 0; i < std::min<std::size_t>(lone.size(), 1000); ++i) {
+        json += (i == 0 ? "" : ",") + std::to_string(lone[i].Bar);
+    }
+    json += "]";
     json += ",\"data\":" + forms.Forms;
     json += ",\"rules\":" + ChartRulesJson() + "}";
     return json;

@@ -32,6 +32,9 @@ const overlay = document.getElementById("chart-overlay");
 const context = canvas.getContext("2d", { alpha: false });
 const overlayContext = overlay.getContext("2d");
 const status = document.getElementById("chart-status");
+// What stretches the price scale, which barhost says as well: said while one of its bars is on show.
+const note = document.getElementById("chart-note");
+note.textContent = settings.note && "\u26a0 " + settings.note.charAt(0).toUpperCase() + settings.note.slice(1) + ".";
 
 // Label widths in the canvas's font, kept: the axes ask for the same few texts frame after frame.
 const widths = new Map();
@@ -116,6 +119,8 @@ function publish() {
   root.dataset.timeTitle = L.axis.title;
   root.dataset.dayStarts = L.axis.days.join("|");
   root.dataset.priceMode = L.priceScale ? L.priceScale.mode : "";
+  const stretched = settings.lone.some((bar) => bar >= L.first && bar < L.end);
+  if (note.hidden === stretched) note.hidden = !stretched;
   for (const button of document.querySelectorAll("[data-scale]")) {
     button.setAttribute("aria-pressed", String(L.priceScale !== null && button.dataset.scale === L.priceScale.mode));
   }
@@ -300,12 +305,6 @@ attachInteraction(chart);
 
 // ---- The page around the plot
 
-// What stretches the price scale, which barhost says as well.
-if (settings.note) {
-  const note = document.getElementById("chart-note");
-  note.textContent = "\u26a0 " + settings.note.charAt(0).toUpperCase() + settings.note.slice(1) + ".";
-  note.hidden = false;
-}
 
 for (const button of document.querySelectorAll("[data-scale]")) {
   button.addEventListener("click", () => setPriceMode(button.dataset.scale));

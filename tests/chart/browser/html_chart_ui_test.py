@@ -385,6 +385,10 @@ def check_scales(chromium, pages, spike_warning):
         check(spike_warning, "barhost says nothing of the high of 1e9")
         note = browser.evaluate("(n => n.hidden ? '' : n.textContent)(document.getElementById('chart-note'))")
         check("1e+09" in note and "log scale" in note, "the page says of the high of 1e9: %r" % note)
+        browser.evaluate("location.hash = '#bars=0-100'")
+        browser.frames(3)
+        check(browser.evaluate("document.getElementById('chart-note').hidden"),
+              "the note stays while the high of 1e9 is off the chart")
 
         # Prices near the largest doubles: the pointer's value is a number, never Infinity.
         browser.load(pages["huge"])
