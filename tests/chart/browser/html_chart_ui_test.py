@@ -359,12 +359,12 @@ def check_scales(chromium, pages, spike_warning):
         check(browser.evaluate("document.querySelector('[data-scale=log]').getAttribute('aria-pressed')") == "true",
               "the Log button shows it is on")
         check(spike_warning, "barhost says nothing of the high of 1e9")
-        note = browser.evaluate("(n => n.hidden ? '' : n.textContent)(document.getElementById('chart-note'))")
+        shown = "(n => !n.hidden && getComputedStyle(n).visibility === 'visible')(document.getElementById('chart-note'))"
+        note = browser.evaluate("(n => n.textContent)(document.getElementById('chart-note'))") if browser.evaluate(shown) else ""
         check("1e+09" in note and "log scale" in note, "the page says of the high of 1e9: %r" % note)
         browser.evaluate("location.hash = '#bars=0-100'")
         browser.frames(3)
-        check(browser.evaluate("document.getElementById('chart-note').hidden"),
-              "the note stays while the high of 1e9 is off the chart")
+        check(not browser.evaluate(shown), "the note stays while the high of 1e9 is off the chart")
 
         # Prices near the largest doubles: the pointer's value is a number, never Infinity.
         browser.load(pages["huge"])
