@@ -5,6 +5,7 @@
 
 #include "platform/Signals.h"
 #include "src/FollowedInput.h"
+#include "src/RoomForBars.h"
 #include <concurrency/HandOverQueue.h>
 #include <reader/CsvReader.h>
 
@@ -12,7 +13,9 @@
 #include <functional>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,9 +32,10 @@ public:
     };
 
     // Feeds stream with what input brings, holding streamMutex (exclusively) while it feeds; holds
-    // back once piecesAhead reads wait to be taken. Stop signals are waited for with the input.
+    // back once blocksAhead blocks of bars wait to be taken. Stop signals are waited for with the
+    // input. A long history's text is parsed in pieces on up to readers threads at once.
     ReadAhead(FollowedInput& input, CsvBarStream& stream, std::shared_mutex& streamMutex,
-              const StopSignals& signals, std::size_t piecesAhead);
+              const StopSignals& signals, std::size_t blocksAhead, unsigned readers);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -39,27 +43,46 @@ public:
     // Waits for bars or the end of reading, moves every bar parsed so far to the end of bars and
     // calls report while the stream has parsed those bars and no more.
     Taken Take(std::vector<BarRecord>& bars, const std::function<void()>& report);
+    // Where the bars taken go (the record's bars, with the room the caller made), for the reading
+    // thread to back with memory ahead of them.
+    void ShowRoom(const std::vector<BarRecord>& bars) { room_.Show(bars); }
     // Ends the thread, also one waiting for input; the stream is then the caller's alone.
     void Stop();
     // Seconds spent parsing, once stopped.
     double FeedSeconds() const { return feedSeconds_; }
 
 private:
-    // The bars of one read, and whether more input was waiting after it.
-    struct Piece {
-        std::vector<BarRecord> Bars;
+    // The bars of one block of text, and whether more input was waiting after it.
+    struct Block {
+        std::vector<std::vector<BarRecord>> Bars;
         bool Idle = false;
     };
     void Read();
-    bool ReadPiece(std::vector<char>& buffer);
+    bool ReadSome();
+    bool StopOn(int signal);
+    bool Parse(bool all, bool idle);
+    bool ParseText(std::string_view text, bool idle);
+    bool HandOn(std::string_view text, std::span<CsvStreamPiece> pieces,
+                std::span<const std::string_view> texts, bool idle);
+    std::vector<CsvStreamPiece> ReadApart(std::string_view text, std::vector<std::string_view>& texts);
+    std::vector<BarRecord> Spare();
     void End(const std::function<void(Taken&)>& why);
 
     FollowedInput& input_;
     CsvBarStream& stream_;
     std::shared_mutex& streamMutex_;
     const StopSignals& signals_;
-    HandOverQueue<Piece> pieces_;  // closed by the thread when the reading ends; dropped by Stop
-    Taken end_;                    // why the reading ended: the thread's until it closes pieces_
-    double feedSeconds_ = 0.0;     // the thread's until it is joined
-    std::thread thread_;           // last: starts once the rest is made
+    const unsigned readers_;
+    HandOverQueue<Block> blocks_;  // closed by the thread when the reading ends; dropped by Stop
+    // Bars' vectors taken, back from the caller, so that the bars of later text go to memory that is
+    // backed already (the caller frees none, the thread backs none anew).
+    HandOverQueue<std::vector<BarRecord>> spare_;
+    RoomForBars room_;
+    // The thread's: the text read and not yet parsed, from the start of text_, and the bars handed on.
+    std::vector<char> text_;
+    std::size_t held_ = 0;
+    std::size_t handed_ = 0;
+    Taken end_;                 // why the reading ended: the thread's until it closes blocks_
+    double feedSeconds_ = 0.0;  // the thread's until it is joined
+    std::thread thread_;        // last: starts once the rest is made
 };
