@@ -59,14 +59,22 @@ template <typename Of>
 NarrowInts ChooseNarrow(std::size_t count, Of of) {
     NarrowInts form;
     std::array<std::size_t, 3> outside{};  // values outside 1, 2 and 4 bytes
+    // Those outside one byte, while they are few enough for one byte each to be the least: then
+    // they are the escapes, and no second pass is needed.
+    std::vector<std::pair<std::size_t, std::int64_t>> few;
+    const std::size_t most = count / 8 + 1;
     bool same = count > 0;
     const std::int64_t first = count > 0 ? of(0) : 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::int64_t v = of(i);
         same = same && v == first;
-        outside[0] += v <= -128 || v >= 128;
-        outside[1] += v <= -32768 || v >= 32768;
-        outside[2] += v <= -2147483648LL || v >= 2147483648LL;
+        if (v <= -128 || v >= 128) {
+            if (++outside[0] <= most) {
+                few.emplace_back(i, v);
+            }
+            outside[1] += v <= -32768 || v >= 32768;
+            outside[2] += v <= -2147483648LL || v >= 2147483648LL;
+        }
     }
     if (same) {
         form.Same = first;
@@ -82,6 +90,13 @@ NarrowInts ChooseNarrow(std::size_t count, Of of) {
     form.Width = std::size_t{1} << best;
     form.Escapes.reserve(outside[best]);
     form.Where.reserve(outside[best]);
+    if (best == 0 && outside[0] <= most) {
+        for (const auto& [i, v] : few) {
+            form.Escapes.push_back(v);
+            form.Where.push_back(static_cast<std::int64_t>(i));
+        }
+        return form;
+    }
     for (std::size_t i = 0; i < count && form.Escapes.size() < outside[best]; ++i) {
         const std::int64_t v = of(i);
         if (!form.Fits(v)) {

@@ -43,10 +43,10 @@ std::string Settings(const ChartData& data, const HtmlData& forms) {
     }
     // What stretches the price scale, and the bars where it is, for the page to say while one of them
     // is on show.
-    json += "],\"note\":";
-    AppendJsonString(json, LoneExtremesNote(data));
-    json += ",\"lone\":[";
     const std::vector<LoneExtreme> lone = LoneExtremes(data.Bars);
+    json += "],\"note\":";
+    AppendJsonString(json, LoneExtremesNote(data, lone));
+    json += ",\"lone\":[";
     for (std::size_t i = 0; i < std::min<std::size_t>(lone.size(), 1000); ++i) {
         json += (i == 0 ? "" : ",") + std::to_string(lone[i].Bar);
     }

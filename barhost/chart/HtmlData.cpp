@@ -1,6 +1,7 @@
 #include "chart/HtmlData.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -105,24 +106,27 @@ HtmlData MakeHtmlData(const ChartData& data) {
     out.Forms += ",\"prices\":";
     if (const std::optional<int> decimals = PriceDecimals(bars)) {
         const int d = *decimals;
-        const auto count = [bars, d](std::size_t i, double BarRecord::*price) {
-            return std::int64_t{PriceCount(bars[i].*price, d)};
+        // The counts of each bar's open, high, low and close, found once for the several passes
+        // over their differences.
+        const auto counts = std::make_shared<std::vector<std::array<std::int32_t, 4>>>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            (*counts)[i] = {PriceCount(bars[i].Open, d), PriceCount(bars[i].High, d),
+                            PriceCount(bars[i].Low, d), PriceCount(bars[i].Close, d)};
+        }
+        const auto count = [counts](std::size_t i, std::size_t price) {
+            return std::int64_t{(*counts)[i][price]};
         };
         out.Forms += "{\"decimals\":" + std::to_string(d) +
-                     ",\"openStart\":" + std::to_string(n == 0 ? 0 : count(0, &BarRecord::Open)) +
-                     ",\"open\":";
+                     ",\"openStart\":" + std::to_string(n == 0 ? 0 : count(0, 0)) + ",\"open\":";
         // Each open from the close before it; the high, low and close from the open.
         out.Forms += AddNarrow(blocks, "chart-open", n, [count](std::size_t i) {
-            return i == 0 ? std::int64_t{0} : count(i, &BarRecord::Open) - count(i - 1, &BarRecord::Close);
+            return i == 0 ? std::int64_t{0} : count(i, 0) - count(i - 1, 3);
         });
-        for (const auto& [name, price] :
-             {std::pair{"high", &BarRecord::High}, std::pair{"low", &BarRecord::Low},
-              std::pair{"close", &BarRecord::Close}}) {
+        for (const auto& [name, price] : {std::pair{"high", 1}, std::pair{"low", 2}, std::pair{"close", 3}}) {
             out.Forms += std::string(",\"") + name + "\":";
-            out.Forms +=
-                AddNarrow(blocks, std::string("chart-") + name, n, [count, field = price](std::size_t i) {
-                    return count(i, field) - count(i, &BarRecord::Open);
-                });
+            out.Forms += AddNarrow(
+                blocks, std::string("chart-") + name, n,
+                [count, field = std::size_t(price)](std::size_t i) { return count(i, field) - count(i, 0); });
         }
         out.Forms += "}";
     } else {

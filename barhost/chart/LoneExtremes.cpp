@@ -12,15 +12,21 @@ std::vector<LoneExtreme> LoneExtremes(std::span<const BarRecord> bars) {
     std::vector<LoneExtreme> out;
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const BarRecord& bar = bars[i];
-        double highest = std::max(bar.Open, bar.Close);
-        double lowest = std::min(bar.Open, bar.Close);
+        const double top = std::max(bar.Open, bar.Close);
+        const double bottom = std::min(bar.Open, bar.Close);
+        // Nearly every bar is none: its high and low lie near its open and close. (Comparisons with
+        // NaN are false: such a bar is none either.)
+        if (!(bar.High > top * FarFactor) && !(bar.Low > 0 && bar.Low * FarFactor < bottom)) {
+            continue;
+        }
+        double highest = top;
+        double lowest = bottom;
         for (const std::size_t j : {i - 1, i + 1}) {
             if (j < bars.size()) {  // i - 1 wraps around for the first bar
                 highest = std::max(highest, bars[j].High);
                 lowest = std::min(lowest, bars[j].Low);
             }
         }
-        // Comparisons with NaN are false: such a bar is no lone extreme.
         if (lowest > 0 && bar.High > highest * FarFactor) {
             out.push_back({i, true, bar.High});
         } else if (lowest > 0 && bar.Low > 0 && bar.Low * FarFactor < lowest) {
@@ -59,7 +65,10 @@ std::string BarName(const ChartData& data, std::size_t bar) {
 }  // namespace
 
 std::string LoneExtremesNote(const ChartData& data) {
-    const std::vector<LoneExtreme> lone = LoneExtremes(data.Bars);
+    return LoneExtremesNote(data, LoneExtremes(data.Bars));
+}
+
+std::string LoneExtremesNote(const ChartData& data, const std::vector<LoneExtreme>& lone) {
     if (lone.empty()) {
         return {};
     }

@@ -8,7 +8,7 @@ const ZoomStep = 0.8;
 
 // Where a point is: "plot", "axis" (a pane's scale, right of it), "time" (under the panes), or
 // "out"; and the pane ("prices" or "values") it is level with.
-export function placeOf(L, p) {
+function placeOf(L, p) {
   if (!L || L.empty) return { where: "out", pane: null };
   const { prices, values, bottom } = L;
   const pane = p.y >= prices.top && p.y <= prices.top + prices.height ? "prices"

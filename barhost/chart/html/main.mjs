@@ -33,8 +33,11 @@ const context = canvas.getContext("2d", { alpha: false });
 const overlayContext = overlay.getContext("2d");
 const status = document.getElementById("chart-status");
 // What stretches the price scale, which barhost says as well: said while one of its bars is on show.
+// Its room is kept while it is away (visibility), so that the plot does not change size as it comes
+// and goes.
 const note = document.getElementById("chart-note");
 note.textContent = settings.note && "\u26a0 " + settings.note.charAt(0).toUpperCase() + settings.note.slice(1) + ".";
+note.hidden = !settings.note;
 
 // Label widths in the canvas's font, kept: the axes ask for the same few texts frame after frame.
 const widths = new Map();
@@ -120,7 +123,7 @@ function publish() {
   root.dataset.dayStarts = L.axis.days.join("|");
   root.dataset.priceMode = L.priceScale ? L.priceScale.mode : "";
   const stretched = settings.lone.some((bar) => bar >= L.first && bar < L.end);
-  if (note.hidden === stretched) note.hidden = !stretched;
+  if (note.classList.contains("chart-away") === stretched) note.classList.toggle("chart-away", !stretched);
   for (const button of document.querySelectorAll("[data-scale]")) {
     button.setAttribute("aria-pressed", String(L.priceScale !== null && button.dataset.scale === L.priceScale.mode));
   }

@@ -24,34 +24,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-
-SKIP = 77
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-    return condition
-
-
-def write(path, text):
-    with open(path, "w", encoding="utf-8", newline="") as out:
-        out.write(text)
-
-
-def daily_rows(dates, prices):
-    return "".join("%s,%s,%s,%s,%s\n" % ((d,) + p) for d, p in zip(dates, prices))
-
-
-def weekdays(start, count):
-    day, out = start, []
-    while len(out) < count:
-        if day.weekday() < 5:
-            out.append(day.isoformat())
-        day += datetime.timedelta(days=1)
-    return out
+from pages import SKIP, check, daily_rows, failures, weekdays, write  # noqa: E402
 
 
 def intraday():

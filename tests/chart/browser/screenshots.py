@@ -11,26 +11,15 @@ The million bars are barhost/tools/synthetic-bars.py's, written once into --work
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+from pages import ROOT, synthetic_bars  # noqa: E402
+from pages import chart as make_chart  # noqa: E402
 
 # The 1440 bars of one day in the middle of the million.
 DAY = 1440 * 347
-
-
-def million(work):
-    path = os.path.join(work, "million.csv")
-    if not os.path.exists(path):
-        with open(path + ".part", "w") as out:
-            subprocess.run([sys.executable, os.path.join(ROOT, "barhost", "tools", "synthetic-bars.py"), "1000000"],
-                           stdout=out, check=True)
-        os.replace(path + ".part", path)
-    return path
 
 
 def one_day(work, source):
@@ -43,7 +32,7 @@ def one_day(work, source):
 
 
 def chart(barhost, source, page):
-    subprocess.run([barhost, "-q", source, "-o", page + ".csv", "--chart", page], check=True)
+    make_chart(barhost, source, page, "-q").check_returncode()
     return page
 
 
@@ -81,7 +70,7 @@ def main():
     for width in (320, 400):
         shot(chromium, page, out("sample-html-%d.png" % width), width, 640, point=(0.5, 120))
 
-    source = million(args.work)
+    source = synthetic_bars(args.work, 1000000)
     page = chart(args.barhost, source, work("million.html"))
     shot(chromium, page, out("million-html.png"))
     shot(chromium, page, out("million-html-dark.png"), dark=True)
