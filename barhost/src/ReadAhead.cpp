@@ -17,10 +17,11 @@ constexpr int StopPollMs = 50;
 constexpr std::size_t TextsAhead = 2;
 // Bars' vectors kept to be used again, at most: those of the blocks waiting, and one more.
 constexpr std::size_t SpareVectors = 64;
-// As large as a pipe hands over at once, when widened: the text parsed at once while the stream has
-// no bar yet, or by a reader alone; and the text of a piece parsed apart.
+// As large as a pipe hands over at once, when widened: the first text parsed, so that the header and
+// the first bars are in early; and the text of a piece parsed apart.
 constexpr std::size_t PieceBytes = std::size_t{1} << 20;
-// The text parsed at once while more is waiting, in pieces on several threads.
+// The text parsed at once while more is waiting, in pieces on several threads where there are; as
+// many bars as the record takes as a history caught up on (FollowCompute), which it makes room for.
 constexpr std::size_t BlockBytes = std::size_t{4} << 20;
 // A read of a pipe's whole capacity at least (64 KiB unless widened) comes from a writer that waits
 // for room: more follows as soon as it has written, unless that was the end of what it had. A live
@@ -73,7 +74,7 @@ void ReadAhead::End(const std::function<void(Taken&)>& why) {
 
 void ReadAhead::Read() {
     try {
-        text_.resize(readers_ > 1 ? BlockBytes : PieceBytes);
+        text_.resize(BlockBytes);
         while (ReadSome()) {
         }
     } catch (const std::exception& error) {
@@ -116,7 +117,7 @@ bool ReadAhead::ReadSome() {
         idle = !InputWaiting(input_.Native());
     }
     // The first text as soon as one read brings it, so that the header and the first bars are in early.
-    const std::size_t block = readers_ > 1 && textsHanded_ > 0 ? BlockBytes : PieceBytes;
+    const std::size_t block = textsHanded_ > 0 ? BlockBytes : PieceBytes;
     if (!idle && held_ < block) {
         return true;
     }
