@@ -13,7 +13,8 @@ namespace {
 
 // How often a thread waiting for input looks whether it is to stop.
 constexpr int StopPollMs = 50;
-// Texts read and waiting to be parsed, at most, besides the one being parsed.
+// Texts read and waiting to be parsed, at most, besides the one being parsed; with that one and the
+// one being read, the buffers kept to be used again.
 constexpr std::size_t TextsAhead = 2;
 // Bars' vectors kept to be used again, at most: those of the blocks waiting, and one more.
 constexpr std::size_t SpareVectors = 64;
@@ -53,7 +54,7 @@ ReadAhead::ReadAhead(FollowedInput& input, CsvBarStream& stream, std::shared_mut
                      const StopSignals& signals, std::size_t blocksAhead, unsigned readers)
     : input_(input), stream_(stream), streamMutex_(streamMutex), signals_(signals),
       readers_(std::max(1u, readers)), texts_(TextsAhead), blocks_(blocksAhead), spare_(SpareVectors),
-      spareTexts_(TextsAhead + 1), parser_([this] { ParseTexts(); }), reader_([this] { Read(); }) {}
+      spareTexts_(TextsAhead + 2), parser_([this] { ParseTexts(); }), reader_([this] { Read(); }) {}
 
 ReadAhead::~ReadAhead() { Stop(); }
 
