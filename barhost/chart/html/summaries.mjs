@@ -83,7 +83,7 @@ export function summarise(data) {
       least[i] = Math.min(data.low[i], data.open[i], data.close[i]);
       most[i] = Math.max(data.high[i], data.open[i], data.close[i]);
     }
-    const small = new Uint8Array(extremes.small.length), large = new Uint16Array(extremes.large.length);
+    const small = new Uint8Array(data.extremes.small.length), large = new Uint16Array(data.extremes.large.length);
     extremesOf(least, small, large, true);
     extremesOf(most, small, large, false);
     prices.all = levels(least, most, { small, large });
