@@ -1,5 +1,4 @@
 #include "src/ReadAhead.h"
-#include <cstdlib>
 
 #include "src/Stopwatch.h"
 
@@ -14,6 +13,8 @@ namespace {
 
 // How often a thread waiting for input looks whether it is to stop.
 constexpr int StopPollMs = 50;
+// Texts read and waiting to be parsed, at most, besides the one being parsed.
+constexpr std::size_t TextsAhead = 2;
 // Bars' vectors kept to be used again, at most: those of the blocks waiting, and one more.
 constexpr std::size_t SpareVectors = 64;
 // As large as a pipe hands over at once, when widened: the text parsed at once while the stream has
@@ -50,15 +51,18 @@ std::vector<std::string_view> CutAtLineEnds(std::string_view text, std::size_t p
 ReadAhead::ReadAhead(FollowedInput& input, CsvBarStream& stream, std::shared_mutex& streamMutex,
                      const StopSignals& signals, std::size_t blocksAhead, unsigned readers)
     : input_(input), stream_(stream), streamMutex_(streamMutex), signals_(signals),
-      readers_(std::max(1u, readers)), blocks_(blocksAhead), spare_(SpareVectors),
-      thread_([this] { Read(); }) {}
+      readers_(std::max(1u, readers)), texts_(TextsAhead), blocks_(blocksAhead), spare_(SpareVectors),
+      spareTexts_(TextsAhead + 1), parser_([this] { ParseTexts(); }), reader_([this] { Read(); }) {}
 
 ReadAhead::~ReadAhead() { Stop(); }
 
 void ReadAhead::Stop() {
     blocks_.Drop();
-    if (thread_.joinable()) {
-        thread_.join();
+    texts_.Drop();
+    for (std::thread* thread : {&reader_, &parser_}) {
+        if (thread->joinable()) {
+            thread->join();
+        }
     }
 }
 
@@ -73,19 +77,25 @@ void ReadAhead::Read() {
         while (ReadSome()) {
         }
     } catch (const std::exception& error) {
-        End([&](Taken& end) { end.ReadError = error.what(); });
+        const std::string why = error.what();
+        texts_.Drain();
+        if (!texts_.Dropped()) {
+            End([&](Taken& end) { end.ReadError = why; });
+        }
     }
+    texts_.Close();  // the parsing thread ends
 }
 
-// Reads what the input has, and parses a block of it once it is large enough or no more is waiting;
-// false once reading is over. What was read is parsed before the reading ends, however it ends.
+// Reads what the input has, and hands a block of it over once it is large enough or no more is
+// waiting; false once reading is over. What was read is parsed before the reading ends, however it
+// ends.
 bool ReadAhead::ReadSome() {
-    // Room first: the bars are handed on while the stream is held, which the caller takes too.
-    if (!blocks_.WaitForRoom()) {
+    // Room first: a text that came alone is parsed here, and its bars handed on.
+    if (!texts_.WaitForRoom() || blocks_.Dropped()) {
         return false;
     }
     if (const int signal = signals_.Wait(input_.Native(), StopPollMs); signal != 0) {
-        return StopOn(signal);
+        return EndWith([&](Taken& end) { end.Signal = signal; });
     }
     if (!InputWaiting(input_.Native())) {
         return true;  // looked again after a look whether to stop
@@ -95,38 +105,28 @@ bool ReadAhead::ReadSome() {
     }
     const std::size_t got = input_.ReadSome(std::span<char>(text_).subspan(held_));
     if (got == 0) {
-        if (Parse(true, true)) {
-            End([](Taken& end) { end.Ended = true; });
-        }
-        return false;
+        return EndWith([](Taken& end) { end.Ended = true; });
     }
     held_ += got;
     bool idle = !InputWaiting(input_.Native());
     if (idle && got >= BurstBytes) {
         if (const int signal = signals_.Wait(input_.Native(), BurstPauseMs); signal != 0) {
-            return StopOn(signal);
+            return EndWith([&](Taken& end) { end.Signal = signal; });
         }
         idle = !InputWaiting(input_.Native());
     }
-    // While the stream has no bar, it is fed as the reading goes, as far as one read brings at most.
-    const std::size_t block = readers_ > 1 && stream_.BarCount() > 0 ? BlockBytes : PieceBytes;
+    // The first text as soon as one read brings it, so that the header and the first bars are in early.
+    const std::size_t block = readers_ > 1 && textsHanded_ > 0 ? BlockBytes : PieceBytes;
     if (!idle && held_ < block) {
         return true;
     }
-    return Parse(idle, idle);
+    return HandOver(idle, idle);
 }
 
-// A stop signal came: what was read is parsed, and the reading ends.
-bool ReadAhead::StopOn(int signal) {
-    if (Parse(true, true)) {
-        End([&](Taken& end) { end.Signal = signal; });
-    }
-    return false;
-}
-
-// Parses the text held (all of it, or up to its last line end, the rest kept for the next block);
-// false when the stream failed.
-bool ReadAhead::Parse(bool all, bool idle) {
+// Hands the text held over to be parsed (all of it, or up to its last line end, the rest kept for
+// the next block); a short one that came alone is parsed here, once the parsing thread has parsed
+// all before it. False once reading is over.
+bool ReadAhead::HandOver(bool all, bool idle) {
     std::size_t cut = held_;
     if (!all) {
         const auto lf =
@@ -136,13 +136,73 @@ bool ReadAhead::Parse(bool all, bool idle) {
             cut = static_cast<std::size_t>(text_.rend() - lf);
         }
     }
-    const bool fed = ParseText(std::string_view(text_.data(), cut), idle);
-    std::memmove(text_.data(), text_.data() + cut, held_ - cut);
+    if (cut == 0) {
+        return true;
+    }
+    if (idle && cut < 2 * PieceBytes) {
+        texts_.Drain();
+        if (texts_.Dropped() || !blocks_.WaitForRoom()) {
+            return false;  // the parsing thread failed and said so, or the caller stopped
+        }
+        if (!ParseText(std::string_view(text_.data(), cut), idle)) {
+            End([](Taken& end) { end.FeedFailed = true; });
+            return false;
+        }
+        std::memmove(text_.data(), text_.data() + cut, held_ - cut);
+        held_ -= cut;
+        return true;
+    }
+    // The text goes over in its buffer; the rest of a line is kept in another one.
+    std::vector<char> next = spareTexts_.TryPop().value_or(std::vector<char>());
+    next.resize(text_.size());
+    std::copy(text_.begin() + static_cast<std::ptrdiff_t>(cut),
+              text_.begin() + static_cast<std::ptrdiff_t>(held_), next.begin());
     held_ -= cut;
-    if (!fed) {
+    ++textsHanded_;
+    next.swap(text_);
+    return texts_.Push(Text{std::move(next), cut, idle});
+}
+
+// The reading ends: what is held is parsed, once the parsing thread has parsed all before it, and the
+// caller learns why (unless the parsing failed, which says so). Returns false.
+bool ReadAhead::EndWith(const std::function<void(Taken&)>& why) {
+    texts_.Drain();
+    if (texts_.Dropped() || !blocks_.WaitForRoom()) {
+        return false;
+    }
+    if (ParseText(std::string_view(text_.data(), held_), true)) {
+        End(why);
+    } else {
         End([](Taken& end) { end.FeedFailed = true; });
     }
-    return fed;
+    held_ = 0;
+    return false;
+}
+
+// The parsing thread: parses the texts handed over, in order, until the reading ends or the parsing
+// fails.
+void ReadAhead::ParseTexts() {
+    while (std::optional<Text> text = texts_.Pop()) {
+        bool fed = false;
+        try {
+            fed = blocks_.WaitForRoom() &&
+                  ParseText(std::string_view(text->Bytes.data(), text->Size), text->Idle);
+        } catch (const std::exception& error) {
+            const std::string why = error.what();
+            End([&](Taken& end) { end.ReadError = why; });
+            texts_.Drop();
+            return;
+        }
+        if (!fed) {
+            if (!blocks_.Dropped()) {
+                End([](Taken& end) { end.FeedFailed = true; });
+            }
+            texts_.Drop();  // the reading thread ends
+            return;
+        }
+        spareTexts_.TryPush(text->Bytes);
+        texts_.Done();
+    }
 }
 
 // A long text is read in pieces apart, on the readers, and taken into the stream in order; what the
