@@ -87,7 +87,8 @@ std::string LoneExtremesNote(const ChartData& data, const std::vector<LoneExtrem
     return note + (one ? " lies" : " lie") + " more than " + factor + " times beyond the rest of " +
            (one ? "its bar" : "their bars") + " and the bars beside " + (one ? "it" : "them") +
            ", and the chart's price scale takes " + (one ? "it" : "them") +
-           " in (the HTML chart's log scale, L, shows the other bars)";
+           " in (on the HTML chart, the log scale, L, or a drag on the price scale brings the other bars "
+           "closer)";
 }
 
 }  // namespace chart

@@ -138,7 +138,8 @@ export function attachInteraction(chart) {
     if (place.where === "axis") chart.setUserRange(place.pane, null); else chart.reset();
   });
 
-  plot.addEventListener("keydown", (event) => {
+  // On the whole page, so that the keys work before anything has the focus.
+  document.addEventListener("keydown", (event) => {
     const L = chart.layout();
     if (!L || L.empty || event.altKey || event.ctrlKey || event.metaKey) return;
     const view = chart.view();

@@ -65,19 +65,17 @@ function valuesMissing(s, n) {
   return missing[n] === 0 ? null : missing;
 }
 
-// A level pair of blocks over values: {values, small, large}.
-function level(values, small, large) {
-  return { values, small, large };
+// Blocks over two arrays of values, one read for its least values (low), one for its greatest
+// (high), with where their blocks' extremes are packed as above: {low, high, small, large}.
+function levels(low, high, extremes) {
+  return { low, high, small: extremes.small, large: extremes.large };
 }
 
 export function summarise(data) {
   const n = data.n;
-  const extremes = { small: data.extremes.small, large: data.extremes.large };
-  const prices = { high: level(data.high, extremes.small, extremes.large),
-    low: level(data.low, extremes.small, extremes.large), missing: pricesMissing(data) };
+  const prices = { range: levels(data.low, data.high, data.extremes), missing: pricesMissing(data) };
   if (data.pricesOrdered) {
-    prices.least = prices.low;
-    prices.most = prices.high;
+    prices.all = prices.range;
   } else {
     // Each bar's least and greatest price, and where their blocks' extremes are.
     const least = new Float64Array(n), most = new Float64Array(n);
@@ -85,63 +83,60 @@ export function summarise(data) {
       least[i] = Math.min(data.low[i], data.open[i], data.close[i]);
       most[i] = Math.max(data.high[i], data.open[i], data.close[i]);
     }
-    const small = new Uint8Array(extremes.small.length), large = new Uint16Array(extremes.large.length);
+    const small = new Uint8Array(data.extremes.small.length), large = new Uint16Array(data.extremes.large.length);
     extremesOf(least, small, large, true);
     extremesOf(most, small, large, false);
-    prices.least = level(least, small, large);
-    prices.most = level(most, small, large);
+    prices.all = levels(least, most, { small, large });
   }
-  const series = data.series.map((s) => ({ line: level(s.values, s.extremes.small, s.extremes.large),
-    missing: valuesMissing(s, n) }));
+  const series = data.series.map((s) => ({ line: levels(s.values, s.values, s.extremes), missing: valuesMissing(s, n) }));
   return { prices, series };
 }
 
 const none = (missing, a, b) => missing === null || missing[a] === missing[b];
 
-// The first bar of the greatest (most) or least value of [a, b), all of whose bars have one: of the
-// bars at its ends, and of the blocks' extremes between. (The least is found as the greatest of the
-// values negated, so that the loops are the same either way.)
-function rangeArg(lv, a, b, most) {
-  const { values, small, large } = lv;
-  const sign = most ? 1 : -1;
-  const smallShift = most ? 4 : 0;
-  const largeShift = most ? 8 : 0;
-  let best = a;
-  let v = sign * values[a];
+// The first bar of the least value (of lv.low) and of the greatest (of lv.high) over [a, b), all of
+// whose bars have them: of the bars at its ends, and of the blocks' extremes between; left in
+// lowBar and highBar, so that no object is made for the two.
+let lowBar = 0;
+let highBar = 0;
+function rangeExtremes(lv, a, b) {
+  const { low: lows, high: highs, small, large } = lv;
+  let lo = a, hi = a;
+  let lv0 = lows[a], hv0 = highs[a];
   let i = a;
   const headEnd = Math.min(b, Math.ceil(a / Small) * Small);
   for (; i < headEnd; ++i) {
-    const w = sign * values[i];
-    if (w > v) { v = w; best = i; }
+    if (lows[i] < lv0) { lv0 = lows[i]; lo = i; }
+    if (highs[i] > hv0) { hv0 = highs[i]; hi = i; }
   }
   const smallEnd = Math.max(i, Math.floor(b / Small) * Small);
   const largeStart = Math.min(smallEnd, Math.ceil(i / Large) * Large);
   for (; i < largeStart; i += Small) {
-    const bar = i + ((small[i >> 4] >> smallShift) & 15);
-    const w = sign * values[bar];
-    if (w > v) { v = w; best = bar; }
+    const e = small[i >> 4];
+    const l = i + (e & 15), h = i + (e >> 4);
+    if (lows[l] < lv0) { lv0 = lows[l]; lo = l; }
+    if (highs[h] > hv0) { hv0 = highs[h]; hi = h; }
   }
   const largeEnd = Math.max(i, Math.floor(b / Large) * Large);
   for (; i < largeEnd; i += Large) {
-    const bar = i + ((large[i >> 8] >> largeShift) & 255);
-    const w = sign * values[bar];
-    if (w > v) { v = w; best = bar; }
+    const e = large[i >> 8];
+    const l = i + (e & 255), h = i + (e >> 8);
+    if (lows[l] < lv0) { lv0 = lows[l]; lo = l; }
+    if (highs[h] > hv0) { hv0 = highs[h]; hi = h; }
   }
   for (; i < smallEnd; i += Small) {
-    const bar = i + ((small[i >> 4] >> smallShift) & 15);
-    const w = sign * values[bar];
-    if (w > v) { v = w; best = bar; }
+    const e = small[i >> 4];
+    const l = i + (e & 15), h = i + (e >> 4);
+    if (lows[l] < lv0) { lv0 = lows[l]; lo = l; }
+    if (highs[h] > hv0) { hv0 = highs[h]; hi = h; }
   }
   for (; i < b; ++i) {
-    const w = sign * values[i];
-    if (w > v) { v = w; best = i; }
+    if (lows[i] < lv0) { lv0 = lows[i]; lo = i; }
+    if (highs[i] > hv0) { hv0 = highs[i]; hi = i; }
   }
-  return best;
+  lowBar = lo;
+  highBar = hi;
 }
-
-// The greatest and least values of [a, b).
-const rangeMax = (lv, a, b) => lv.values[rangeArg(lv, a, b, true)];
-const rangeMin = (lv, a, b) => lv.values[rangeArg(lv, a, b, false)];
 
 // The lowest and highest price (in the prices' own terms, counts or doubles) and series value of
 // bars [first, end). (summaries = false reads every bar: the page's tests compare the two.)
@@ -150,8 +145,9 @@ export function rangesOf(data, blocks, first, end, summaries = true) {
   if (first >= end) return r;
   const p = blocks.prices;
   if (summaries && none(p.missing, first, end)) {
-    r.priceLow = rangeMin(p.least, first, end);
-    r.priceHigh = rangeMax(p.most, first, end);
+    rangeExtremes(p.all, first, end);
+    r.priceLow = p.all.low[lowBar];
+    r.priceHigh = p.all.high[highBar];
   } else {
     for (let i = first; i < end; ++i) {
       if (!hasPrices(data, i)) continue;
@@ -164,8 +160,9 @@ export function rangesOf(data, blocks, first, end, summaries = true) {
     if (first >= b) return;
     const summary = blocks.series[k];
     if (summaries && none(summary.missing, first, b)) {
-      r.lineLow = Math.min(r.lineLow, rangeMin(summary.line, first, b));
-      r.lineHigh = Math.max(r.lineHigh, rangeMax(summary.line, first, b));
+      rangeExtremes(summary.line, first, b);
+      r.lineLow = Math.min(r.lineLow, s.values[lowBar]);
+      r.lineHigh = Math.max(r.lineHigh, s.values[highBar]);
       return;
     }
     for (let i = first; i < b; ++i) {
@@ -270,8 +267,9 @@ export function gather(data, blocks, first, end, viewFirst, pixelsPerBar, width,
     if (summaries && none(p.missing, a, b)) {
       columns.x.push(x);
       columns.o.push(open[a]);
-      columns.h.push(rangeMax(p.high, a, b));
-      columns.l.push(rangeMin(p.low, a, b));
+      rangeExtremes(p.range, a, b);
+      columns.h.push(high[highBar]);
+      columns.l.push(low[lowBar]);
       columns.c.push(close[b - 1]);
     } else {
       let valid = false, o = 0, h = 0, l = 0, c = 0;
@@ -302,7 +300,8 @@ export function gather(data, blocks, first, end, viewFirst, pixelsPerBar, width,
       const s = line.s;
       const summary = blocks.series[k];
       if (summaries && b <= s.length && none(summary.missing, a, b)) {
-        line.run(a, rangeArg(summary.line, a, b, false), rangeArg(summary.line, a, b, true), b - 1);
+        rangeExtremes(summary.line, a, b);
+        line.run(a, lowBar, highBar, b - 1);
       } else {
         for (let i = a; i < b; ++i) {
           if (hasValue(s, i)) line.value(i, s.values[i]); else line.gap();

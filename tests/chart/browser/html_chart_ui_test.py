@@ -283,6 +283,7 @@ def check_touch(chromium, pages):
 
 def check_keyboard(chromium, pages):
     with cdp.Browser(chromium, 1400, 800) as browser:
+        browser.call("Network.enable")
         browser.load(pages["daily"])
         # Tab reaches the plot, whose focus ring shows.
         for _ in range(12):
@@ -332,6 +333,9 @@ def check_keyboard(chromium, pages):
         key(browser, "0", "Digit0", "0")
         check(browser.evaluate("barhostChart.view()") == {"first": 0, "end": 600}, "0 shows everything")
         check(browser.errors() == [], "keyboard: console errors: %s" % browser.errors())
+        # All the while the page asked for nothing but itself.
+        asked = [e["params"]["request"]["url"] for e in browser.events if e["method"] == "Network.requestWillBeSent"]
+        check(len(asked) == 1 and asked[0].endswith("/daily.html"), "the page made requests: %s" % asked)
 
 
 def check_scales(chromium, pages, spike_warning):
