@@ -171,7 +171,7 @@ FollowFeed::End FollowFeed::FollowFile(const StopSignals& signals, Consumer& con
 // Standard input or a pipe, to its end: read and parsed on a thread of its own while the bars
 // parsed before are computed and written, all of them at once.
 FollowFeed::End FollowFeed::ReadPipe(const StopSignals& signals, Consumer& consumer) {
-    ReadAhead ahead(*input_, stream_, streamMutex_, signals, BlocksAhead, ReadingThreads(job_.Threads));
+    ReadAhead ahead(*input_, stream_, streamMutex_, signals, BlocksAhead, FollowParsingThreads(job_.Threads));
     // From here on until the thread has stopped, the stream is read holding streamMutex_.
     const auto stopped = [&] {
         const int settled = consumer.Settle();

@@ -24,7 +24,8 @@
 
 // The output (standard output, or -o FILE emptied when the first rows are ready and written in place)
 // gets the header row, then the rows of the bars computed, from the first that changed: a row written
-// again replaces the rows from its time on. A long history's rows are formatted on the job's threads.
+// again replaces the rows from its time on. A long history's rows are formatted and written by a writer
+// thread of their own while the next bars compute.
 class FollowRows {
 public:
     FollowRows(const Job& job, const CPluginModule& plugin, const FollowFeed& feed, Reporter& reporter);

@@ -14,3 +14,10 @@ inline unsigned ReadingThreads(unsigned threads) {
 inline unsigned WritingThreads(unsigned threads) {
     return std::clamp(threads - 1 - std::min(threads - 1, ReadingThreads(threads)), 1u, 4u);
 }
+
+// Those that parse a followed pipe's history, in pieces: the reading threads of a batch job, and one
+// more from four on, where the pipe's own reading thread only moves its bytes (a block parsed sooner
+// keeps the computing thread from waiting for it: measured on four processors).
+inline unsigned FollowParsingThreads(unsigned threads) {
+    return ReadingThreads(threads) + (threads >= 4 ? 1u : 0u);
+}

@@ -13,14 +13,16 @@ namespace {
 
 // How often a thread waiting for input looks whether it is to stop.
 constexpr int StopPollMs = 50;
-// Texts read and waiting to be parsed, at most, besides the one being parsed.
+// Texts read and waiting to be parsed, at most, besides the one being parsed; with that one and the
+// one being read, the buffers kept to be used again.
 constexpr std::size_t TextsAhead = 2;
 // Bars' vectors kept to be used again, at most: those of the blocks waiting, and one more.
 constexpr std::size_t SpareVectors = 64;
-// As large as a pipe hands over at once, when widened: the text parsed at once while the stream has
-// no bar yet, or by a reader alone; and the text of a piece parsed apart.
+// As large as a pipe hands over at once, when widened: the first text parsed, so that the header and
+// the first bars are in early; and the text of a piece parsed apart.
 constexpr std::size_t PieceBytes = std::size_t{1} << 20;
-// The text parsed at once while more is waiting, in pieces on several threads.
+// The text parsed at once while more is waiting, in pieces on several threads where there are; as
+// many bars as the record takes as a history caught up on (FollowCompute), which it makes room for.
 constexpr std::size_t BlockBytes = std::size_t{4} << 20;
 // A read of a pipe's whole capacity at least (64 KiB unless widened) comes from a writer that waits
 // for room: more follows as soon as it has written, unless that was the end of what it had. A live
@@ -52,7 +54,7 @@ ReadAhead::ReadAhead(FollowedInput& input, CsvBarStream& stream, std::shared_mut
                      const StopSignals& signals, std::size_t blocksAhead, unsigned readers)
     : input_(input), stream_(stream), streamMutex_(streamMutex), signals_(signals),
       readers_(std::max(1u, readers)), texts_(TextsAhead), blocks_(blocksAhead), spare_(SpareVectors),
-      spareTexts_(TextsAhead + 1), parser_([this] { ParseTexts(); }), reader_([this] { Read(); }) {}
+      spareTexts_(TextsAhead + 2), parser_([this] { ParseTexts(); }), reader_([this] { Read(); }) {}
 
 ReadAhead::~ReadAhead() { Stop(); }
 
@@ -73,7 +75,7 @@ void ReadAhead::End(const std::function<void(Taken&)>& why) {
 
 void ReadAhead::Read() {
     try {
-        text_.resize(readers_ > 1 ? BlockBytes : PieceBytes);
+        text_.resize(BlockBytes);
         while (ReadSome()) {
         }
     } catch (const std::exception& error) {
@@ -116,7 +118,7 @@ bool ReadAhead::ReadSome() {
         idle = !InputWaiting(input_.Native());
     }
     // The first text as soon as one read brings it, so that the header and the first bars are in early.
-    const std::size_t block = readers_ > 1 && textsHanded_ > 0 ? BlockBytes : PieceBytes;
+    const std::size_t block = textsHanded_ > 0 ? BlockBytes : PieceBytes;
     if (!idle && held_ < block) {
         return true;
     }
