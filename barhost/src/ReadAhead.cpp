@@ -16,8 +16,9 @@ constexpr int StopPollMs = 50;
 // Texts read and waiting to be parsed, at most, besides the one being parsed; with that one and the
 // one being read, the buffers kept to be used again.
 constexpr std::size_t TextsAhead = 2;
-// Bars' vectors kept to be used again, at most: those of the blocks waiting, and one more.
-constexpr std::size_t SpareVectors = 64;
+// Bars' vectors kept to be used again, at most: about those of the blocks that may wait (a block's
+// pieces and its rest each), so that a follow gone live holds little more than that.
+constexpr std::size_t SpareVectors = 16;
 // As large as a pipe hands over at once, when widened: the first text parsed, so that the header and
 // the first bars are in early; and the text of a piece parsed apart.
 constexpr std::size_t PieceBytes = std::size_t{1} << 20;
