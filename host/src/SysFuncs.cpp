@@ -316,6 +316,12 @@ double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x
             plot->Plotted[bar] = 1;
             return value;
         }
+        if (plot != nullptr && plot->Values.size() == bar && plot->Plotted.size() == bar) {
+            // The next bar: a forward pass, or a live bar.
+            plot->Values.push_back(value);
+            plot->Plotted.push_back(1);
+            return value;
+        }
     }
     return PlotAndReport(data, name, value, x, l1, l2);
 }
