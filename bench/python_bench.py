@@ -91,6 +91,16 @@ def summary(times):
     return f"{min(times):9.1f} {statistics.median(times):9.1f}"
 
 
+def settle_memory(count):
+    """Touches and frees as much memory as a computation of count bars takes, untimed.
+
+    Whatever runs first after barhost's process has ended pays for it: the kernel's free memory then
+    comes in small pages, and the first large allocation (of asi.compute or of asi._asi.compute
+    alike) took 1.4x as long at 1e7 bars. A user's program meets that state only after such a
+    process, so no contender is timed in it."""
+    np.ones(count * 10)
+
+
 def section_compute(args, asi):
     os.sched_setaffinity(0, {args.core})
     print(f"\n## compute: asi.compute against barhost's compute stage, same bars, core {args.core}; ms, "
@@ -113,6 +123,7 @@ def section_compute(args, asi):
         # Interleaved, one run of each in turn, so that the load of a shared machine falls on all alike.
         for _ in range(args.repeat):
             host += barhost_compute_ms(args.barhost, path, 1)
+            settle_memory(count)
             python += timed(lambda: asi.compute(*prices), 1)
             bare += timed(lambda: asi._asi.compute(plugin, *prices), 1)
             copy += timed(lambda: np.stack(prices + (np.zeros(count),), axis=1), 1)

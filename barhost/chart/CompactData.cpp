@@ -52,8 +52,9 @@ std::optional<TimeSteps> TimesAsSteps(std::span<const BarRecord> bars, std::span
         if (time(i) > ExactInDouble || time(i) < -ExactInDouble) {
             return std::nullopt;
         }
-        if (i > 0) {
-            unit = std::gcd(unit, time(i) - time(i - 1));  // within 2^54: no overflow
+        // Within 2^54: no overflow. The divisor found so far divides nearly every step.
+        if (const std::int64_t step = i > 0 ? time(i) - time(i - 1) : 0; unit == 0 || step % unit != 0) {
+            unit = std::gcd(unit, step);
         }
     }
     steps.Start = bars.empty() ? 0 : time(0);

@@ -4,7 +4,8 @@
 // times as steps from one bar to the next in a unit that divides them all. Such differences go as
 // narrow integers: nothing where all are the same, else one, two or four bytes each, whichever is
 // least, a value that does not fit written as the width's least value and given, with its index, in
-// a list of escapes apart.
+// a list of escapes apart (narrow integers again: the values, and the steps from one index to the
+// next).
 #pragma once
 
 #include <array>
@@ -42,10 +43,10 @@ inline constexpr std::int64_t ExactInDouble = std::int64_t{1} << 53;
 
 // How a sequence of such integers is sent.
 struct NarrowInts {
-    std::optional<std::int64_t> Same;  // all of them this value: nothing else is sent
-    std::size_t Width = 4;             // else bytes each: 1, 2 or 4
-    std::vector<double> Escapes;       // the values that do not fit Width, in order
-    std::vector<std::int32_t> Where;   // and the indexes they have
+    std::optional<std::int64_t> Same;   // all of them this value: nothing else is sent
+    std::size_t Width = 4;              // else bytes each: 1, 2 or 4
+    std::vector<std::int64_t> Escapes;  // the values that do not fit Width, in order
+    std::vector<std::int64_t> Where;    // and the indexes they have
 
     // The code that stands for an escaped value: the least of the width.
     std::int64_t Escape() const { return -(std::int64_t{1} << (8 * Width - 1)); }
@@ -53,20 +54,27 @@ struct NarrowInts {
     std::int64_t Code(std::int64_t value) const { return Fits(value) ? value : Escape(); }
 };
 
-// The form of the fewest bytes for values of(0), ..., of(count - 1), each within ExactInDouble;
-// count below 2^31.
+// The form of the fewest bytes for values of(0), ..., of(count - 1), each within ExactInDouble.
 template <typename Of>
 NarrowInts ChooseNarrow(std::size_t count, Of of) {
     NarrowInts form;
     std::array<std::size_t, 3> outside{};  // values outside 1, 2 and 4 bytes
+    // Those outside one byte, while they are few enough for one byte each to be the least: then
+    // they are the escapes, and no second pass is needed.
+    std::vector<std::pair<std::size_t, std::int64_t>> few;
+    const std::size_t most = count / 8 + 1;
     bool same = count > 0;
     const std::int64_t first = count > 0 ? of(0) : 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::int64_t v = of(i);
         same = same && v == first;
-        outside[0] += v <= -128 || v >= 128;
-        outside[1] += v <= -32768 || v >= 32768;
-        outside[2] += v <= -2147483648LL || v >= 2147483648LL;
+        if (v <= -128 || v >= 128) {
+            if (++outside[0] <= most) {
+                few.emplace_back(i, v);
+            }
+            outside[1] += v <= -32768 || v >= 32768;
+            outside[2] += v <= -2147483648LL || v >= 2147483648LL;
+        }
     }
     if (same) {
         form.Same = first;
@@ -82,11 +90,18 @@ NarrowInts ChooseNarrow(std::size_t count, Of of) {
     form.Width = std::size_t{1} << best;
     form.Escapes.reserve(outside[best]);
     form.Where.reserve(outside[best]);
+    if (best == 0 && outside[0] <= most) {
+        for (const auto& [i, v] : few) {
+            form.Escapes.push_back(v);
+            form.Where.push_back(static_cast<std::int64_t>(i));
+        }
+        return form;
+    }
     for (std::size_t i = 0; i < count && form.Escapes.size() < outside[best]; ++i) {
         const std::int64_t v = of(i);
         if (!form.Fits(v)) {
-            form.Escapes.push_back(static_cast<double>(v));
-            form.Where.push_back(static_cast<std::int32_t>(i));
+            form.Escapes.push_back(v);
+            form.Where.push_back(static_cast<std::int64_t>(i));
         }
     }
     return form;

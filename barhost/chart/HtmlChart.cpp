@@ -41,8 +41,16 @@ std::string Settings(const ChartData& data, const HtmlData& forms) {
         AppendJsonString(json, SeriesColour(i));
         json += "}";
     }
+    // What stretches the price scale, and the bars where it is, for the page to say while one of them
+    // is on show.
+    const std::vector<LoneExtreme> lone = LoneExtremes(data.Bars);
     json += "],\"note\":";
-    AppendJsonString(json, LoneExtremesNote(data));
+    AppendJsonString(json, LoneExtremesNote(data, lone));
+    json += ",\"lone\":[";
+    for (std::size_t i = 0; i < std::min<std::size_t>(lone.size(), 1000); ++i) {
+        json += (i == 0 ? "" : ",") + std::to_string(lone[i].Bar);
+    }
+    json += "]";
     json += ",\"data\":" + forms.Forms;
     json += ",\"rules\":" + ChartRulesJson() + "}";
     return json;
@@ -64,12 +72,11 @@ std::string LightColours() {
     return css;
 }
 
-constexpr std::string_view Keys =
-    "Wheel or pinch: zoom \u00b7 drag: pan \u00b7 Shift+drag or drag along the time axis: zoom to a range "
-    "\u00b7 "
-    "drag a scale: stretch it \u00b7 tap or \u2190 \u2192: crosshair \u00b7 \u2191 \u2193 + \u2212: zoom "
-    "\u00b7 Shift+\u2190 \u2192, PgUp PgDn: pan \u00b7 L, P, A: log, percent, fitted price scale \u00b7 "
-    "double-click or 0: everything";
+constexpr std::string_view Keys = "Wheel or pinch: zoom \u00b7 drag: pan \u00b7 Shift+drag: zoom to a range "
+                                  "\u00b7 drag a scale: stretch it "
+                                  "\u00b7 tap, \u2190 \u2192: crosshair \u00b7 \u2191 \u2193: zoom \u00b7 "
+                                  "Shift+\u2190 \u2192: pan \u00b7 L, "
+                                  "P, A: log, %, fitted scale \u00b7 0 or double-click: all";
 
 }  // namespace
 
@@ -94,8 +101,29 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     out += "\"><bdi>";
     // As the SVG shows it; a window narrower than the SVG cuts it further, with an ellipsis too.
     AppendEscaped(out, FitText(data.Title, CanvasWidth - 2 * TitleSideRoom, TitleFontSize, true));
+    out += "</bdi></h1>\n<div id=\"chart-bar\"><div id=\"chart-legend\">";
+    // The fields the script fills: the bar's time and prices, each series' value, names isolated so
+    // that a name in another direction (or with an override in it) cannot reorder what follows.
+    const auto field = [&out](std::string_view id, std::string_view name) {
+        out += "<span class=\"chart-field\" data-field=\"";
+        out += id;
+        out += "\">";
+        if (!name.empty()) {
+            out += "<bdi>";
+            AppendEscaped(out, name);
+            out += "</bdi>";
+        }
+        out += "<span class=\"chart-value\"></span></span>";
+    };
+    field("time", "");
+    for (const auto& [id, name] : {std::pair{"open", "O"}, {"high", "H"}, {"low", "L"}, {"close", "C"}}) {
+        field(id, name);
+    }
+    for (std::size_t i = 0; i < data.Series.size(); ++i) {
+        field("series-" + std::to_string(i), data.Series[i].Name);
+    }
     out +=
-        "</bdi></h1>\n<div id=\"chart-bar\"><div id=\"chart-legend\"></div>\n"
+        "</div>\n"
         "<div id=\"chart-tools\" role=\"toolbar\" aria-label=\"Price scale and export\">"
         "<button type=\"button\" data-scale=\"linear\" title=\"Linear price scale\">Lin</button>"
         "<button type=\"button\" data-scale=\"log\" title=\"Logarithmic price scale (L)\">Log</button>"

@@ -1,7 +1,9 @@
 #include "chart/HtmlData.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -18,8 +20,9 @@ namespace {
 template <typename Of>
 std::string AddNarrow(std::vector<Block>& blocks, const std::string& id, std::size_t count, Of of) {
     const auto form = std::make_shared<const NarrowInts>(ChooseNarrow(count, of));
+    const std::string size = "{\"count\":" + std::to_string(count);
     if (form->Same) {
-        return "{\"same\":" + std::to_string(*form->Same) + "}";
+        return size + ",\"same\":" + std::to_string(*form->Same) + "}";
     }
     const auto code = [form, of](std::size_t i) { return form->Code(of(i)); };
     if (form->Width == 1) {
@@ -32,15 +35,33 @@ std::string AddNarrow(std::vector<Block>& blocks, const std::string& id, std::si
         blocks.push_back(MakeBlock<std::int32_t>(
             id, count, [code](std::size_t i) { return static_cast<std::int32_t>(code(i)); }));
     }
-    std::string json = "{\"width\":" + std::to_string(form->Width) + ",\"id\":\"" + id + "\",\"escapes\":";
+    std::string json =
+        size + ",\"width\":" + std::to_string(form->Width) + ",\"id\":\"" + id + "\",\"escapes\":";
     if (form->Escapes.empty()) {
         return json + "null}";
     }
-    blocks.push_back(MakeBlock<double>(id + "-x", form->Escapes.size(),
-                                       [form](std::size_t i) { return form->Escapes[i]; }));
-    blocks.push_back(MakeBlock<std::int32_t>(id + "-at", form->Where.size(),
-                                             [form](std::size_t i) { return form->Where[i]; }));
-    return json + "\"" + id + "-x\",\"at\":\"" + id + "-at\"}";
+    // (Through one type of function, so that the escapes' escapes are the same code.)
+    using Values = std::function<std::int64_t(std::size_t)>;
+    const std::size_t escapes = form->Escapes.size();
+    json += AddNarrow(blocks, id + "-x", escapes, Values([form](std::size_t i) { return form->Escapes[i]; }));
+    json += ",\"at\":";
+    json += AddNarrow(blocks, id + "-at", escapes, Values([form](std::size_t i) {
+                          return i == 0 ? form->Where[0] : form->Where[i] - form->Where[i - 1];
+                      }));
+    return json + "}";
+}
+
+// The blocks ID (16 bars a block) and ID-large (256) of where the blocks' extremes are.
+template <typename Least, typename Greatest>
+void AddExtremes(std::vector<Block>& blocks, const std::string& id, std::size_t count, Least least,
+                 Greatest greatest) {
+    blocks.push_back(MakeBlock<std::uint8_t>(id, count / SmallBlock, [least, greatest](std::size_t j) {
+        return SmallBlockExtremes(j, least, greatest);
+    }));
+    blocks.push_back(
+        MakeBlock<std::uint16_t>(id + "-large", count / LargeBlock, [least, greatest](std::size_t j) {
+            return LargeBlockExtremes(j, least, greatest);
+        }));
 }
 
 // Whether a series needs its own marks of the bars it has: only where some bar in it has none. A
@@ -85,24 +106,27 @@ HtmlData MakeHtmlData(const ChartData& data) {
     out.Forms += ",\"prices\":";
     if (const std::optional<int> decimals = PriceDecimals(bars)) {
         const int d = *decimals;
-        const auto count = [bars, d](std::size_t i, double BarRecord::*price) {
-            return std::int64_t{PriceCount(bars[i].*price, d)};
+        // The counts of each bar's open, high, low and close, found once for the several passes
+        // over their differences.
+        const auto counts = std::make_shared<std::vector<std::array<std::int32_t, 4>>>(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            (*counts)[i] = {PriceCount(bars[i].Open, d), PriceCount(bars[i].High, d),
+                            PriceCount(bars[i].Low, d), PriceCount(bars[i].Close, d)};
+        }
+        const auto count = [counts](std::size_t i, std::size_t price) {
+            return std::int64_t{(*counts)[i][price]};
         };
         out.Forms += "{\"decimals\":" + std::to_string(d) +
-                     ",\"openStart\":" + std::to_string(n == 0 ? 0 : count(0, &BarRecord::Open)) +
-                     ",\"open\":";
+                     ",\"openStart\":" + std::to_string(n == 0 ? 0 : count(0, 0)) + ",\"open\":";
         // Each open from the close before it; the high, low and close from the open.
         out.Forms += AddNarrow(blocks, "chart-open", n, [count](std::size_t i) {
-            return i == 0 ? std::int64_t{0} : count(i, &BarRecord::Open) - count(i - 1, &BarRecord::Close);
+            return i == 0 ? std::int64_t{0} : count(i, 0) - count(i - 1, 3);
         });
-        for (const auto& [name, price] :
-             {std::pair{"high", &BarRecord::High}, std::pair{"low", &BarRecord::Low},
-              std::pair{"close", &BarRecord::Close}}) {
+        for (const auto& [name, price] : {std::pair{"high", 1}, std::pair{"low", 2}, std::pair{"close", 3}}) {
             out.Forms += std::string(",\"") + name + "\":";
-            out.Forms +=
-                AddNarrow(blocks, std::string("chart-") + name, n, [count, field = price](std::size_t i) {
-                    return count(i, field) - count(i, &BarRecord::Open);
-                });
+            out.Forms += AddNarrow(
+                blocks, std::string("chart-") + name, n,
+                [count, field = std::size_t(price)](std::size_t i) { return count(i, field) - count(i, 0); });
         }
         out.Forms += "}";
     } else {
@@ -117,11 +141,10 @@ HtmlData MakeHtmlData(const ChartData& data) {
 
     // Where each block's lowest low and highest high are; and whether every bar's low and high
     // hold its open and close, so that those extremes are the block's prices' too.
+    const auto low = [bars](std::size_t i) { return bars[i].Low; };
+    const auto high = [bars](std::size_t i) { return bars[i].High; };
+    AddExtremes(blocks, "chart-extremes", n, low, high);
     out.Forms += ",\"extremes\":\"chart-extremes\",\"ordered\":";
-    blocks.push_back(MakeBlock<std::uint8_t>("chart-extremes", n / ExtremesBlock, [bars](std::size_t j) {
-        return BlockExtremes(
-            j, [bars](std::size_t i) { return bars[i].Low; }, [bars](std::size_t i) { return bars[i].High; });
-    }));
     bool ordered = true;
     for (const BarRecord& bar : bars) {
         ordered =
@@ -138,11 +161,8 @@ HtmlData MakeHtmlData(const ChartData& data) {
             MakeBlock<double>(id, known, [values = series.Values](std::size_t i) { return values[i]; }));
         out.Forms += s == 0 ? "{\"id\":\"" : ",{\"id\":\"";
         out.Forms += id + "\",\"length\":" + std::to_string(known) + ",\"extremes\":\"" + id + "-extremes\"";
-        blocks.push_back(MakeBlock<std::uint8_t>(
-            id + "-extremes", known / ExtremesBlock, [values = series.Values](std::size_t j) {
-                const auto value = [values](std::size_t i) { return values[i]; };
-                return BlockExtremes(j, value, value);
-            }));
+        const auto value = [values = series.Values](std::size_t i) { return values[i]; };
+        AddExtremes(blocks, id + "-extremes", known, value, value);
         // Whether every bar has a value: then no bar needs to be looked at for a gap.
         bool complete = known == n;
         for (std::size_t i = 0; i < known && complete; ++i) {

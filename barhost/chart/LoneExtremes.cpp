@@ -12,15 +12,21 @@ std::vector<LoneExtreme> LoneExtremes(std::span<const BarRecord> bars) {
     std::vector<LoneExtreme> out;
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const BarRecord& bar = bars[i];
-        double highest = std::max(bar.Open, bar.Close);
-        double lowest = std::min(bar.Open, bar.Close);
+        const double top = std::max(bar.Open, bar.Close);
+        const double bottom = std::min(bar.Open, bar.Close);
+        // Nearly every bar is none: its high and low lie near its open and close. (Comparisons with
+        // NaN are false: such a bar is none either.)
+        if (!(bar.High > top * FarFactor) && !(bar.Low > 0 && bar.Low * FarFactor < bottom)) {
+            continue;
+        }
+        double highest = top;
+        double lowest = bottom;
         for (const std::size_t j : {i - 1, i + 1}) {
             if (j < bars.size()) {  // i - 1 wraps around for the first bar
                 highest = std::max(highest, bars[j].High);
                 lowest = std::min(lowest, bars[j].Low);
             }
         }
-        // Comparisons with NaN are false: such a bar is no lone extreme.
         if (lowest > 0 && bar.High > highest * FarFactor) {
             out.push_back({i, true, bar.High});
         } else if (lowest > 0 && bar.Low > 0 && bar.Low * FarFactor < lowest) {
@@ -59,7 +65,10 @@ std::string BarName(const ChartData& data, std::size_t bar) {
 }  // namespace
 
 std::string LoneExtremesNote(const ChartData& data) {
-    const std::vector<LoneExtreme> lone = LoneExtremes(data.Bars);
+    return LoneExtremesNote(data, LoneExtremes(data.Bars));
+}
+
+std::string LoneExtremesNote(const ChartData& data, const std::vector<LoneExtreme>& lone) {
     if (lone.empty()) {
         return {};
     }
@@ -74,10 +83,12 @@ std::string LoneExtremesNote(const ChartData& data) {
         note += " and " + std::to_string(lone.size() - Named) + " more";
     }
     const auto factor = std::to_string(static_cast<int>(FarFactor));
-    return note + (lone.size() == 1 ? " lies" : " lie") + " more than " + factor +
-           " times beyond the rest of the bar and the bars beside it, and the chart's price scale takes it "
-           "in "
-           "(the HTML chart's log scale, L, shows the other bars)";
+    const bool one = lone.size() == 1;
+    return note + (one ? " lies" : " lie") + " more than " + factor + " times beyond the rest of " +
+           (one ? "its bar" : "their bars") + " and the bars beside " + (one ? "it" : "them") +
+           ", and the chart's price scale takes " + (one ? "it" : "them") +
+           " in (on the HTML chart, the log scale, L, or a drag on the price scale brings the other bars "
+           "closer)";
 }
 
 }  // namespace chart

@@ -22,7 +22,9 @@ struct LoneExtreme {
 // the highs of the bars beside it, or a low below their least by that factor.
 std::vector<LoneExtreme> LoneExtremes(std::span<const BarRecord> bars);
 
-// What the charts say of them, naming the first few by their times; empty where there is none.
+// What the charts say of them (lone: LoneExtremes(data.Bars)), naming the first few by their times;
+// empty where there is none.
+std::string LoneExtremesNote(const ChartData& data, const std::vector<LoneExtreme>& lone);
 std::string LoneExtremesNote(const ChartData& data);
 
 }  // namespace chart

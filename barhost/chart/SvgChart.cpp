@@ -140,7 +140,17 @@ void DrawChart(SvgWriter& svg, const ChartData& data) {
 
     if (hasSeriesPane) {
         if (!valueScale) {
-            DrawMessage(svg, values, "No plotted values");
+            // Values plotted but none finite say so: a blank pane would look like nothing plotted.
+            const bool plotted =
+                std::any_of(data.Series.begin(), data.Series.end(), [&](const ChartSeries& s) {
+                    const std::size_t known = KnownBars(s, data.Bars.size());
+                    return std::find(s.Plotted.begin(),
+                                     s.Plotted.begin() + static_cast<std::ptrdiff_t>(known),
+                                     1) != s.Plotted.begin() + static_cast<std::ptrdiff_t>(known);
+                });
+            DrawMessage(svg, values,
+                        plotted ? "No finite values: those plotted here are infinite or not numbers"
+                                : "No plotted values");
         } else {
             DrawValueAxis(svg, values, *valueScale,
                           data.Series.size() == 1 ? data.Series.front().Name : "value");

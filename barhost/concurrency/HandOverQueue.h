@@ -37,6 +37,19 @@ public:
         return true;
     }
 
+    // Producer: hands item on if there is room now, without waiting; false, and item left as it is,
+    // when there is none or the queue is closed or dropped (for things handed back to be used again,
+    // which may as well be let go).
+    bool TryPush(Item& item) {
+        const std::lock_guard lock(mutex_);
+        if (closed_ || items_.size() >= capacity_) {
+            return false;
+        }
+        items_.push_back(std::move(item));
+        changed_.notify_all();
+        return true;
+    }
+
     // Producer. Waits for room without taking it: for a producer that must make its next item while
     // it holds something the consumer also takes before it pops (a single producer's room stays).
     bool WaitForRoom() {

@@ -968,6 +968,10 @@ std::unique_ptr<BarDecoder> BarDecoder::StartPiece() const {
     }
     CsvReadOptions options = options_;
     options.Header.reset();
+    // A piece read apart holds rising times only: a new version of a bar or an earlier row in it is
+    // an error of the piece, whose text the stream then reads itself.
+    options.RepeatUpdatesLast = false;
+    options.PassEarlierRows = false;
     auto piece = std::make_unique<BarDecoder>(options, allowFalling_);
     CsvTokenizerOptions text = TokenizerOptions(options_);
     text.Delimiter = tokenizer_.Delimiter();
@@ -1042,5 +1046,33 @@ bool BarDecoder::TakePiece(const BarDecoder& piece, std::size_t firstLine) {
     TakeLines(suspicious_, piece.suspicious_, firstLine);
     times_.Extend(piece.times_);
     barCount_ += bars;
+    return true;
+}
+
+bool BarDecoder::TakeStreamPiece(const BarDecoder& piece, const BarRecord* firstBar, std::uint64_t bytes) {
+    if (!piece.pending_.empty() || !tokenizer_.AtRecordStart() ||
+        (layout_.HasTime && firstBar != nullptr && barCount_ > 0 && firstBar->Time <= last_.Instant)) {
+        return false;
+    }
+    const std::size_t firstLine = tokenizer_.Line();
+    const std::size_t before = barCount_;
+    if (!TakePiece(piece, firstLine)) {
+        return false;
+    }
+    // The piece's own stamps, their lines counted from its start; with one bar, the stamp before it
+    // is the last one here (the piece began with the stamps from before the text's first piece).
+    const auto moved = [firstLine](Stamp stamp) {
+        stamp.Line += firstLine - 1;
+        return stamp;
+    };
+    const std::size_t bars = barCount_ - before;
+    if (bars >= 2) {
+        beforeLast_ = moved(piece.beforeLast_);
+        last_ = moved(piece.last_);
+    } else if (bars == 1) {
+        beforeLast_ = last_;
+        last_ = moved(piece.last_);
+    }
+    tokenizer_.SkipReadApart(piece.Line() - 1, bytes);
     return true;
 }

@@ -62,6 +62,12 @@ public:
     // error, no footer, no note, times in the same order and form. (That its first time is later
     // than the last before it is the caller's to check.) False (and nothing taken) otherwise.
     bool TakePiece(const BarDecoder& piece, std::size_t firstLine);
+    // The same for a stream (see CsvBarStream::TakePiece), which reads on after the piece: the piece,
+    // started here and read from the text right after all this decoder has read, of bytes bytes,
+    // whose first bar is firstBar (null when it has none), is taken when it also left no date to
+    // settle and its first bar comes after the last bar here; then the text after it is read on from
+    // its end, its lines counted on and its times checked against its last bars.
+    bool TakeStreamPiece(const BarDecoder& piece, const BarRecord* firstBar, std::uint64_t bytes);
 
 private:
     // What became of a row: a bar, no bar (a footer, a row skipped), or an error.

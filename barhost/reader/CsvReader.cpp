@@ -237,6 +237,9 @@ CsvBarStream& CsvBarStream::operator=(CsvBarStream&&) noexcept = default;
 // The bars of a piece are used as soon as it is read: dates that could be either way are settled
 // from what has been read by then.
 bool CsvBarStream::Feed(std::string_view piece, std::vector<BarRecord>& bars) {
+    if (!piece.empty()) {
+        atLineEnd_ = piece.back() == '\n';
+    }
     return decoder_->Feed(piece, bars) && decoder_->SettleDatesSoFar(bars);
 }
 bool CsvBarStream::Finish(std::vector<BarRecord>& bars) {
@@ -249,3 +252,39 @@ const std::vector<CsvLineRange>& CsvBarStream::SkippedLines() const { return dec
 const std::vector<CsvLineRange>& CsvBarStream::SuspiciousLines() const { return decoder_->SuspiciousLines(); }
 const std::vector<CsvReason>& CsvBarStream::Notes() const { return decoder_->Notes(); }
 std::size_t CsvBarStream::BarCount() const { return decoder_->BarCount(); }
+
+std::optional<CsvStreamPiece> CsvBarStream::StartPiece() const {
+    if (!atLineEnd_) {
+        return std::nullopt;
+    }
+    std::unique_ptr<BarDecoder> piece = decoder_->StartPiece();
+    if (!piece) {
+        return std::nullopt;
+    }
+    return CsvStreamPiece(std::move(piece));
+}
+
+bool CsvBarStream::TakePiece(CsvStreamPiece& piece) {
+    if (!piece.read_ || !piece.decoder_ ||
+        !decoder_->TakeStreamPiece(*piece.decoder_, piece.bars_.empty() ? nullptr : &piece.bars_.front(),
+                                   piece.bytes_)) {
+        return false;
+    }
+    piece.decoder_.reset();
+    atLineEnd_ = true;
+    return true;
+}
+
+CsvStreamPiece::CsvStreamPiece(std::unique_ptr<BarDecoder> decoder) : decoder_(std::move(decoder)) {}
+CsvStreamPiece::~CsvStreamPiece() = default;
+CsvStreamPiece::CsvStreamPiece(CsvStreamPiece&&) noexcept = default;
+CsvStreamPiece& CsvStreamPiece::operator=(CsvStreamPiece&&) noexcept = default;
+
+void CsvStreamPiece::Read(std::string_view text) {
+    // A bar per line at most: room for them all at once.
+    bars_.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+    BarSink bars(bars_);
+    bytes_ = text.size();
+    read_ = !text.empty() && text.back() == '\n' && decoder_->FeedPiece(text, bars) &&
+            decoder_->EndPiece(false, bars);
+}

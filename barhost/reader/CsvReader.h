@@ -87,6 +87,7 @@ CsvReadResult ReadCsvBarsAt(const CsvSourceAt& read, std::uint64_t size, const C
                             const CsvHandOn& handOn);
 
 class BarDecoder;
+class CsvStreamPiece;
 
 // The same reader for input that arrives in pieces (a pipe, a growing file). A piece may end
 // anywhere, also inside a line or a quoted field; a record is read once its line ending has arrived.
@@ -117,6 +118,42 @@ public:
     // Bars appended so far.
     std::size_t BarCount() const;
 
+    // A long stretch of text that comes next may be read in pieces apart, each on a thread of its
+    // own, where the stream has read its header and a bar, stands right after a line end, and has
+    // nothing left to settle: a piece started here for each (before any of them is taken), each
+    // read apart, then taken in order. Nothing when the text must be fed.
+    std::optional<CsvStreamPiece> StartPiece() const;
+    // Takes the next piece, read from the text right after all that was fed or taken before, as if
+    // that text had been fed: true when feeding it gives the same bars (the piece's Bars) and the
+    // same everything else; false, and nothing changed, when the text must be fed instead (it met
+    // an error, a footer, a note, a new version of a bar, an earlier row, a date to settle, ...).
+    bool TakePiece(CsvStreamPiece& piece);
+    // The text fed so far ends with a line end (else the rest of that line must be fed first).
+    bool AtLineEnd() const { return atLineEnd_; }
+
 private:
     std::unique_ptr<BarDecoder> decoder_;
+    bool atLineEnd_ = false;  // the text fed so far ends with a line end
+};
+
+// A piece of a stream's text read apart (see CsvBarStream::StartPiece).
+class CsvStreamPiece {
+public:
+    ~CsvStreamPiece();
+    CsvStreamPiece(CsvStreamPiece&&) noexcept;
+    CsvStreamPiece& operator=(CsvStreamPiece&&) noexcept;
+
+    // Reads the piece's whole text, which ends with a line end; on any thread, one piece per thread.
+    void Read(std::string_view text);
+    // Its bars, once read.
+    std::vector<BarRecord>& Bars() { return bars_; }
+
+private:
+    friend class CsvBarStream;
+    explicit CsvStreamPiece(std::unique_ptr<BarDecoder> decoder);
+
+    std::unique_ptr<BarDecoder> decoder_;
+    std::vector<BarRecord> bars_;
+    std::uint64_t bytes_ = 0;
+    bool read_ = false;  // read to its end without an error, between records there
 };

@@ -59,6 +59,12 @@ bool CsvTokenizer::AtRecordStart() const {
     return (state_ == State::RecordStart || state_ == State::AfterCr) && replayAt_ >= replay_.size();
 }
 
+void CsvTokenizer::SkipReadApart(std::size_t lines, std::uint64_t bytes) {
+    at_ += bytes;
+    line_ += lines;
+    lineStart_ = at_;
+}
+
 bool CsvTokenizer::FailAt(std::size_t line, std::size_t column, CsvReasonCode code, std::string reason) {
     error_ = CsvTokenError{line, column, code, std::move(reason)};
     state_ = State::Failed;

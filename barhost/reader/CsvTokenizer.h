@@ -85,6 +85,10 @@ public:
     std::size_t SkipLinesLeft() const { return skipLeft_; }
     // Between records: everything pushed so far ended with a complete record (or skipped line).
     bool AtRecordStart() const;
+    // Between records, the text that follows was read apart by another tokenizer (as a piece of
+    // the text, from its line 1): lines lines of bytes bytes, ending with a line end. Reading goes on
+    // after it, its lines and columns counted as if it had been pushed here.
+    void SkipReadApart(std::size_t lines, std::uint64_t bytes);
 
 private:
     enum class State : std::uint8_t {

@@ -119,6 +119,25 @@ void TimeColumn::Reverse() {
     std::reverse(verbatim_.begin(), verbatim_.end());
 }
 
+TimeColumn TimeColumn::Slice(std::size_t first, std::size_t end) const {
+    TimeColumn slice(style_);
+    slice.count_ = end - first;
+    if (!offsets_.empty()) {
+        slice.offsets_.resize(slice.count_, 0);
+        const std::size_t to = std::min(end, offsets_.size());
+        if (first < to) {
+            std::copy(offsets_.begin() + static_cast<std::ptrdiff_t>(first),
+                      offsets_.begin() + static_cast<std::ptrdiff_t>(to), slice.offsets_.begin());
+        }
+    }
+    const auto from = std::lower_bound(verbatim_.begin(), verbatim_.end(), first,
+                                       [](const auto& entry, std::size_t i) { return entry.first < i; });
+    for (auto entry = from; entry != verbatim_.end() && entry->first < end; ++entry) {
+        slice.verbatim_.emplace_back(entry->first - first, entry->second);
+    }
+    return slice;
+}
+
 void TimeColumn::Extend(const TimeColumn& next) {
     if (!offsets_.empty() || !next.offsets_.empty()) {
         offsets_.resize(count_, 0);

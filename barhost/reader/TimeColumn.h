@@ -63,6 +63,9 @@ public:
     std::size_t LongestText() const;
     std::string Text(std::size_t index, std::int64_t instant) const;
 
+    // The times of bars [first, end) as a column of their own, whose bar 0 is bar first.
+    TimeColumn Slice(std::size_t first, std::size_t end) const;
+
     // The bars in reverse order (an input read newest first).
     void Reverse();
     // The times of the bars that follow, read as a piece of the same input (of the same form).

@@ -1,6 +1,7 @@
 #include "src/FollowFeed.h"
 
 #include "src/ExitCodes.h"
+#include "src/JobThreads.h"
 #include "src/ReadAhead.h"
 #include "src/Stopwatch.h"
 
@@ -12,9 +13,9 @@
 namespace {
 
 constexpr int PollMs = 200;
-// Reads a pipe's reader parses ahead of the bars computed, at most: each at most a mebibyte of text,
-// so a few tens of mebibytes of bars and of their rows' text.
-constexpr std::size_t PiecesAhead = 8;
+// Blocks of text a pipe's reader parses ahead of the bars computed, at most: each a few mebibytes
+// at most, so some ten mebibytes of bars and of their rows' text.
+constexpr std::size_t BlocksAhead = 3;
 
 // A live feed re-sends the bar still forming, and may send a late correction of an earlier one.
 CsvReadOptions StreamOptions(const Job& job) {
@@ -170,7 +171,7 @@ FollowFeed::End FollowFeed::FollowFile(const StopSignals& signals, Consumer& con
 // Standard input or a pipe, to its end: read and parsed on a thread of its own while the bars
 // parsed before are computed and written, all of them at once.
 FollowFeed::End FollowFeed::ReadPipe(const StopSignals& signals, Consumer& consumer) {
-    ReadAhead ahead(*input_, stream_, streamMutex_, signals, PiecesAhead);
+    ReadAhead ahead(*input_, stream_, streamMutex_, signals, BlocksAhead, FollowParsingThreads(job_.Threads));
     // From here on until the thread has stopped, the stream is read holding streamMutex_.
     const auto stopped = [&] {
         const int settled = consumer.Settle();
@@ -192,6 +193,9 @@ FollowFeed::End FollowFeed::ReadPipe(const StopSignals& signals, Consumer& consu
         if (into != nullptr) {
             sawBars_ = sawBars_ || into->size() > before;
             handed = into->size() > before ? consumer.Appended(before) : ExitOk;
+            if (std::vector<BarRecord>* room = consumer.TakeInto()) {
+                ahead.ShowRoom(*room);
+            }
         } else {
             handed = Hand(fresh, consumer);
         }

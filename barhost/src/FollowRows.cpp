@@ -2,6 +2,7 @@
 
 #include "PrimaryStream.h"
 #include "src/ExitCodes.h"
+#include "src/JobThreads.h"
 #include "src/PluginCall.h"
 #include "src/RowsInOrder.h"
 
@@ -13,50 +14,79 @@ namespace {
 
 // Fewer rows are formatted by the loop's thread alone.
 constexpr std::size_t ParallelRows = std::size_t{1} << 14;
+// Copies of rows waiting for the writer, at most: the computing thread runs ahead of it by so many
+// batches of bars, and waits there.
+constexpr std::size_t RowsAhead = 2;
 
 }  // namespace
 
 FollowRows::FollowRows(const Job& job, const CPluginModule& plugin, const FollowFeed& feed,
                        Reporter& reporter)
-    : job_(job), plugin_(plugin), feed_(feed), reporter_(reporter) {}
+    : job_(job), plugin_(plugin), feed_(feed), reporter_(reporter), behind_(RowsAhead), spent_(RowsAhead),
+      behindExit_(ExitOk) {}
+
+FollowRows::~FollowRows() { behind_.Drop(); }
 
 void FollowRows::Open() {
     values_ = std::make_unique<OutputFile>(job_.ValuesPath.value_or("-"), OutputMode::Live);
 }
 
 int FollowRows::Write(const CQWBaseData& record, std::size_t first, bool behind) {
-    if (const int exit = AllWritten(); exit != ExitOk) {
+    if (const int exit = behindExit_; exit != ExitOk) {
         return exit;
     }
     const std::vector<BarRecord>& bars = PrimaryStream(record)->Bars;
-    return Outcome([&] {
-        std::string header;
-        {
-            const auto lock = feed_.Hold();
-            if (!headerWritten_) {
-                WarnIfNothingPlotted(plugin_, record, job_.Name, reporter_);
-                columns_ = ColumnsOf(record.Plots);
-                AppendValueHeader(header, feed_.Stream().Layout(), columns_);
-                headerWritten_ = true;
-                first = 0;
-                rowsOut_ = 0;
-            } else if (record.Plots.size() != columns_.Series.size() && !warnedNewPlot_) {
-                reporter_.Say(job_.Name +
-                              ": the plug-in plotted a new name after the first bar; it has no column");
-                warnedNewPlot_ = true;
+    std::string header;
+    std::optional<RowsBehind> rows;
+    const int exit = Outcome([&] {
+        const auto lock = feed_.Hold();
+        const CsvBarStream& stream = feed_.Stream();
+        if (!headerWritten_) {
+            WarnIfNothingPlotted(plugin_, record, job_.Name, reporter_);
+            columns_ = ColumnsOf(record.Plots);
+            AppendValueHeader(header, stream.Layout(), columns_);
+            headerWritten_ = true;
+            first = 0;
+            rowsOut_ = 0;
+        } else if (record.Plots.size() != columns_.Series.size() && !warnedNewPlot_) {
+            reporter_.Say(job_.Name +
+                          ": the plug-in plotted a new name after the first bar; it has no column");
+            warnedNewPlot_ = true;
+        }
+        if (behind && bars.size() - first >= ParallelRows) {
+            // The caller computes the next bars meanwhile, which may change these rows' values and
+            // move the record's arrays: the rows go from copies, into room written before.
+            rows = spent_.TryPop();
+            if (!rows) {
+                rows.emplace();
+            }
+            CopyRows(*rows, bars, first);
+        }
+    });
+    if (exit != ExitOk) {
+        return exit;
+    }
+    rowsAgain_ = rowsAgain_ || first < rowsOut_;
+    rowsOut_ = bars.size();
+    if (rows) {
+        if (!header.empty()) {
+            // The first rows: nothing is written behind yet.
+            if (const int failed = Outcome([&] { values_->Write(header); }); failed != ExitOk) {
+                return failed;
             }
         }
+        if (!writer_.joinable()) {
+            writer_ = std::jthread([this] { WriteRowsBehind(); });
+        }
+        behind_.Push(std::move(*rows));  // refused once the writer has failed, which it returns
+        return behindExit_;
+    }
+    if (const int failed = AllWritten(); failed != ExitOk) {
+        return failed;
+    }
+    return Outcome([&] {
         if (!header.empty()) {
             values_->Write(header);
-        }
-        rowsAgain_ = rowsAgain_ || first < rowsOut_;
-        rowsOut_ = bars.size();
-        if (behind && bars.size() - first >= ParallelRows) {
-            // The caller computes the next bars meanwhile, which may move the record's arrays.
-            behind_ = std::async(std::launch::async, [this, rows = CopyRows(bars, first)] {
-                return Outcome([&] { WriteBehind(rows); });
-            });
-            return;
         }
         // The rows of a long history are formatted by the job's threads; a live bar's row is
         // written at once. The stream is held while rows are formatted, not while they are written.
@@ -86,28 +116,49 @@ int FollowRows::Outcome(const std::function<void()>& write) {
     return ExitOk;
 }
 
-int FollowRows::AllWritten() { return behind_.valid() ? behind_.get() : ExitOk; }
+int FollowRows::AllWritten() {
+    behind_.Drain();
+    return behindExit_;
+}
 
-FollowRows::RowsBehind FollowRows::CopyRows(const std::vector<BarRecord>& bars, std::size_t first) const {
-    RowsBehind rows;
-    rows.First = first;
-    rows.Times.reserve(bars.size() - first);
-    for (std::size_t i = first; i < bars.size(); ++i) {
-        rows.Times.push_back(bars[i].Time);
+void FollowRows::WriteRowsBehind() {
+    while (std::optional<RowsBehind> rows = behind_.Pop()) {
+        if (const int exit = Outcome([&] { WriteBehind(*rows); }); exit != ExitOk) {
+            behindExit_ = exit;
+            behind_.Drop();  // nothing more is written; Push and Drain return
+            return;
+        }
+        spent_.TryPush(*rows);
+        behind_.Done();
     }
-    for (const CPlotSeries* series : columns_.Series) {
+}
+
+void FollowRows::CopyRows(RowsBehind& rows, const std::vector<BarRecord>& bars, std::size_t first) const {
+    const CsvBarStream& stream = feed_.Stream();
+    rows.First = first;
+    rows.Layout = stream.Layout();
+    rows.Times = stream.Times().Slice(first, bars.size());
+    rows.Instants.resize(bars.size() - first);
+    for (std::size_t i = first; i < bars.size(); ++i) {
+        rows.Instants[i - first] = bars[i].Time;
+    }
+    rows.Values.resize(columns_.Series.size());
+    rows.Plotted.resize(columns_.Series.size());
+    for (std::size_t c = 0; c < columns_.Series.size(); ++c) {
+        const CPlotSeries* series = columns_.Series[c];
         const std::size_t end = std::min({series->Values.size(), series->Plotted.size(), bars.size()});
         const std::size_t from = std::min(first, end);
-        rows.Values.emplace_back(series->Values.begin() + static_cast<std::ptrdiff_t>(from),
-                                 series->Values.begin() + static_cast<std::ptrdiff_t>(end));
-        rows.Plotted.emplace_back(series->Plotted.begin() + static_cast<std::ptrdiff_t>(from),
-                                  series->Plotted.begin() + static_cast<std::ptrdiff_t>(end));
+        rows.Values[c].assign(series->Values.begin() + static_cast<std::ptrdiff_t>(from),
+                              series->Values.begin() + static_cast<std::ptrdiff_t>(end));
+        rows.Plotted[c].assign(series->Plotted.begin() + static_cast<std::ptrdiff_t>(from),
+                               series->Plotted.begin() + static_cast<std::ptrdiff_t>(end));
     }
+    rows.HeldIndex.reset();
+    rows.HeldText.clear();
     if (heldTime_) {
         rows.HeldIndex = heldTime_->Index;
         rows.HeldText = heldTime_->Text;
     }
-    return rows;
 }
 
 void FollowRows::WriteBehind(const RowsBehind& rows) {
@@ -115,25 +166,24 @@ void FollowRows::WriteBehind(const RowsBehind& rows) {
     for (std::size_t c = 0; c < rows.Values.size(); ++c) {
         plots.push_back({rows.Values[c].data(), rows.Plotted[c].data(), rows.Values[c].size()});
     }
-    // Half the job's threads at most: the others read and compute the next bars meanwhile.
-    const RowSplit split{.Threads = std::max(1u, job_.Threads / 2), .MinRows = ParallelRows};
-    FormatRowsInOrder(
-        rows.Times.size(), RowMaxBytesOf(plots.size()), split,
-        [&](std::string& out, std::size_t from, std::size_t to) {
-            const auto lock = feed_.Hold();
-            const CsvBarStream& stream = feed_.Stream();
-            const bool mayQuote = TimesMayNeedQuotes(stream.Layout(), stream.Times());
-            for (std::size_t i = from; i < to; ++i) {
-                const std::size_t index = rows.First + i;
-                if (rows.HeldIndex == index) {
-                    AppendValueRow(out, stream.Layout(), rows.HeldText, plots, i);
-                } else {
-                    AppendValueRowAt(out, stream.Layout(), stream.Times(), index, rows.Times[i], plots, i,
-                                     mayQuote);
-                }
-            }
-        },
-        [this](std::string_view piece) { values_->Write(piece); });
+    const auto sink = [this](std::string_view piece) { values_->Write(piece); };
+    // The threads the job keeps for writing: the others read and compute the next bars meanwhile.
+    const RowSplit split{.Threads = WritingThreads(job_.Threads), .MinRows = ParallelRows};
+    const auto write = [&](std::size_t from, std::size_t to) {
+        FormatValueRows(rows.Layout, rows.Times, 0, rows.Instants.data(), plots, from, to, split, sink);
+    };
+    const std::size_t count = rows.Instants.size();
+    const std::size_t held =
+        rows.HeldIndex && *rows.HeldIndex >= rows.First && *rows.HeldIndex - rows.First < count
+            ? *rows.HeldIndex - rows.First
+            : count;
+    write(0, held);
+    if (held < count) {
+        std::string row;
+        AppendValueRow(row, rows.Layout, rows.HeldText, plots, held);
+        sink(row);
+        write(held + 1, count);
+    }
 }
 
 // The row of bar index, the feed held.

@@ -9,28 +9,38 @@
 #include "src/Reporter.h"
 #include "src/ValueTable.h"
 
+#include <concurrency/HandOverQueue.h>
+#include <reader/TimeColumn.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The output (standard output, or -o FILE emptied when the first rows are ready and written in place)
 // gets the header row, then the rows of the bars computed, from the first that changed: a row written
-// again replaces the rows from its time on. A long history's rows are formatted on the job's threads.
+// again replaces the rows from its time on. A long history's rows are formatted and written by a writer
+// thread of their own while the next bars compute.
 class FollowRows {
 public:
     FollowRows(const Job& job, const CPluginModule& plugin, const FollowFeed& feed, Reporter& reporter);
+    // Rows not yet written behind are dropped; the writer ends after the rows it is writing (writer_ is
+    // joined as the first member to go).
+    ~FollowRows();
+    FollowRows(const FollowRows&) = delete;
+    FollowRows& operator=(const FollowRows&) = delete;
 
     // Throws std::runtime_error naming the output.
     void Open();
     // The rows of bars first to the last; returns an exit status. behind: many rows (a history
-    // caught up on) are formatted and written on a thread of their own, from copies of their values,
-    // while the caller goes on; for a stream that only a pipe's reader feeds, which is held while they
-    // are formatted. A failure of theirs is returned by the next Write or by AllWritten.
+    // caught up on) are handed to the writer, a thread of its own that formats and writes them from
+    // copies of their values taken here, while the caller goes on; for a stream that only a pipe's
+    // reader feeds. A failure of theirs is returned by the next Write or by AllWritten.
     int Write(const CQWBaseData& record, std::size_t first, bool behind = false);
     // Waits until the rows handed on are written; returns their exit status.
     int AllWritten();
@@ -55,17 +65,22 @@ public:
     const std::string& Path() const { return values_->Path(); }
 
 private:
-    // The rows of bars from First on, as they were when handed on.
+    // The rows of bars from First on, as they were when handed on. Once written, their room is used
+    // again for later rows (handed back through spent_), so that copying them meets no page fault.
     struct RowsBehind {
         std::size_t First = 0;
-        std::vector<std::int64_t> Times;
+        std::vector<std::int64_t> Instants;
+        TimeColumn Times;  // theirs, from bar First on: the writer needs no feed
         std::vector<std::vector<double>> Values;
         std::vector<std::vector<std::uint8_t>> Plotted;
         std::optional<std::size_t> HeldIndex;
         std::string HeldText;
+        CsvLayout Layout;
     };
-    RowsBehind CopyRows(const std::vector<BarRecord>& bars, std::size_t first) const;
+    // The feed held.
+    void CopyRows(RowsBehind& rows, const std::vector<BarRecord>& bars, std::size_t first) const;
     void WriteBehind(const RowsBehind& rows);
+    void WriteRowsBehind();
     int Outcome(const std::function<void()>& write);
     void AppendRow(std::string& out, std::span<const PlotView> plots, std::size_t index,
                    std::int64_t time) const;
@@ -85,5 +100,11 @@ private:
         std::string Text;
     };
     std::optional<HeldTime> heldTime_;
-    std::future<int> behind_;  // the rows being written on a thread of their own
+    // To the writer, at most RowsAhead copies waiting; dropped by the writer when writing failed.
+    HandOverQueue<RowsBehind> behind_;
+    HandOverQueue<RowsBehind> spent_;  // rows written, back from the writer, whose room is used again
+    std::atomic<int> behindExit_;      // the writer's failure, set before it drops behind_
+    // Last, so that, destroyed first, it is joined before anything it uses goes; started with the
+    // first rows written behind.
+    std::jthread writer_;
 };

@@ -12,7 +12,9 @@
 // writer, Publish joins the freeing thread; a plug-in's crash waits for the reader's verdict (CrashHold).
 
 #include "src/ExitCodes.h"
+#include "src/JobThreads.h"
 #include "src/PluginCall.h"
+#include "src/RoomForBars.h"
 #include "src/Stopwatch.h"
 #include "src/ValueTable.h"
 #include "src/ValuesBehind.h"
@@ -22,7 +24,6 @@
 #include <reader/CsvReader.h>
 
 #include "HostRecord.h"
-#include "PageFaults.h"
 #include "RecordRoom.h"
 
 #include <algorithm>
@@ -37,47 +38,6 @@
 #include <vector>
 
 namespace {
-
-// Of a job's threads, those that read (besides the one that computes): enough to keep ahead of the
-// plug-in, few enough that the computing thread keeps a processor of its own; and those that format
-// the values written behind, enough to keep up with it.
-unsigned ReadingThreads(unsigned threads) { return std::clamp(threads * 3 / 8, 2u, 4u); }
-unsigned WritingThreads(unsigned threads) {
-    return std::clamp(threads - 1 - std::min(threads - 1, ReadingThreads(threads)), 1u, 4u);
-}
-
-// The record's room for bars as the computing thread last made it, which the reading thread backs
-// with memory ahead of the bars it hands on.
-class RoomForBars {
-public:
-    void Show(const std::vector<BarRecord>& bars) {
-        const std::lock_guard lock(mutex_);
-        start_ = bars.data();
-        capacity_ = bars.capacity();
-    }
-
-    // Backs bars [first, first + count) of the room, where it holds them, while the computing thread
-    // may be appending bars in the same pages (PageUse::Shared). The room may move while this runs,
-    // without the lock (the computing thread reserves anew and frees the old room): the pages backed
-    // are then the old room's, unmapped or given to something else, which backing leaves as they are,
-    // and the bars meet their first-touch faults in the new room as if nothing had been done.
-    void Prefault(std::size_t first, std::size_t count) {
-        const BarRecord* start = nullptr;
-        {
-            const std::lock_guard lock(mutex_);
-            if (first + count > capacity_) {
-                return;
-            }
-            start = start_ + first;
-        }
-        TakePageFaults(const_cast<BarRecord*>(start), count * sizeof(BarRecord), PageUse::Shared);
-    }
-
-private:
-    std::mutex mutex_;
-    const BarRecord* start_ = nullptr;
-    std::size_t capacity_ = 0;
-};
 
 // What the reading thread hands to the computing one.
 struct HandOver {

@@ -211,10 +211,13 @@ void AppendValueRow(std::string& out, const CsvLayout& layout, std::string_view 
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst,
-                     const BarRecord* bars, std::span<const PlotView> plots, std::size_t first,
-                     std::size_t end, const RowSplit& split,
-                     const std::function<void(std::string_view)>& sink) {
+namespace {
+
+// The rows of FormatValueRows, the instant of bar i being instantOf(i).
+template <typename InstantOf>
+void FormatRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst, InstantOf instantOf,
+                std::span<const PlotView> plots, std::size_t first, std::size_t end, const RowSplit& split,
+                const std::function<void(std::string_view)>& sink) {
     // The most one row can take with these times, whose rare bars written in another form may be longer.
     const std::size_t rowMax = RowMaxBytes(plots.size()) + (times.LongestText() - TimeTextMaxLength) +
                                QuotingRoom(times.LongestText());
@@ -234,7 +237,7 @@ void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size
                 const double* values = plots[0].Values;
                 const std::uint8_t* plotted = plots[0].Plotted;
                 for (std::size_t i = from; i < to; ++i) {
-                    out = FormatTime(out, style, bars[i].Time, 0);
+                    out = FormatTime(out, style, instantOf(i), 0);
                     *out++ = ',';
                     if (plotted[i] != 0) {
                         out = WriteShortestDouble(out, values[i]);
@@ -246,13 +249,33 @@ void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size
             for (std::size_t i = from; i < to; ++i) {
                 if (layout.HasTime) {
                     char* const start = out;
-                    out = QuoteTime(start, times.Write(start, i - timesFirst, bars[i].Time), pair);
+                    out = QuoteTime(start, times.Write(start, i - timesFirst, instantOf(i)), pair);
                 }
                 out = WriteValues(out, !layout.HasTime, plots, i);
             }
             return out;
         },
         sink);
+}
+
+}  // namespace
+
+void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst,
+                     const BarRecord* bars, std::span<const PlotView> plots, std::size_t first,
+                     std::size_t end, const RowSplit& split,
+                     const std::function<void(std::string_view)>& sink) {
+    FormatRows(
+        layout, times, timesFirst, [bars](std::size_t i) { return bars[i].Time; }, plots, first, end, split,
+        sink);
+}
+
+void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst,
+                     const std::int64_t* instants, std::span<const PlotView> plots, std::size_t first,
+                     std::size_t end, const RowSplit& split,
+                     const std::function<void(std::string_view)>& sink) {
+    FormatRows(
+        layout, times, timesFirst, [instants](std::size_t i) { return instants[i]; }, plots, first, end,
+        split, sink);
 }
 
 void FormatValueTable(const CsvLayout& layout, const TimeColumn& times, std::span<const BarRecord> bars,

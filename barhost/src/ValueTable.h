@@ -65,6 +65,11 @@ void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size
                      const BarRecord* bars, std::span<const PlotView> plots, std::size_t first,
                      std::size_t end, const RowSplit& split,
                      const std::function<void(std::string_view)>& sink);
+// The same with the bars' instants given apart (instants[i] is bar i's).
+void FormatValueRows(const CsvLayout& layout, const TimeColumn& times, std::size_t timesFirst,
+                     const std::int64_t* instants, std::span<const PlotView> plots, std::size_t first,
+                     std::size_t end, const RowSplit& split,
+                     const std::function<void(std::string_view)>& sink);
 
 // Header and every row, handed to sink in order in pieces of a few mebibytes; the rows of a large table
 // formatted by split.Threads threads at once, to the same text.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -456,6 +457,106 @@ TEST(LiveFeedTest, TheHelpsTailExamplesWorkAsPrinted) {
 }
 
 // A million rows through a pipe, cut at random, with updates of the forming bar.
+// A history long enough to be parsed in pieces on several threads, with what makes a piece unfit to
+// be read apart somewhere in it: the follow still gives what reading it in one go gives, the values
+// of the batch run and the lines its messages name.
+TEST(LiveFeedTest, ALongHistoryParsedInPiecesGivesTheBatchResult) {
+    const std::vector<Bar> bars = Bars(200000);
+    const auto with = [&](const std::function<void(std::vector<std::string>&)>& change) {
+        std::vector<std::string> rows;
+        for (const Bar& bar : bars) {
+            rows.push_back(bar.Row());
+        }
+        change(rows);
+        std::string text = Header;
+        for (const std::string& row : rows) {
+            text += row;
+        }
+        return text;
+    };
+    const auto lineOf = [](std::size_t row) { return std::to_string(row + 2); };  // after the header
+    struct Case {
+        const char* Name;
+        std::string Followed;  // as it arrives
+        std::string Final;     // the bars as they end, read in one go
+        std::vector<std::string> Args;
+        std::vector<std::string> Said;  // in the follow's messages
+    };
+    Bar corrected = bars[30000];
+    corrected.Close = corrected.Low;
+    Bar tick = bars[119999];
+    tick.Close = tick.High;
+    const std::vector<Case> cases{
+        {"a late correction and a tick among the bars",
+         with([&](std::vector<std::string>& rows) {
+             rows.insert(rows.begin() + 120000, {tick.Row(), bars[119999].Row()});
+             rows.insert(rows.begin() + 60000, corrected.Row());
+         }),
+         with([&](std::vector<std::string>& rows) { rows[30000] = corrected.Row(); }),
+         {},
+         {}},
+        {"rows skipped for missing prices, in different pieces",
+         with([](std::vector<std::string>& rows) {
+             for (const std::size_t row : {1u, 50000u, 90000u, 190000u}) {
+                 rows[row] = rows[row].substr(0, rows[row].rfind(',') + 1) + "N/A\n";
+             }
+         }),
+         {},
+         {"--skip-invalid"},
+         // However the reads grouped them ("line 3", then "lines 50002, 90002", ...).
+         {"line " + lineOf(1), lineOf(50000), lineOf(90000), lineOf(190000)}},
+        {"a bar that looks wrong far into the history",
+         with([](std::vector<std::string>& rows) {
+             rows[150000] = rows[150000].substr(0, 21) + "100,90,95,99\n";
+         }),
+         {},
+         {},
+         {"1 bar looks wrong", "line " + lineOf(150000)}},
+        {"a footer after the history",
+         with([](std::vector<std::string>& rows) { rows.push_back("Downloaded from a terminal\n"); }),
+         {},
+         {},
+         {"line " + lineOf(200000) + " ('Downloaded from a terminal') is no bar but a footer"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.Name);
+        const std::string& final = test.Final.empty() ? test.Followed : test.Final;
+        std::vector<std::string> batchArgs = test.Args;
+        batchArgs.push_back("-");
+        const ProcessResult batch = Barhost(batchArgs, final);
+        ASSERT_EQ(batch.Exit, 0) << batch.Err;
+        const TempDir dir;
+        std::vector<std::string> args{"--follow", "-", "-q", "-o", dir / "live.csv"};
+        args.insert(args.end(), test.Args.begin(), test.Args.end());
+        const ProcessResult done = Barhost(args, test.Followed);
+        ASSERT_EQ(done.Exit, 0) << done.Err;
+        EXPECT_TRUE(ReadFile(dir / "live.csv") == batch.Out);
+        if (test.Said.empty()) {
+            EXPECT_EQ(done.Err, "");
+        }
+        for (const std::string& said : test.Said) {
+            // As a whole: a line number followed by no other digit.
+            const std::size_t at = done.Err.find(said);
+            const bool whole = at != std::string::npos &&
+                               !std::isdigit(static_cast<unsigned char>(done.Err[at + said.size()]));
+            EXPECT_TRUE(whole) << said << " in:\n" << done.Err;
+        }
+    }
+    {
+        SCOPED_TRACE("a price that is not a number far into the history: the line and column of the batch");
+        const std::string input = with([](std::vector<std::string>& rows) {
+            rows[110000].replace(rows[110000].rfind(',') + 1, 1, "x");
+        });
+        const ProcessResult batch = Barhost({"-"}, input);
+        ASSERT_EQ(batch.Exit, 1);
+        ASSERT_NE(batch.Err.find(":" + lineOf(110000) + ":"), std::string::npos) << batch.Err;
+        const ProcessResult done = Barhost({"--follow", "-"}, input);
+        EXPECT_EQ(done.Exit, 1);
+        EXPECT_NE(done.Err.find(batch.Err.substr(0, batch.Err.find('\n'))), std::string::npos) << done.Err;
+        EXPECT_EQ(RowCount(done.Out), 110000u);
+    }
+}
+
 TEST(LiveFeedTest, SoakOfAMillionRowsThroughAPipe) {
     std::mt19937 random(11);
     const std::vector<Bar> bars = Bars(510000);

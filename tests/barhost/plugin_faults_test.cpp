@@ -19,15 +19,6 @@ using namespace std::chrono_literals;
 const std::string Header = "Date,Open,High,Low,Close\n";
 const std::string Good = "2024-01-02,10,12,9,11\n2024-01-03,12.5,14,12,13.5\n";
 
-// Bars about the close, so that the one with that close is no outlier of its own.
-std::string WithClose(int close) {
-    const std::string c = std::to_string(close);
-    const std::string near =
-        "," + c + ".5," + std::to_string(close + 1) + ".5," + std::to_string(close - 1) + ".5," + c + ".5\n";
-    return Header + "2024-01-02" + near + "2024-01-03" + near + "2024-01-04," + c + "," +
-           std::to_string(close + 1) + "," + std::to_string(close - 1) + "," + c + "\n2024-01-05" + near;
-}
-
 struct Fault {
     const char* Name;
     std::string Plugin;

@@ -23,15 +23,6 @@ using namespace std::chrono_literals;
 
 const std::string Header = "Date,Open,High,Low,Close\n";
 
-// Four bars about the close, the third with that close exactly.
-std::string WithClose(int close) {
-    const std::string c = std::to_string(close);
-    const std::string near =
-        "," + c + ".5," + std::to_string(close + 1) + ".5," + std::to_string(close - 1) + ".5," + c + ".5\n";
-    return Header + "2024-01-02" + near + "2024-01-03" + near + "2024-01-04," + c + "," +
-           std::to_string(close + 1) + "," + std::to_string(close - 1) + "," + c + "\n2024-01-05" + near;
-}
-
 struct Case {
     const char* Name;
     int Close;

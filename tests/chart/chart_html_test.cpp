@@ -185,11 +185,12 @@ TEST(HtmlChartDocument, HoldsItsScriptStylesAndDataWithTextMadeSafe) {
              "\"name\":\"\\u003c/script\\u003e\\u003cb\\u003e\\ufffd\"",  // no end of the script
              // Days: steps of 1 and 3 days, one byte each; opens no gap from the closes before; highs
              // 50, 25 and 50 cents above the opens, one byte each.
-             "\"time\":{\"start\":86400,\"unit\":86400,\"steps\":{\"width\":1,\"id\":\"chart-time\","
+             "\"time\":{\"start\":86400,\"unit\":86400,\"steps\":{\"count\":2,\"width\":1,\"id\":\"chart-"
+             "time\","
              "\"escapes\":null}}",
              "id=\"chart-time\">AQM=</script>",
-             "\"prices\":{\"decimals\":2,\"openStart\":1050,\"open\":{\"same\":0},",
-             "\"high\":{\"width\":1,\"id\":\"chart-high\",\"escapes\":null}",
+             "\"prices\":{\"decimals\":2,\"openStart\":1050,\"open\":{\"count\":3,\"same\":0},",
+             "\"high\":{\"count\":3,\"width\":1,\"id\":\"chart-high\",\"escapes\":null}",
              "id=\"chart-high\">Mhky</script>", "\"mask\":\"chart-series-0-plotted\"",
              "id=\"chart-series-0-plotted\">AAEB</script>",
              "<bdi>ASI \u2014 a&lt;b&amp;c.csv</bdi>",  // isolated from what follows

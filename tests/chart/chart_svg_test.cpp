@@ -411,6 +411,16 @@ TEST(WriteSvgChart, NoBarsSaysSo) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
+// A pane with nothing to draw says why: nothing plotted, or nothing finite plotted.
+TEST(WriteSvgChart, APaneWithoutALineSaysWhetherAnythingWasPlotted) {
+    ChartFixture f(10);
+    f.values.assign(10, Inf);
+    EXPECT_NE(Render(f.Data()).find(">No finite values: those plotted here are infinite or not numbers<"),
+              std::string::npos);
+    f.plotted.assign(10, 0);
+    EXPECT_NE(Render(f.Data()).find(">No plotted values<"), std::string::npos);
+}
+
 TEST(WriteSvgChart, FewBarsGetOneCandleEach) {
     ChartFixture f(10);
     const std::string svg = Render(f.Data());

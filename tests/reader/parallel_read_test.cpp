@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -212,6 +213,111 @@ TEST(ParallelRead, HandsOnTheBarsOfTheReadingInOneGo) {
                 EXPECT_TRUE(SameBars(bars, whole.Data.Bars));
             }
             EXPECT_EQ(Render(read), Render(whole));
+        }
+    }
+}
+
+// What a stream has read: its bars, every bar's time as written, its notes, skipped and suspicious
+// lines, or its error.
+std::string RenderStream(const CsvBarStream& stream, const std::vector<BarRecord>& bars, bool finished) {
+    std::string out = finished ? "" : "unfinished;";
+    if (stream.Error()) {
+        out += "!" + std::to_string(stream.Error()->Line) + ":" + std::to_string(stream.Error()->Column) +
+               " " + CommandLineText(stream.Error()->Reason) + ";";
+    }
+    out += std::to_string(stream.BarCount()) + " bars;";
+    const TimeColumn& times = stream.Times();
+    for (std::size_t i = 0, timed = 0; i < bars.size(); ++i) {
+        // A bar passed on as an earlier row or replaced by a new version has no time of its own.
+        if (stream.Layout().HasTime && timed < times.Size()) {
+            out += times.Text(timed, bars[i].Time) + " ";
+            ++timed;
+        }
+    }
+    for (const CsvReason& note : stream.Notes()) {
+        out += " | " + CommandLineText(note);
+    }
+    return out + " | skipped " + FormatLineRanges(stream.SkippedLines()) + " | suspicious " +
+           FormatLineRanges(stream.SuspiciousLines());
+}
+
+// A stream, as --follow reads a pipe, fed blocks of text cut after a line end, each block read in
+// pieces apart where the stream can start them and taken back in order, the rest fed: it gives what
+// the stream fed the same blocks gives, bars bit for bit, whatever the cuts and whatever makes a piece
+// unfit (a new version of a bar, an earlier row, a footer, an error, a quote across a cut, ...).
+TEST(ParallelRead, AStreamTakesPiecesReadApartAsIfFed) {
+    std::vector<Case> cases = Cases();
+    const std::string header = "Date,Open,High,Low,Close\n";
+    cases.push_back({"a new version of the last bar", header + Days(1, 20) + Days(20, 1) + Days(21, 20), {}});
+    cases.push_back({"an earlier row", header + Days(1, 20) + Days(8, 1) + Days(21, 20), {}});
+    // Whether a bar looks wrong (prices ten times those on both sides) is judged against the first
+    // version of the bar after it.
+    cases.push_back({"a bar that looks wrong next to a new version of the bar after it",
+                     header + Days(1, 20) + "2024-01-21,215,240,210,230\n" + Days(22, 1) +
+                         "2024-01-22,220,245,215,235\n" + Days(23, 10),
+                     {}});
+    for (const Case& test : cases) {
+        CsvReadOptions options = test.Options;
+        options.RepeatUpdatesLast = true;
+        options.PassEarlierRows = true;
+        for (const std::size_t blockBytes : {40u, 120u, 400u}) {
+            for (const std::size_t pieceBytes : {7u, 33u, 90u}) {
+                SCOPED_TRACE(std::string(test.Name) + ", blocks of " + std::to_string(blockBytes) +
+                             ", pieces of " + std::to_string(pieceBytes));
+                CsvBarStream fed(options);
+                CsvBarStream pieced(options);
+                std::vector<BarRecord> fedBars;
+                std::vector<BarRecord> piecedBars;
+                std::size_t taken = 0;
+                const std::string_view text(test.Text);
+                for (std::size_t at = 0; at < text.size();) {
+                    // A block to the line end after blockBytes, or to the end.
+                    const std::size_t lf = text.find('\n', std::min(text.size(), at + blockBytes));
+                    const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+                    const std::string_view block = text.substr(at, end - at);
+                    at = end;
+                    const bool fedOk = fed.Feed(block, fedBars);
+                    // Pieces up to the block's last line end.
+                    std::vector<std::string_view> texts;
+                    std::vector<CsvStreamPiece> pieces;
+                    const std::size_t settled = block.rfind('\n') + 1;
+                    for (std::size_t from = 0; from < settled;) {
+                        const std::size_t cut = block.find('\n', std::min(settled - 1, from + pieceBytes));
+                        std::optional<CsvStreamPiece> piece = pieced.StartPiece();
+                        if (!piece) {
+                            texts.clear();
+                            pieces.clear();
+                            break;
+                        }
+                        texts.push_back(block.substr(from, cut + 1 - from));
+                        pieces.push_back(std::move(*piece));
+                        from = cut + 1;
+                    }
+                    for (std::size_t i = 0; i < pieces.size(); ++i) {
+                        pieces[i].Read(texts[i]);
+                    }
+                    std::size_t rest = 0;
+                    for (std::size_t i = 0; i < pieces.size() && pieced.TakePiece(pieces[i]); ++i) {
+                        piecedBars.insert(piecedBars.end(), pieces[i].Bars().begin(), pieces[i].Bars().end());
+                        rest = static_cast<std::size_t>(texts[i].data() - block.data()) + texts[i].size();
+                        ++taken;
+                    }
+                    const bool piecedOk = rest == block.size() || pieced.Feed(block.substr(rest), piecedBars);
+                    ASSERT_EQ(piecedOk, fedOk);
+                    if (!fedOk) {
+                        break;
+                    }
+                }
+                const bool fedDone = !fed.Error() && fed.Finish(fedBars);
+                const bool piecedDone = !pieced.Error() && pieced.Finish(piecedBars);
+                EXPECT_EQ(RenderStream(pieced, piecedBars, piecedDone), RenderStream(fed, fedBars, fedDone));
+                EXPECT_TRUE(SameBars(piecedBars, fedBars));
+                EXPECT_EQ(pieced.SkippedLines(), fed.SkippedLines());
+                EXPECT_EQ(pieced.SuspiciousLines(), fed.SuspiciousLines());
+                if (std::string(test.Name) == "plain" && blockBytes == 400u) {
+                    EXPECT_GT(taken, 0u);  // the pieces were taken, not all fed
+                }
+            }
         }
     }
 }

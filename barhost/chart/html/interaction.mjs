@@ -8,7 +8,7 @@ const ZoomStep = 0.8;
 
 // Where a point is: "plot", "axis" (a pane's scale, right of it), "time" (under the panes), or
 // "out"; and the pane ("prices" or "values") it is level with.
-export function placeOf(L, p) {
+function placeOf(L, p) {
   if (!L || L.empty) return { where: "out", pane: null };
   const { prices, values, bottom } = L;
   const pane = p.y >= prices.top && p.y <= prices.top + prices.height ? "prices"
@@ -33,8 +33,9 @@ export function viewHash(view) {
 
 export function attachInteraction(chart) {
   const { plot, overlay } = chart;
+  // As the last resize left the plot's box, which a pointer's move does not change.
   const localPoint = (event) => {
-    const box = overlay.getBoundingClientRect();
+    const box = chart.plotBox();
     return { x: event.clientX - box.left, y: event.clientY - box.top };
   };
 
@@ -137,7 +138,8 @@ export function attachInteraction(chart) {
     if (place.where === "axis") chart.setUserRange(place.pane, null); else chart.reset();
   });
 
-  plot.addEventListener("keydown", (event) => {
+  // On the whole page, so that the keys work before anything has the focus.
+  document.addEventListener("keydown", (event) => {
     const L = chart.layout();
     if (!L || L.empty || event.altKey || event.ctrlKey || event.metaKey) return;
     const view = chart.view();

@@ -7,8 +7,8 @@ import { hasValue, gather, rangesOf } from "./summaries.mjs";
 import { paneScale } from "./price-scale.mjs";
 import { timeAxis } from "./time-axis.mjs";
 
-export const MarginTop = 8;
-export const MarginBottom = 66;  // two lines of time labels and the axis title
+const MarginTop = 8;
+const MarginBottom = 66;  // two lines of time labels and the axis title
 const MinMarginRight = 40;
 
 // The first bar from bar on whose four prices are all there, or -1 (a few bars looked at, at most).

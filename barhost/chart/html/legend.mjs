@@ -46,11 +46,15 @@ export function barFields(data, bar, timeText) {
   return fields;
 }
 
-// Keeps the legend's elements and fills them for a bar; a click on a value copies its exact text.
+// Fills the legend's fields (the page has them: a span of class chart-value in each of class
+// chart-field) for a bar; a click on a value copies its exact text.
 export class Legend {
   constructor(element, onCopied) {
     this.element = element;
     this.fields = new Map();
+    for (const span of element.querySelectorAll(".chart-field")) {
+      this.fields.set(span.dataset.field, span.querySelector(".chart-value"));
+    }
     element.addEventListener("click", (event) => {
       const value = event.target.closest("[data-exact]");
       if (!value || !value.dataset.exact) return;
@@ -59,26 +63,8 @@ export class Legend {
   }
 
   show(fields, bar) {
-    for (const [field, name, text, exact] of fields) {
-      let entry = this.fields.get(field);
-      if (!entry) {
-        const span = document.createElement("span");
-        span.className = "chart-field";
-        span.dataset.field = field;
-        if (name) {
-          // Isolated, so that a name in another direction, or with a direction override in it,
-          // cannot reorder what follows it.
-          const b = document.createElement("bdi");
-          b.textContent = name;
-          span.append(b);
-        }
-        const value = document.createElement("span");
-        value.className = "chart-value";
-        span.append(value);
-        this.element.append(span);
-        entry = value;
-        this.fields.set(field, entry);
-      }
+    for (const [field, , text, exact] of fields) {
+      const entry = this.fields.get(field);
       if (entry.textContent !== text) entry.textContent = text;
       entry.dataset.exact = exact;
       entry.title = exact ? exact + " (click to copy)" : "";

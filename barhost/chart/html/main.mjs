@@ -32,6 +32,12 @@ const overlay = document.getElementById("chart-overlay");
 const context = canvas.getContext("2d", { alpha: false });
 const overlayContext = overlay.getContext("2d");
 const status = document.getElementById("chart-status");
+// What stretches the price scale, which barhost says as well: said while one of its bars is on show.
+// Its room is kept while it is away (visibility), so that the plot does not change size as it comes
+// and goes.
+const note = document.getElementById("chart-note");
+note.textContent = settings.note && "\u26a0 " + settings.note.charAt(0).toUpperCase() + settings.note.slice(1) + ".";
+note.hidden = !settings.note;
 
 // Label widths in the canvas's font, kept: the axes ask for the same few texts frame after frame.
 const widths = new Map();
@@ -79,9 +85,17 @@ function clampView(first, end) {
 
 // ---- A frame: layout, paint, publish
 
+// The plot's size and place, as the last resize left them: a frame reads no layout of the page's,
+// which the legend's new text would otherwise make the browser redo first.
+let plotBox = null;
+function plotSize() {
+  if (plotBox === null) plotBox = plot.getBoundingClientRect();
+  return { width: plotBox.width, height: plotBox.height };
+}
+
 function draw() {
   const started = performance.now();
-  const size = { width: plot.clientWidth, height: plot.clientHeight };
+  const size = plotSize();
   const ratio = window.devicePixelRatio || 1;
   for (const c of [canvas, overlay]) {
     if (c.width !== Math.round(size.width * ratio) || c.height !== Math.round(size.height * ratio)) {
@@ -108,6 +122,8 @@ function publish() {
   root.dataset.timeTitle = L.axis.title;
   root.dataset.dayStarts = L.axis.days.join("|");
   root.dataset.priceMode = L.priceScale ? L.priceScale.mode : "";
+  const stretched = settings.lone.some((bar) => bar >= L.first && bar < L.end);
+  if (note.classList.contains("chart-away") === stretched) note.classList.toggle("chart-away", !stretched);
   for (const button of document.querySelectorAll("[data-scale]")) {
     button.setAttribute("aria-pressed", String(L.priceScale !== null && button.dataset.scale === L.priceScale.mode));
   }
@@ -228,6 +244,7 @@ const ScaleWords = { linear: "linear", log: "logarithmic", percent: "percent of 
 
 const chart = {
   plot, overlay, n, fewest,
+  plotBox: () => plotBox || (plotBox = plot.getBoundingClientRect()),
   layout: () => L,
   view: () => ({ ...state.view }),
   setView,
@@ -291,12 +308,6 @@ attachInteraction(chart);
 
 // ---- The page around the plot
 
-// What stretches the price scale, which barhost says as well.
-if (settings.note) {
-  const note = document.getElementById("chart-note");
-  note.textContent = "\u26a0 " + settings.note.charAt(0).toUpperCase() + settings.note.slice(1) + ".";
-  note.hidden = false;
-}
 
 for (const button of document.querySelectorAll("[data-scale]")) {
   button.addEventListener("click", () => setPriceMode(button.dataset.scale));
@@ -313,25 +324,57 @@ matchMedia("(prefers-color-scheme: dark)").addEventListener("change", () => {
 });
 // Its first report is of the size just drawn.
 new ResizeObserver(() => {
-  if (!L || L.cssWidth !== plot.clientWidth || L.cssHeight !== plot.clientHeight) redraw();
+  plotBox = plot.getBoundingClientRect();
+  if (!L || L.cssWidth !== plotBox.width || L.cssHeight !== plotBox.height) redraw();
 }).observe(plot);
+// The legend keeps the height it has had, so that the plot does not jump as values change width;
+// until the window changes.
+new ResizeObserver(([entry]) => {
+  const legendBox = entry.target;
+  if (entry.contentRect.height > parseFloat(legendBox.style.minHeight || "0")) {
+    legendBox.style.minHeight = entry.contentRect.height + "px";
+  }
+}).observe(document.getElementById("chart-legend"));
+window.addEventListener("resize", () => {
+  document.getElementById("chart-legend").style.minHeight = "";
+});
+window.addEventListener("scroll", () => {
+  plotBox = null;
+}, { passive: true });
 const linked = linkedView(location.hash);
 if (linked) state.view = clampView(linked.first, linked.end);
 draw();
 performance.mark("chart-drawn");
 
-// While the page is idle: the summary for screen readers, and the gathering code run once, drawing
-// nothing, so that the engine has compiled it before the first zoom.
-(window.requestIdleCallback || setTimeout)(() => {
+// While the page is idle: the summary for screen readers, and the layout of views of the spans a
+// zoom and a pan go through, drawing nothing, so that the engine has compiled its code (and settled
+// on the types it meets) before the first zoom; one view at a time, as the page stays idle.
+const idle = window.requestIdleCallback || ((work) => setTimeout(work, 1));
+idle(() => {
   document.getElementById("chart-summary").textContent =
     summaryWords(document.getElementById("chart-title").title, data, settings.hasTime, timeText, rangesOf(data, blocks, 0, n));
-  if (n > 0 && L && !L.empty) {
-    for (const span of [0.8, 0.5]) {
-      const first = Math.floor(n * (1 - span) / 2);
-      gather(data, blocks, first, Math.ceil(first + n * span), first, L.width / (n * span), L.width);
-    }
-  }
+  barFields(data, n - 1, timeText);
 });
+const warmSpans = n > 0 ? [0.8, 0.5, 0.3, 0.1, 0.02, 0.9, 0.6] : [];
+let warmCanvas = null;  // a canvas of no one's, painted to the same end
+const warm = () => {
+  if (warmSpans.length === 0 || !L || L.empty) {
+    warmCanvas = null;
+    return;
+  }
+  const span = warmSpans.shift();
+  const first = (n * (1 - span)) / 2;
+  const view = layout({ ...state, view: { first, end: first + n * span } }, data, blocks, times, settings,
+    { width: L.cssWidth, height: L.cssHeight }, widthOf);
+  if (warmCanvas === null) {
+    warmCanvas = document.createElement("canvas");
+    warmCanvas.width = L.cssWidth;
+    warmCanvas.height = L.cssHeight;
+  }
+  paint(warmCanvas.getContext("2d"), view, colours, data.series, data.priceUnit, widthOf, rules);
+  idle(warm);
+};
+idle(warm);
 
 // For the page's own tests and benchmarks: what is on show, the number formatting, the parts.
 window.barhostChart = {
@@ -339,7 +382,7 @@ window.barhostChart = {
   // In the page's pixels.
   layout: () => {
     if (!L || L.empty) return null;
-    const box = overlay.getBoundingClientRect();
+    const box = overlay.getBoundingClientRect();  // the tests' own look: the page is at rest
     return { left: box.left + L.prices.left, width: L.width, top: box.top + L.prices.top,
       bottom: box.top + L.bottom.top + L.bottom.height, pixelsPerBar: L.pixelsPerBar,
       valuesTop: box.top + L.values.top, valuesBottom: box.top + L.values.top + L.values.height,

@@ -77,15 +77,15 @@ function candles(g, frame, scale, columns, unit, colours) {
   const bodyWidth = step < 3 ? step : Math.min(step * 0.7, 40);
   const wickWidth = step < 2 ? step : 1;
   clip(g, frame);
+  // The wicks as thin rectangles, one path: quicker to fill than lines are to stroke.
   g.beginPath();
   for (let k = 0; k < columns.x.length; ++k) {
     const x = frame.left + columns.x[k];
-    g.moveTo(x, yOf(frame, scale, columns.h[k] / unit));
-    g.lineTo(x, yOf(frame, scale, columns.l[k] / unit));
+    const top = yOf(frame, scale, columns.h[k] / unit);
+    g.rect(x - wickWidth / 2, top, wickWidth, Math.max(1, yOf(frame, scale, columns.l[k] / unit) - top));
   }
-  g.strokeStyle = colours.wick;
-  g.lineWidth = wickWidth;
-  g.stroke();
+  g.fillStyle = colours.wick;
+  g.fill();
   for (const up of [true, false]) {
     g.beginPath();
     for (let k = 0; k < columns.x.length; ++k) {
@@ -106,25 +106,30 @@ function candles(g, frame, scale, columns, unit, colours) {
 }
 
 function seriesLine(g, frame, scale, points, colour, rules) {
-  const alone = (k) => points[k].starts && (k + 1 === points.length || points[k + 1].starts);
+  const { x: xs, v: vs, starts } = points;
+  const count = xs.length;
+  const alone = (k) => starts[k] && (k + 1 === count || starts[k + 1]);
   clip(g, frame);
   g.beginPath();
-  for (let k = 0; k < points.length; ++k) {
+  for (let k = 0; k < count; ++k) {
     if (alone(k)) continue;
-    const x = frame.left + points[k].x;
-    const y = yOf(frame, scale, points[k].v);
-    if (points[k].starts) g.moveTo(x, y); else g.lineTo(x, y);
+    const x = frame.left + xs[k];
+    const y = yOf(frame, scale, vs[k]);
+    if (starts[k]) g.moveTo(x, y); else g.lineTo(x, y);
   }
   g.strokeStyle = colour;
   g.lineWidth = 1.3;
-  g.lineJoin = "round";
-  g.lineCap = "round";
+  // Round joins where the line has few vertices; many, a pixel apart, look the same with bevels,
+  // which are far quicker to draw.
+  const few = count < frame.width;
+  g.lineJoin = few ? "round" : "bevel";
+  g.lineCap = few ? "round" : "butt";
   g.stroke();
   g.beginPath();
-  for (let k = 0; k < points.length; ++k) {
+  for (let k = 0; k < count; ++k) {
     if (!alone(k)) continue;
-    const x = frame.left + points[k].x;
-    const y = yOf(frame, scale, points[k].v);
+    const x = frame.left + xs[k];
+    const y = yOf(frame, scale, vs[k]);
     g.moveTo(x + rules.markerRadius, y);
     g.arc(x, y, rules.markerRadius, 0, 2 * Math.PI);
   }

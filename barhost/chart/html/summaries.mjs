@@ -1,10 +1,12 @@
 // The bars gathered into pixel columns, and the ranges of values on show, read from summaries of
-// blocks of bars where a column holds many: blocks of 16 bars, and blocks of 16 of those, so that a
-// column of thousands of bars reads a few summaries and the bars at its two ends only. Per block: its
-// highest high, lowest low and the extremes of all its prices, and per series its lowest and highest
-// value with their first bars. A column whose bars all have their four prices (and, for a line, all
-// a value) is read from them; any other bar by bar, so that gaps and NaN show as they are (counts
-// of bars without them, summed from the first bar, tell which is which at once).
+// blocks of bars where a column holds many: blocks of 16 bars and blocks of 256, so that a column of
+// thousands of bars reads a few summaries and the bars at its two ends only. A block's summary is
+// where its extremes are (the C++ side found them: BlockExtremes.h), read from the bars themselves:
+// per small block a byte, the bar in it of the least value in its low four bits and of the greatest
+// in the high four; per large block two bytes, a byte each. A column whose bars all have their four
+// prices (and, for a line, all a value) is read from them; any other bar by bar, so that gaps and
+// NaN show as they are (counts of bars without them, summed from the first bar, tell which is which
+// at once).
 
 const Small = 16;
 const Large = 256;
@@ -13,93 +15,21 @@ export const hasValue = (s, i) => i < s.length && (s.plotted === null || s.plott
 const hasPrices = (data, i) => Number.isFinite(data.open[i]) && Number.isFinite(data.high[i]) &&
   Number.isFinite(data.low[i]) && Number.isFinite(data.close[i]);
 
-// Per block of 16 bars its highest high and lowest low, where the C++ side found them (extremes:
-// one byte a block, the low four bits the lowest's bar in it, the high four the highest's); and the
-// least and greatest of all its prices, the same where every bar's low and high hold its open and
-// close, else found here.
-function priceBlocks(data, count) {
-  const { open, high, low, close, extremes } = data;
-  const h = new Float64Array(count), l = new Float64Array(count);
-  for (let j = 0; j < count; ++j) {
-    const e = extremes[j];
-    h[j] = high[j * Small + (e >> 4)];
-    l[j] = low[j * Small + (e & 15)];
+// Where the extremes of values are, per block, packed as the C++ side packs them; for the prices
+// whose lows and highs do not hold their opens and closes, of each bar's least and greatest price.
+function extremesOf(values, small, large, least) {
+  const smalls = Math.floor(values.length / Small), larges = Math.floor(values.length / Large);
+  const better = least ? (a, b) => a < b : (a, b) => a > b;
+  for (let j = 0; j < smalls; ++j) {
+    let best = j * Small;
+    for (let i = best + 1; i < (j + 1) * Small; ++i) if (better(values[i], values[best])) best = i;
+    small[j] = (small[j] & (least ? 0xf0 : 0x0f)) | ((best - j * Small) << (least ? 0 : 4));
   }
-  if (data.pricesOrdered) return { h, l, least: l, most: h };
-  const least = new Float64Array(count), most = new Float64Array(count);
-  for (let j = 0, i = 0; j < count; ++j) {
-    let oc = l[j], co = h[j];
-    for (const e = i + Small; i < e; ++i) {
-      const bo = open[i], bc = close[i];
-      if (bo < oc) oc = bo;
-      if (bc < oc) oc = bc;
-      if (bo > co) co = bo;
-      if (bc > co) co = bc;
-    }
-    least[j] = oc;
-    most[j] = co;
+  for (let J = 0; J < larges; ++J) {
+    let best = J * Large;
+    for (let i = best + 1; i < (J + 1) * Large; ++i) if (better(values[i], values[best])) best = i;
+    large[J] = (large[J] & (least ? 0xff00 : 0x00ff)) | ((best - J * Large) << (least ? 0 : 8));
   }
-  return { h, l, least, most };
-}
-
-// The greatest, and the least, of each run of size values.
-function blockMax(values, size, count) {
-  const out = new Float64Array(count);
-  for (let j = 0, i = 0; j < count; ++j) {
-    let m = -Infinity;
-    for (const e = i + size; i < e; ++i) if (values[i] > m) m = values[i];
-    out[j] = m;
-  }
-  return out;
-}
-
-function blockMin(values, size, count) {
-  const out = new Float64Array(count);
-  for (let j = 0, i = 0; j < count; ++j) {
-    let m = Infinity;
-    for (const e = i + size; i < e; ++i) if (values[i] < m) m = values[i];
-    out[j] = m;
-  }
-  return out;
-}
-
-// Per block the first bar of its least value and of its greatest, from the C++ side's extremes; and
-// how many bars before each bar (and before the end) are without a value of the series (null where
-// none is).
-function seriesBlocks(s, n) {
-  const { values, plotted, extremes } = s;
-  const known = Math.min(n, s.length);
-  const count = Math.floor(known / Small);
-  const minBar = new Int32Array(count), maxBar = new Int32Array(count);
-  for (let j = 0; j < count; ++j) {
-    const e = extremes[j];
-    minBar[j] = j * Small + (e & 15);
-    maxBar[j] = j * Small + (e >> 4);
-  }
-  if (s.complete) return { minBar, maxBar, missing: null };
-  const missing = new Int32Array(n + 1);
-  let absent = 0;
-  for (let i = 0; i < known; ++i) {
-    missing[i] = absent;
-    // v - v is 0 for every finite v, and NaN for NaN and the infinities.
-    if (!(values[i] - values[i] === 0) || (plotted !== null && plotted[i] === 0)) ++absent;
-  }
-  for (let i = known; i <= n; ++i) missing[i] = absent + (i - known);
-  return { minBar, maxBar, missing: missing[n] === 0 ? null : missing };
-}
-
-// The same of a level of blocks, from the bars the level below has.
-function largeArg(values, small, count, greatest) {
-  const out = new Int32Array(count);
-  const ratio = Large / Small;
-  for (let J = 0, j = 0; J < count; ++J) {
-    let best = small[j];
-    for (const e = j + ratio; j < e; ++j) {
-      if (greatest ? values[small[j]] > values[best] : values[small[j]] < values[best]) best = small[j];
-    }
-    out[J] = best;
-  }
-  return out;
 }
 
 // How many bars before each bar (and before the end) are without their four prices; null where none
@@ -120,93 +50,92 @@ function pricesMissing(data) {
   return count === 0 ? null : out;
 }
 
+// The same of bars without a value of a series.
+function valuesMissing(s, n) {
+  if (s.complete) return null;
+  const { values, plotted } = s;
+  const known = Math.min(n, s.length);
+  const missing = new Int32Array(n + 1);
+  let absent = 0;
+  for (let i = 0; i < known; ++i) {
+    missing[i] = absent;
+    if (!(values[i] - values[i] === 0) || (plotted !== null && plotted[i] === 0)) ++absent;
+  }
+  for (let i = known; i <= n; ++i) missing[i] = absent + (i - known);
+  return missing[n] === 0 ? null : missing;
+}
+
+// Blocks over two arrays of values, one read for its least values (low), one for its greatest
+// (high), with where their blocks' extremes are packed as above: {low, high, small, large}.
+function levels(low, high, extremes) {
+  return { low, high, small: extremes.small, large: extremes.large };
+}
+
 export function summarise(data) {
   const n = data.n;
-  const smalls = Math.floor(n / Small);
-  const larges = Math.floor(n / Large);
-  const ratio = Large / Small;
-  const small = priceBlocks(data, smalls);
-  const prices = { high: [small.h], low: [small.l], least: [small.least], most: [small.most],
-    missing: pricesMissing(data) };
-  for (const name of ["high", "most"]) prices[name].push(blockMax(prices[name][0], ratio, larges));
-  for (const name of ["low", "least"]) prices[name].push(blockMin(prices[name][0], ratio, larges));
-  const series = data.series.map((s) => {
-    const large = Math.floor(Math.min(n, s.length) / Large);
-    const { minBar, maxBar, missing } = seriesBlocks(s, n);
-    return {
-      minBar: [minBar, largeArg(s.values, minBar, large, false)],
-      maxBar: [maxBar, largeArg(s.values, maxBar, large, true)],
-      missing,
-    };
-  });
+  const prices = { range: levels(data.low, data.high, data.extremes), missing: pricesMissing(data) };
+  if (data.pricesOrdered) {
+    prices.all = prices.range;
+  } else {
+    // Each bar's least and greatest price, and where their blocks' extremes are.
+    const least = new Float64Array(n), most = new Float64Array(n);
+    for (let i = 0; i < n; ++i) {
+      least[i] = Math.min(data.low[i], data.open[i], data.close[i]);
+      most[i] = Math.max(data.high[i], data.open[i], data.close[i]);
+    }
+    const small = new Uint8Array(data.extremes.small.length), large = new Uint16Array(data.extremes.large.length);
+    extremesOf(least, small, large, true);
+    extremesOf(most, small, large, false);
+    prices.all = levels(least, most, { small, large });
+  }
+  const series = data.series.map((s) => ({ line: levels(s.values, s.values, s.extremes), missing: valuesMissing(s, n) }));
   return { prices, series };
 }
 
 const none = (missing, a, b) => missing === null || missing[a] === missing[b];
 
-// The greatest of values over [a, b): the bars at its ends, and the blocks' greatest (levels)
-// between; and the least, likewise.
-function rangeMax(values, levels, a, b) {
-  const small = levels[0], large = levels[1];
-  let m = -Infinity;
+// The first bar of the least value (of lv.low) and of the greatest (of lv.high) over [a, b), all of
+// whose bars have them: of the bars at its ends, and of the blocks' extremes between; left in
+// lowBar and highBar, so that no object is made for the two.
+let lowBar = 0;
+let highBar = 0;
+function rangeExtremes(lv, a, b) {
+  const { low: lows, high: highs, small, large } = lv;
+  let lo = a, hi = a;
+  let lv0 = lows[a], hv0 = highs[a];
   let i = a;
   const headEnd = Math.min(b, Math.ceil(a / Small) * Small);
-  for (; i < headEnd; ++i) if (values[i] > m) m = values[i];
-  const smallEnd = Math.floor(b / Small) * Small;
-  const largeStart = Math.min(smallEnd, Math.ceil(i / Large) * Large);
-  for (; i < largeStart; i += Small) if (small[i / Small] > m) m = small[i / Small];
-  const largeEnd = Math.floor(b / Large) * Large;
-  for (; i < largeEnd; i += Large) if (large[i / Large] > m) m = large[i / Large];
-  for (; i < smallEnd; i += Small) if (small[i / Small] > m) m = small[i / Small];
-  for (; i < b; ++i) if (values[i] > m) m = values[i];
-  return m;
-}
-
-function rangeMin(values, levels, a, b) {
-  const small = levels[0], large = levels[1];
-  let m = Infinity;
-  let i = a;
-  const headEnd = Math.min(b, Math.ceil(a / Small) * Small);
-  for (; i < headEnd; ++i) if (values[i] < m) m = values[i];
-  const smallEnd = Math.floor(b / Small) * Small;
-  const largeStart = Math.min(smallEnd, Math.ceil(i / Large) * Large);
-  for (; i < largeStart; i += Small) if (small[i / Small] < m) m = small[i / Small];
-  const largeEnd = Math.floor(b / Large) * Large;
-  for (; i < largeEnd; i += Large) if (large[i / Large] < m) m = large[i / Large];
-  for (; i < smallEnd; i += Small) if (small[i / Small] < m) m = small[i / Small];
-  for (; i < b; ++i) if (values[i] < m) m = values[i];
-  return m;
-}
-
-// The first bar of the least value of [a, b), all of whose bars have one, from the bars at its ends
-// and the blocks' (levels: the bar of each block's least) between; of the greatest, with most.
-function rangeArg(values, levels, a, b, most) {
-  const small = levels[0], large = levels[1];
-  let best = a;
-  let v = values[a];
-  let i = a;
-  const headEnd = Math.min(b, Math.ceil(a / Small) * Small);
-  const smallEnd = Math.floor(b / Small) * Small;
-  const largeEnd = Math.floor(b / Large) * Large;
-  for (;;) {
-    let bar;
-    if (i < headEnd || (i >= smallEnd && i < b)) {
-      bar = i++;
-    } else if (i < smallEnd && (i % Large !== 0 || i + Large > largeEnd)) {
-      bar = small[i / Small];
-      i += Small;
-    } else if (i < largeEnd) {
-      bar = large[i / Large];
-      i += Large;
-    } else {
-      return best;
-    }
-    const w = values[bar];
-    if (most ? w > v : w < v) {
-      v = w;
-      best = bar;
-    }
+  for (; i < headEnd; ++i) {
+    if (lows[i] < lv0) { lv0 = lows[i]; lo = i; }
+    if (highs[i] > hv0) { hv0 = highs[i]; hi = i; }
   }
+  const smallEnd = Math.max(i, Math.floor(b / Small) * Small);
+  const largeStart = Math.min(smallEnd, Math.ceil(i / Large) * Large);
+  for (; i < largeStart; i += Small) {
+    const e = small[i >> 4];
+    const l = i + (e & 15), h = i + (e >> 4);
+    if (lows[l] < lv0) { lv0 = lows[l]; lo = l; }
+    if (highs[h] > hv0) { hv0 = highs[h]; hi = h; }
+  }
+  const largeEnd = Math.max(i, Math.floor(b / Large) * Large);
+  for (; i < largeEnd; i += Large) {
+    const e = large[i >> 8];
+    const l = i + (e & 255), h = i + (e >> 8);
+    if (lows[l] < lv0) { lv0 = lows[l]; lo = l; }
+    if (highs[h] > hv0) { hv0 = highs[h]; hi = h; }
+  }
+  for (; i < smallEnd; i += Small) {
+    const e = small[i >> 4];
+    const l = i + (e & 15), h = i + (e >> 4);
+    if (lows[l] < lv0) { lv0 = lows[l]; lo = l; }
+    if (highs[h] > hv0) { hv0 = highs[h]; hi = h; }
+  }
+  for (; i < b; ++i) {
+    if (lows[i] < lv0) { lv0 = lows[i]; lo = i; }
+    if (highs[i] > hv0) { hv0 = highs[i]; hi = i; }
+  }
+  lowBar = lo;
+  highBar = hi;
 }
 
 // The lowest and highest price (in the prices' own terms, counts or doubles) and series value of
@@ -216,11 +145,9 @@ export function rangesOf(data, blocks, first, end, summaries = true) {
   if (first >= end) return r;
   const p = blocks.prices;
   if (summaries && none(p.missing, first, end)) {
-    // The bars at the ends by their lows and highs, their opens and closes besides.
-    r.priceLow = Math.min(rangeMin(data.low, p.least, first, end), rangeMin(data.open, p.least, first, end),
-      rangeMin(data.close, p.least, first, end));
-    r.priceHigh = Math.max(rangeMax(data.high, p.most, first, end), rangeMax(data.open, p.most, first, end),
-      rangeMax(data.close, p.most, first, end));
+    rangeExtremes(p.all, first, end);
+    r.priceLow = p.all.low[lowBar];
+    r.priceHigh = p.all.high[highBar];
   } else {
     for (let i = first; i < end; ++i) {
       if (!hasPrices(data, i)) continue;
@@ -233,8 +160,9 @@ export function rangesOf(data, blocks, first, end, summaries = true) {
     if (first >= b) return;
     const summary = blocks.series[k];
     if (summaries && none(summary.missing, first, b)) {
-      r.lineLow = Math.min(r.lineLow, s.values[rangeArg(s.values, summary.minBar, first, b, false)]);
-      r.lineHigh = Math.max(r.lineHigh, s.values[rangeArg(s.values, summary.maxBar, first, b, true)]);
+      rangeExtremes(summary.line, first, b);
+      r.lineLow = Math.min(r.lineLow, s.values[lowBar]);
+      r.lineHigh = Math.max(r.lineHigh, s.values[highBar]);
       return;
     }
     for (let i = first; i < b; ++i) {
@@ -254,7 +182,7 @@ export function rangesOf(data, blocks, first, end, summaries = true) {
 class Line {
   constructor(s) {
     this.s = s;
-    this.points = [];  // {x, v, starts}
+    this.points = { x: [], v: [], starts: [] };  // the vertices, as three arrays
     this.x = 0;  // of the column being gathered
     this.broken = true;  // the bar before had no value
     this.gapInColumn = false;
@@ -305,15 +233,23 @@ class Line {
     this.flush();
     this.gapInColumn = false;
   }
+  // The run's vertices in bar order, each bar once: the first, the lowest and highest in the order
+  // they came, the last.
   flush() {
     if (!this.inRun) return;
-    const vertices = [[this.firstBar, this.firstV], [this.minBar, this.minV], [this.maxBar, this.maxV],
-      [this.lastBar, this.lastV]].sort((a, b) => a[0] - b[0]);
-    for (let k = 0; k < vertices.length; ++k) {
-      if (k > 0 && vertices[k][0] === vertices[k - 1][0]) continue;
-      this.points.push({ x: this.x, v: vertices[k][1], starts: this.starts && k === 0 });
-    }
+    const lowFirst = this.minBar <= this.maxBar;
+    this.vertex(this.firstBar, this.firstV, this.starts, -1);
+    this.vertex(lowFirst ? this.minBar : this.maxBar, lowFirst ? this.minV : this.maxV, false, this.firstBar);
+    this.vertex(lowFirst ? this.maxBar : this.minBar, lowFirst ? this.maxV : this.minV, false,
+      lowFirst ? this.minBar : this.maxBar);
+    this.vertex(this.lastBar, this.lastV, false, lowFirst ? this.maxBar : this.minBar);
     this.inRun = false;
+  }
+  vertex(bar, v, starts, barBefore) {
+    if (bar <= barBefore) return;  // a bar already taken
+    this.points.x.push(this.x);
+    this.points.v.push(v);
+    this.points.starts.push(starts);
   }
 }
 
@@ -331,8 +267,9 @@ export function gather(data, blocks, first, end, viewFirst, pixelsPerBar, width,
     if (summaries && none(p.missing, a, b)) {
       columns.x.push(x);
       columns.o.push(open[a]);
-      columns.h.push(rangeMax(high, p.high, a, b));
-      columns.l.push(rangeMin(low, p.low, a, b));
+      rangeExtremes(p.range, a, b);
+      columns.h.push(high[highBar]);
+      columns.l.push(low[lowBar]);
       columns.c.push(close[b - 1]);
     } else {
       let valid = false, o = 0, h = 0, l = 0, c = 0;
@@ -357,19 +294,21 @@ export function gather(data, blocks, first, end, viewFirst, pixelsPerBar, width,
         columns.c.push(c);
       }
     }
-    lines.forEach((line, k) => {
+    for (let k = 0; k < lines.length; ++k) {
+      const line = lines[k];
       line.x = x;
       const s = line.s;
       const summary = blocks.series[k];
       if (summaries && b <= s.length && none(summary.missing, a, b)) {
-        line.run(a, rangeArg(s.values, summary.minBar, a, b, false), rangeArg(s.values, summary.maxBar, a, b, true), b - 1);
+        rangeExtremes(summary.line, a, b);
+        line.run(a, lowBar, highBar, b - 1);
       } else {
         for (let i = a; i < b; ++i) {
           if (hasValue(s, i)) line.value(i, s.values[i]); else line.gap();
         }
       }
       line.endColumn();
-    });
+    }
   };
   if (!dense) {
     for (let i = first; i < end; ++i) column(i, i + 1, (i + 0.5 - viewFirst) * pixelsPerBar);

@@ -65,7 +65,5 @@ export function ticksOver(low, high, height, rules, half = high * 0.5 - low * 0.
   return scale;
 }
 
-export const fractionOf = (scale, v) => (v * 0.5 - scale.low * 0.5) / (scale.high * 0.5 - scale.low * 0.5);
-
 // The labels of a linear scale's ticks.
 export const tickLabels = (scale) => scale.ticks.map((tick) => tickText(tick, scale.step));

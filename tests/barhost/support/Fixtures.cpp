@@ -91,6 +91,14 @@ std::vector<std::string> DataRows(const std::string& values) {
     return lines;
 }
 
+std::string WithClose(int close) {
+    const std::string c = std::to_string(close);
+    const std::string near =
+        "," + c + ".5," + std::to_string(close + 1) + ".5," + std::to_string(close - 1) + ".5," + c + ".5\n";
+    return "Date,Open,High,Low,Close\n2024-01-02" + near + "2024-01-03" + near + "2024-01-04," + c + "," +
+           std::to_string(close + 1) + "," + std::to_string(close - 1) + "," + c + "\n2024-01-05" + near;
+}
+
 std::vector<std::string> Column(const std::string& values, std::size_t index) {
     std::vector<std::string> column;
     for (const std::string& row : DataRows(values)) {

@@ -38,8 +38,9 @@ std::string BarhostPath();
 std::string SourcePath(const std::string& relative);  // a file of the source tree
 std::string TestPluginPath();                         // a plug-in with gaps, NaN and two plots
 std::string NoExecutePluginPath();                    // a shared object without Execute
-std::string CrashingPluginPath();  // crashes on a close of 101 to 105, aborts, exits, stops itself
-                                   // or prints on 201 to 208 (see plugins/Crashing.cpp)
+// Crashes on a close of 101 to 105, aborts, exits, stops itself or prints on 201 to 208 (see
+// plugins/Crashing.cpp).
+std::string CrashingPluginPath();
 std::string
 FaultyWhenLoadedPluginPath();       // prints, exits or aborts when loaded (plugins/FaultyWhenLoaded.cpp)
 std::string ThrowsIntPluginPath();  // throws an int
@@ -61,6 +62,11 @@ struct Launcher {
 const std::vector<Launcher>& Launchers();
 
 std::string AsiPluginPath();  // the built ASI plug-in
+
+// Four bars (a header first) about a close, the third with that close exactly and the others half a
+// unit off, so that the test plug-ins, which act on a bar's close, act on the third alone, and that
+// bar is no outlier of its own.
+std::string WithClose(int close);
 
 // The rows of a values file without its header.
 std::vector<std::string> DataRows(const std::string& values);

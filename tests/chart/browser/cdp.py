@@ -41,7 +41,8 @@ class Browser:
             os.dup2(keep[0], 3)
             os.dup2(keep[1], 4)
 
-        args = list(launcher) + [chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+        args = list(launcher) + [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--remote-debugging-pipe",
                 "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height),
                 "--hide-scrollbars", "--mute-audio", "about:blank"]

@@ -15,29 +15,17 @@ before and after. Not a test: nothing here passes or fails.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-
-
-def bars_file(work, n):
-    path = os.path.join(work, "bars-%d.csv" % n)
-    if not os.path.exists(path):
-        with open(path + ".part", "w") as out:
-            subprocess.run([sys.executable, os.path.join(ROOT, "barhost", "tools", "synthetic-bars.py"), str(n)],
-                           stdout=out, check=True)
-        os.replace(path + ".part", path)
-    return path
+from pages import chart, synthetic_bars  # noqa: E402
 
 
 def page(barhost, name, source, work):
     html = os.path.join(work, "%s.html" % name)
-    subprocess.run([barhost, "-q", source, "-o", html + ".csv", "--chart", html], check=True)
+    chart(barhost, source, html, "-q").check_returncode()
     return html
 
 
@@ -75,7 +63,7 @@ def main():
     print("load average before: %.2f %.2f %.2f" % os.getloadavg())
     with cdp.Browser(chromium, 1280, 800, launcher=pin) as browser:
         for n in [int(s) for s in args.sizes.split(",")]:
-            source = bars_file(args.work, n)
+            source = synthetic_bars(args.work, n)
             pages = {name: page(binary, "%s-%d" % (name, n), source, args.work) for name, binary in variants}
             results = {name: {"drawn": [], "zoom": [], "pan": []} for name, _ in variants}
             for _ in range(args.repeat):

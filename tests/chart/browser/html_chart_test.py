@@ -24,34 +24,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-
-SKIP = 77
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-    return condition
-
-
-def write(path, text):
-    with open(path, "w", encoding="utf-8", newline="") as out:
-        out.write(text)
-
-
-def daily_rows(dates, prices):
-    return "".join("%s,%s,%s,%s,%s\n" % ((d,) + p) for d, p in zip(dates, prices))
-
-
-def weekdays(start, count):
-    day, out = start, []
-    while len(out) < count:
-        if day.weekday() < 5:
-            out.append(day.isoformat())
-        day += datetime.timedelta(days=1)
-    return out
+from pages import SKIP, check, daily_rows, failures, weekdays, write  # noqa: E402
 
 
 def intraday():
@@ -105,6 +78,18 @@ def cases(work):
     # Bars whose opens are too far from the closes before them for 16-bit gaps.
     add("gap-up", header + "2024-03-01,10,11,9,10.5\n2024-03-04,1010.5,1011,1010,1010.25\n"
                            "2024-03-05,1010.25,1012,1010,1011\n2024-03-06,5.5,6,5,5.75\n2024-03-07,5.75,6,5.5,6\n")
+    # Whole-number prices whose highs and lows lie further from their opens than 32 bits go: escapes
+    # of escapes, beyond 32 bits.
+    wild = [("10", "12", "8", "11")] * 200
+    wild[100] = ("-2000000000", "2000000000", "-2000000000", "0")
+    wild[150] = ("10", "1999999999", "-1999999999", "9")
+    add("wild-counts", header + daily_rows(weekdays(datetime.date(2023, 1, 2), 200), wild))
+    # Bars whose lows and highs do not hold their opens and closes (the reader warns, and reads them):
+    # the page finds its blocks' extremes of all four prices itself.
+    muddled = [(str(10 + i % 7), str(11 + i % 7), str(9 + i % 7), str(10 + i % 5)) for i in range(300)]
+    muddled[77] = ("10", "9", "8", "12")  # a close above the high
+    muddled[201] = ("3", "11", "9", "10")  # an open below the low
+    add("muddled", header + daily_rows(weekdays(datetime.date(2023, 1, 2), 300), muddled))
     add("far-apart", header + "1900-01-01,1.123456789,2.5,0.000000001,1.987654321\n"
                               "1990-06-30,2.5,3000000000.5,2.25,2.75\n2100-12-31,0.1,0.3,0.1,0.30000000000000004\n")
     # For the plug-in that leaves bars unplotted and plots NaN, in three series, over bars

@@ -29,31 +29,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-
-SKIP = 77
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-    return condition
-
-
-def write(path, text):
-    with open(path, "w", encoding="utf-8", newline="") as out:
-        out.write(text)
-
-
-def weekdays(start, count):
-    day, out = start, []
-    while len(out) < count:
-        if day.weekday() < 5:
-            out.append(day.isoformat())
-        day += datetime.timedelta(days=1)
-    return out
+from pages import SKIP, check, daily_rows, failures, weekdays, write  # noqa: E402
 
 
 def walk(count, seed, start=50.0):
@@ -78,11 +54,11 @@ def inputs(work):
 
     days = weekdays(datetime.date(2019, 1, 2), 600)
     bars = walk(600, 3)
-    add("daily", header + "".join("%s,%s,%s,%s,%s\n" % ((d,) + b) for d, b in zip(days, bars)))
+    add("daily", header + daily_rows(days, bars))
     # One bad high of a billion among them.
     spiked = list(bars)
     spiked[300] = (spiked[300][0], 1e9, spiked[300][2], spiked[300][3])
-    add("spike", header + "".join("%s,%s,%s,%s,%s\n" % ((d,) + b) for d, b in zip(days, spiked)))
+    add("spike", header + daily_rows(days, spiked))
     sessions, rows = ["2024-03-04", "2024-03-05", "2024-03-06"], []
     for day, chunk in zip(sessions, [walk(78, 5 + k) for k in range(3)]):
         for k, b in enumerate(chunk):
@@ -92,8 +68,8 @@ def inputs(work):
     # Prices near the largest doubles: the scale's top is at the edge of what a double holds.
     huge = [(1e307 * (1 + k % 7), 1.7e308, 1e307, 1e307 * (1 + k % 5)) for k in range(40)]
     add("huge", header + "".join("%s,%r,%r,%r,%r\n" % ((d,) + b) for d, b in zip(days, huge)))
-    add("override", header + "".join("%s,%s,%s,%s,%s\n" % ((d,) + b) for d, b in zip(days[:60], bars)), "odd")
-    add("infinite", header + "".join("%s,%s,%s,%s,%s\n" % ((d,) + b) for d, b in zip(days[:60], bars)), "infinite")
+    add("override", header + daily_rows(days[:60], bars), "odd")
+    add("infinite", header + daily_rows(days[:60], bars), "infinite")
     return out
 
 
@@ -307,6 +283,7 @@ def check_touch(chromium, pages):
 
 def check_keyboard(chromium, pages):
     with cdp.Browser(chromium, 1400, 800) as browser:
+        browser.call("Network.enable")
         browser.load(pages["daily"])
         # Tab reaches the plot, whose focus ring shows.
         for _ in range(12):
@@ -356,6 +333,9 @@ def check_keyboard(chromium, pages):
         key(browser, "0", "Digit0", "0")
         check(browser.evaluate("barhostChart.view()") == {"first": 0, "end": 600}, "0 shows everything")
         check(browser.errors() == [], "keyboard: console errors: %s" % browser.errors())
+        # All the while the page asked for nothing but itself.
+        asked = [e["params"]["request"]["url"] for e in browser.events if e["method"] == "Network.requestWillBeSent"]
+        check(len(asked) == 1 and asked[0].endswith("/daily.html"), "the page made requests: %s" % asked)
 
 
 def check_scales(chromium, pages, spike_warning):
@@ -383,8 +363,12 @@ def check_scales(chromium, pages, spike_warning):
         check(browser.evaluate("document.querySelector('[data-scale=log]').getAttribute('aria-pressed')") == "true",
               "the Log button shows it is on")
         check(spike_warning, "barhost says nothing of the high of 1e9")
-        note = browser.evaluate("(n => n.hidden ? '' : n.textContent)(document.getElementById('chart-note'))")
+        shown = "(n => !n.hidden && getComputedStyle(n).visibility === 'visible')(document.getElementById('chart-note'))"
+        note = browser.evaluate("(n => n.textContent)(document.getElementById('chart-note'))") if browser.evaluate(shown) else ""
         check("1e+09" in note and "log scale" in note, "the page says of the high of 1e9: %r" % note)
+        browser.evaluate("location.hash = '#bars=0-100'")
+        browser.frames(3)
+        check(not browser.evaluate(shown), "the note stays while the high of 1e9 is off the chart")
 
         # Prices near the largest doubles: the pointer's value is a number, never Infinity.
         browser.load(pages["huge"])
@@ -438,7 +422,7 @@ def main():
     for name, (path, plugin) in inputs(args.work).items():
         pages[name], stderr = chart(args, name, os.path.basename(path), plugin)
         if name == "spike":
-            spike_warning = "the high 1e+09 of the bar of 2020-02-26 lies more than 5 times beyond" in stderr
+            spike_warning = "the high 1e+09 of the bar of 2020-02-26 lies more than 5 times beyond the rest of its bar" in stderr
     for step in (check_screens, check_pointer, check_touch, check_keyboard):
         print(step.__name__, flush=True)
         step(chromium, pages) if step is not check_screens else step(args, chromium, pages)

@@ -3,32 +3,23 @@
 million one-minute bars (everything, and one day of them, zoomed into with #bars=), and the SVG of
 that one day alone. Light, and dark for the HTML page; and the page at 320 and 400 px wide.
 
-    /usr/bin/python3 tests/chart/browser/screenshots.py --barhost build/debug/barhost/barhost --out DIR
+    /usr/bin/python3 tests/chart/browser/screenshots.py --barhost build/debug/barhost/barhost --out DIR \\
+        [--readme barhost/docs]
 
 The million bars are barhost/tools/synthetic-bars.py's, written once into --work.
 """
 import argparse
 import os
-import subprocess
+import shutil
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
-sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
+from pages import ROOT, synthetic_bars  # noqa: E402
+from pages import chart as make_chart  # noqa: E402
 
 # The 1440 bars of one day in the middle of the million.
 DAY = 1440 * 347
-
-
-def million(work):
-    path = os.path.join(work, "million.csv")
-    if not os.path.exists(path):
-        with open(path + ".part", "w") as out:
-            subprocess.run([sys.executable, os.path.join(ROOT, "barhost", "tools", "synthetic-bars.py"), "1000000"],
-                           stdout=out, check=True)
-        os.replace(path + ".part", path)
-    return path
 
 
 def one_day(work, source):
@@ -41,7 +32,7 @@ def one_day(work, source):
 
 
 def chart(barhost, source, page):
-    subprocess.run([barhost, "-q", source, "-o", page + ".csv", "--chart", page], check=True)
+    make_chart(barhost, source, page, "-q").check_returncode()
     return page
 
 
@@ -61,6 +52,7 @@ def main():
     parser.add_argument("--barhost", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--work", default="/tmp/barhost-chart-shots")
+    parser.add_argument("--readme", help="also copy the barhost README's pictures into this folder")
     args = parser.parse_args()
     chromium = cdp.find_chromium()
     if not chromium:
@@ -78,9 +70,10 @@ def main():
     for width in (320, 400):
         shot(chromium, page, out("sample-html-%d.png" % width), width, 640, point=(0.5, 120))
 
-    source = million(args.work)
+    source = synthetic_bars(args.work, 1000000)
     page = chart(args.barhost, source, work("million.html"))
     shot(chromium, page, out("million-html.png"))
+    shot(chromium, page, out("million-html-dark.png"), dark=True)
     shot(chromium, page, out("million-one-day-html.png"), fragment="#bars=%d-%d" % (DAY, DAY + 1440),
          point=(0.62, 120))
     shot(chromium, page, out("million-one-day-html-dark.png"), dark=True,
@@ -88,6 +81,13 @@ def main():
     shot(chromium, chart(args.barhost, source, work("million.svg")), out("million-svg.png"), 1200, 800)
     shot(chromium, chart(args.barhost, one_day(args.work, source), work("one-day.svg")), out("one-day-svg.png"),
          1200, 800)
+    if args.readme:
+        for shown, kept in (("million-svg", "svg-chart-1e6"), ("million-html", "html-chart-1e6-light"),
+                            ("million-html-dark", "html-chart-1e6-dark"),
+                            ("million-one-day-html", "html-chart-1e6-one-day-light"),
+                            ("million-one-day-html-dark", "html-chart-1e6-one-day-dark"),
+                            ("sample-html-320", "html-chart-sample-320")):
+            shutil.copyfile(out(shown + ".png"), os.path.join(args.readme, kept + ".png"))
 
 
 if __name__ == "__main__":
