@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
             const double perBar = took.count() / bars;
             fastest = repetition == 0 ? perBar : std::min(fastest, perBar);
         }
-        std::printf("%s: a filled record recomputed, %.1f ns per bar (fastest of 7, %zu bars)\n", argv[k], fastest,
-                    bars);
+        std::printf("%s: a filled record recomputed, %.1f ns per bar (fastest of 7, %zu bars)\n", argv[k],
+                    fastest, bars);
         AsiRecordFree(record);
         AsiPluginFree(plugin);
     }
