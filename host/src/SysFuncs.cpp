@@ -8,14 +8,6 @@
 #include <limits>
 #include <string>
 
-// A body that the native build keeps out of line, for its callers to jump to, and WebAssembly inlines
-// into each: there a jump is a call, and every call builds a frame of the engine's.
-#if defined(__wasm__)
-#define ASI_SHARED_BODY [[gnu::always_inline]] inline
-#else
-#define ASI_SHARED_BODY [[gnu::noinline]]
-#endif
-
 namespace {
 
 constexpr double NoPrice = std::numeric_limits<double>::quiet_NaN();
@@ -164,9 +156,14 @@ CHostObserver* ObserverOf(const CQWBaseData& data) {
 // One body for the four prices, which jump here: inlined into each of them, the same code took 20%
 // longer per ASI bar on the AMD EPYC (Zen 4) of our benchmarks, with either compiler and either
 // build of the plug-in, for one jump less per read (bench/README.md). In WebAssembly the other way
-// round (ASI_SHARED_BODY): with a body each the four prices took 8% less per ASI bar in Node 20
-// (js/bench/README.md).
-ASI_SHARED_BODY double Price(CQWBaseData& data, double BarRecord::*field, CHostOp op) {
+// round: there the jump is a call, and every call builds a frame of the engine's; with a body each
+// the four prices took 8% less per ASI bar in Node 20 (js/README.md).
+#if defined(__wasm__)
+#define ASI_PRICE_BODY [[gnu::always_inline]] inline
+#else
+#define ASI_PRICE_BODY [[gnu::noinline]]
+#endif
+ASI_PRICE_BODY double Price(CQWBaseData& data, double BarRecord::*field, CHostOp op) {
     const CHostObserver* observer = ObserverOf(data);
     // A negative CurBar, taken unsigned, is past every count.
     const auto bar = static_cast<std::uint32_t>(data.CurBar);
@@ -236,14 +233,6 @@ CPlotSeries* FirstPlotNamed(CPlotStore& plots, const std::string& name) {
     }
     auto& [first, plot] = *plots.begin();
     return SameKey(first, name) ? &plot : nullptr;
-}
-
-// The next bar of a plot, a forward pass or a live bar: apart from PlotNumeric, so that its usual
-// way (a bar plotted in place) needs no stack frame for the calls that growing a vector may make.
-ASI_SHARED_BODY double PlotNext(CPlotSeries& plot, double value) {
-    plot.Values.push_back(value);
-    plot.Plotted.push_back(1);
-    return value;
 }
 
 }  // namespace
@@ -328,7 +317,10 @@ double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x
             return value;
         }
         if (plot != nullptr && plot->Values.size() == bar && plot->Plotted.size() == bar) {
-            return PlotNext(*plot, value);
+            // The next bar: a forward pass, or a live bar.
+            plot->Values.push_back(value);
+            plot->Plotted.push_back(1);
+            return value;
         }
     }
     return PlotAndReport(data, name, value, x, l1, l2);
