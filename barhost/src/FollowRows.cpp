@@ -69,12 +69,7 @@ int FollowRows::Write(const CQWBaseData& record, std::size_t first, bool behind)
     rowsAgain_ = rowsAgain_ || first < rowsOut_;
     rowsOut_ = bars.size();
     if (rows) {
-        if (!header.empty()) {
-            // The first rows: nothing is written behind yet.
-            if (const int failed = Outcome([&] { values_->Write(header); }); failed != ExitOk) {
-                return failed;
-            }
-        }
+        rows->Header = std::move(header);
         if (!writer_.joinable()) {
             writer_ = std::jthread([this] { WriteRowsBehind(); });
         }
@@ -167,6 +162,9 @@ void FollowRows::WriteBehind(const RowsBehind& rows) {
         plots.push_back({rows.Values[c].data(), rows.Plotted[c].data(), rows.Values[c].size()});
     }
     const auto sink = [this](std::string_view piece) { values_->Write(piece); };
+    if (!rows.Header.empty()) {
+        sink(rows.Header);
+    }
     // The threads the job keeps for writing: the others read and compute the next bars meanwhile.
     const RowSplit split{.Threads = WritingThreads(job_.Threads), .MinRows = ParallelRows};
     const auto write = [&](std::size_t from, std::size_t to) {

@@ -68,6 +68,7 @@ private:
     // The rows of bars from First on, as they were when handed on. Once written, their room is used
     // again for later rows (handed back through spent_), so that copying them meets no page fault.
     struct RowsBehind {
+        std::string Header;  // written first, when not empty: the file is emptied by the writer
         std::size_t First = 0;
         std::vector<std::int64_t> Instants;
         TimeColumn Times;  // theirs, from bar First on: the writer needs no feed
