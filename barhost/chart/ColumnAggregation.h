@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BarRecord.h"
-#include "chart/SvgChart.h"
+#include "chart/ChartData.h"
 
 namespace chart {
 

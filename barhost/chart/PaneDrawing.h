@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/ChartData.h"
 #include "chart/ColumnAggregation.h"
-#include "chart/SvgChart.h"
 #include "chart/SvgWriter.h"
 #include "chart/TimeAxis.h"
 #include "chart/ValueAxis.h"

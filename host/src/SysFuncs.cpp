@@ -155,8 +155,15 @@ CHostObserver* ObserverOf(const CQWBaseData& data) {
 // from the noted stream with one bounds test when the note is for DataIndex, else the whole way.
 // One body for the four prices, which jump here: inlined into each of them, the same code took 20%
 // longer per ASI bar on the AMD EPYC (Zen 4) of our benchmarks, with either compiler and either
-// build of the plug-in, for one jump less per read (bench/README.md).
-[[gnu::noinline]] double Price(CQWBaseData& data, double BarRecord::*field, CHostOp op) {
+// build of the plug-in, for one jump less per read (bench/README.md). In WebAssembly the other way
+// round: there the jump is a call, and every call builds a frame of the engine's; with a body each
+// the four prices took 8% less per ASI bar in Node 20 (js/README.md).
+#if defined(__wasm__)
+#define ASI_PRICE_BODY [[gnu::always_inline]] inline
+#else
+#define ASI_PRICE_BODY [[gnu::noinline]]
+#endif
+ASI_PRICE_BODY double Price(CQWBaseData& data, double BarRecord::*field, CHostOp op) {
     const CHostObserver* observer = ObserverOf(data);
     // A negative CurBar, taken unsigned, is past every count.
     const auto bar = static_cast<std::uint32_t>(data.CurBar);
@@ -307,6 +314,12 @@ double CSystemFuncs::PlotNumeric(const std::string& name, double value, double x
         if (plot != nullptr && HasIndex(plot->Values, bar) && HasIndex(plot->Plotted, bar)) [[likely]] {
             plot->Values[bar] = value;
             plot->Plotted[bar] = 1;
+            return value;
+        }
+        if (plot != nullptr && plot->Values.size() == bar && plot->Plotted.size() == bar) {
+            // The next bar: a forward pass, or a live bar.
+            plot->Values.push_back(value);
+            plot->Plotted.push_back(1);
             return value;
         }
     }

@@ -5,12 +5,16 @@
 // start-up from import to the first value; the package's size. Run it pinned to one core:
 //
 //   taskset -c 12 node js/bench/bench.mjs --package build/wasm/js/package \
-//       --peer build/wasm/js/bench-peer --python build/release/python
+//       --peer build/bench-peer --python build/release/python --build build/wasm
 //
 // --peer names a folder with trading-signals in its node_modules; --python the folder of the
 // native build's Python package (PYTHONPATH). Either may be left out, and its column is too.
+// --build names the wasm build folder: then the rounds also time a recompute of the same bars on a
+// filled record through the build's host module, by ASI.wasm and by the floor of the plug-in model
+// (js/bench/CallFloor.cpp: a bar's host calls and nothing else). Every contender computes the bars
+// once, untimed, before the first round, so that each starts with its engine's code warm.
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -22,6 +26,7 @@ const { values: options } = parseArgs({
         package: { type: "string" },
         peer: { type: "string" },
         python: { type: "string" },
+        build: { type: "string" },
         bars: { type: "string", default: "1000000" },
         rounds: { type: "string", default: "3" },
         repeats: { type: "string", default: "5" },
@@ -133,6 +138,42 @@ for line in sys.stdin:
     };
 }
 
+// ASI.wasm and the call floor on filled records of the bars, through the build's own host module.
+async function filledRunner(buildDir, data) {
+    const loader = join(buildDir, "js", "asi-host.js");
+    const createAsiHost = createRequire(import.meta.url)(loader);
+    const module = await createAsiHost({ wasmBinary: readFileSync(join(buildDir, "js", "asi-host.wasm")) });
+    const text = (s) => {
+        const bytes = new TextEncoder().encode(s + "\0");
+        const pointer = module._malloc(bytes.length);
+        module.HEAPU8.set(bytes, pointer);
+        return pointer;
+    };
+    const slot = module._malloc(8);
+    const name = text("ASI");
+    const n = data.open.length;
+    const block = module._malloc(32 * n);
+    [data.open, data.high, data.low, data.close].forEach((values, k) => module.HEAPF64.set(values, (block >>> 3) + k * n));
+    const record = (file) => {
+        module.FS.writeFile("/" + file.split("/").pop(), readFileSync(file));
+        if (module._AsiPluginLoad(text("/" + file.split("/").pop()), slot) !== 0) {
+            throw new Error(`${file}: cannot load`);
+        }
+        const plugin = module.HEAPU32[slot >>> 2];
+        if (module._AsiRecordCreate(plugin, name, slot) !== 0) {
+            throw new Error("cannot make a record");
+        }
+        const made = module.HEAPU32[slot >>> 2];
+        if (module._AsiRecordExtend(made, block, block + 8 * n, block + 16 * n, block + 24 * n, n) !== 0) {
+            throw new Error("cannot extend a record");
+        }
+        return made;
+    };
+    const records = { plugin: record(join(buildDir, "plugin", "ASI.wasm")), floor: record(join(buildDir, "js", "CallFloor.wasm")) };
+    module._free(block);
+    return (which) => module._AsiRecordComputeFrom(records[which], 0);
+}
+
 function timed(times, body) {
     const ms = [];
     let result;
@@ -159,22 +200,38 @@ if (options.peer) {
 const work = mkdtempSync(join(tmpdir(), "asi-bench-"));
 const native = options.python ? nativeRunner(resolve(options.python), data, work) : null;
 
-console.log(`${bars} bars, ${rounds} rounds of ${repeats} repetitions each, ours / peer / native alternating`);
+const filled = options.build ? await filledRunner(resolve(options.build), data) : null;
+
+const runPeer = () => {
+    const indicator = new Peer();
+    let last = null;
+    for (const candle of candles) {
+        last = indicator.update(candle, false);
+    }
+    return last;
+};
+
+console.log(`${bars} bars, ${rounds} rounds of ${repeats} repetitions each, ours / peer / native${filled ? " / filled records" : ""} alternating`);
 console.log(`cpu: ${cpus()[0]?.model}; node ${process.version}; load average before: ${loadavg().map((x) => x.toFixed(2)).join(" ")}`);
-const table = { ours: [], peer: [], native: [] };
+// Every contender once, untimed: the engine's optimising tiers compile each one's code now.
+asi.compute(data.open, data.high, data.low, data.close);
+if (Peer) {
+    runPeer();
+}
+if (native) {
+    await native.run(1);
+}
+if (filled) {
+    filled("plugin");
+    filled("floor");
+}
+const table = { ours: [], peer: [], native: [], plugin: [], floor: [] };
 for (let round = 1; round <= rounds; round += 1) {
     const ours = timed(repeats, () => asi.compute(data.open, data.high, data.low, data.close));
     table.ours.push(ours.median);
     let line = `round ${round}: ours ${((ours.median * 1e6) / bars).toFixed(1)} ns/bar (fastest ${((ours.fastest * 1e6) / bars).toFixed(1)})`;
     if (Peer) {
-        const peer = timed(repeats, () => {
-            const indicator = new Peer();
-            let last = null;
-            for (const candle of candles) {
-                last = indicator.update(candle, false);
-            }
-            return last;
-        });
+        const peer = timed(repeats, runPeer);
         table.peer.push(peer.median);
         line += `, peer ${((peer.median * 1e6) / bars).toFixed(1)} (fastest ${((peer.fastest * 1e6) / bars).toFixed(1)}, last value ${peer.result})`;
     }
@@ -183,6 +240,13 @@ for (let round = 1; round <= rounds; round += 1) {
         table.native.push(result.median);
         const same = result.last === hex(ours.result[bars - 1]) ? "the same bits as ours" : `DIFFERENT bits: ${result.last} against ${hex(ours.result[bars - 1])}`;
         line += `, native ${((result.median * 1e6) / bars).toFixed(1)} (fastest ${((result.fastest * 1e6) / bars).toFixed(1)}; ${same})`;
+    }
+    if (filled) {
+        for (const which of ["plugin", "floor"]) {
+            const run = timed(repeats, () => filled(which));
+            table[which].push(run.median);
+            line += `, filled ${which === "plugin" ? "ASI.wasm" : "call floor"} ${((run.median * 1e6) / bars).toFixed(1)} (fastest ${((run.fastest * 1e6) / bars).toFixed(1)})`;
+        }
     }
     console.log(line);
 }
@@ -199,6 +263,13 @@ if (table.native.length) {
 if (table.peer.length) {
     const ratios = table.peer.map((t, k) => t / table.ours[k]);
     console.log(`  peer / ours per round: ${ratios.map((r) => r.toFixed(2) + "x").join(" ")}`);
+}
+if (table.floor.length) {
+    console.log(`filled record, ns per bar: ASI.wasm ${median(table.plugin.map(perBar)).toFixed(1)}, call floor ${median(table.floor.map(perBar)).toFixed(1)}`);
+    if (table.native.length) {
+        const ratios = table.floor.map((t, k) => t / table.native[k]);
+        console.log(`  call floor / native plug-in per round: ${ratios.map((r) => r.toFixed(2) + "x").join(" ")}`);
+    }
 }
 
 // Live bars after the history: each append timed alone, the first 1e4 and the next 1e4.

@@ -9,10 +9,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
+namespace {
+
+// The first entry not below key: by the key's bytes where the registry's comparator takes them so
+// (the record's own), so that the key's string is read once, not at every node of the walk. A
+// template, so that a plain map (SYSFUNCS_PLAIN_SERIES_INDEX) compiles only the other way.
+template <class Index>
+typename Index::iterator LowerBound(Index& index, const std::string& key) {
+    if constexpr (requires { typename Index::key_compare::is_transparent; }) {
+        return index.lower_bound(std::string_view(key));
+    } else {
+        return index.lower_bound(key);
+    }
+}
+
+}  // namespace
+
 [[gnu::noinline]] CSeriesIndex::iterator SeriesVar::FindSeries(CSeriesIndex& index, const std::string& key) {
-    return index.lower_bound(key);
+    return LowerBound(index, key);
 }
 
 [[gnu::noinline]] void SeriesVar::Lengthen(std::vector<double>& values, std::size_t bar, double value) {

@@ -26,20 +26,20 @@ struct CSeriesKeyLess {
                 const std::uint64_t p = Word8(x + at);
                 const std::uint64_t q = Word8(y + at);
                 if (p != q) {
-                    return p < q;
+                    return WordLess(p, q);
                 }
             }
             const std::uint64_t p = Word8(x + common - 8);
             const std::uint64_t q = Word8(y + common - 8);
             if (p != q) {
-                return p < q;
+                return WordLess(p, q);
             }
         } else if (common >= 4) {
             // The first four bytes and the last four, overlapping for fewer than eight.
-            const std::uint64_t p = Word4(x) << 32 | Word4(x + common - 4);
-            const std::uint64_t q = Word4(y) << 32 | Word4(y + common - 4);
+            const std::uint64_t p = Words4(x, x + common - 4);
+            const std::uint64_t q = Words4(y, y + common - 4);
             if (p != q) {
-                return p < q;
+                return WordLess(p, q);
             }
         } else if (common > 0) {
             // Bytes 0, common / 2 and common - 1: each byte of one to three, in order.
@@ -55,6 +55,31 @@ struct CSeriesKeyLess {
     }
 
 private:
+#if defined(__wasm__)
+    // WebAssembly has no byte swap: a swapped word costs some twenty shifts and masks there. Words
+    // are loaded as they lie in memory (little-endian), and two that differ are ordered by their
+    // first differing byte in memory, the lowest differing byte of the number: the same order.
+    static std::uint64_t Word8(const unsigned char* p) noexcept {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        return word;
+    }
+
+    // The four bytes at first, then the four at last, in memory order.
+    static std::uint64_t Words4(const unsigned char* first, const unsigned char* last) noexcept {
+        std::uint32_t low;
+        std::uint32_t high;
+        std::memcpy(&low, first, sizeof low);
+        std::memcpy(&high, last, sizeof high);
+        return std::uint64_t{high} << 32 | low;
+    }
+
+    // p before q, for words that differ.
+    static bool WordLess(std::uint64_t p, std::uint64_t q) noexcept {
+        const int shift = __builtin_ctzll(p ^ q) & ~7;
+        return (p >> shift & 0xff) < (q >> shift & 0xff);
+    }
+#else
     // Bytes as a big-endian number, so that numbers compare as the bytes do: one load and, on a
     // little-endian machine, one byte swap; where the compiler does not say the byte order, byte by
     // byte.
@@ -80,7 +105,13 @@ private:
 
     static std::uint64_t Word8(const unsigned char* p) noexcept { return BigEndian<std::uint64_t>(p); }
 
-    static std::uint64_t Word4(const unsigned char* p) noexcept { return BigEndian<std::uint32_t>(p); }
+    // The four bytes at first, then the four at last, as one big-endian number.
+    static std::uint64_t Words4(const unsigned char* first, const unsigned char* last) noexcept {
+        return std::uint64_t{BigEndian<std::uint32_t>(first)} << 32 | BigEndian<std::uint32_t>(last);
+    }
+
+    static bool WordLess(std::uint64_t p, std::uint64_t q) noexcept { return p < q; }
+#endif
 };
 
 // Keys up to this long SameKey compares inline; longer ones with the C library's memcmp.
