@@ -24,24 +24,13 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-from pages import SKIP, check, daily_rows, failures, weekdays, write  # noqa: E402
+from pages import SKIP, check, chromium_or_skip, daily_rows, failures, random_walk, session_rows, weekdays, write  # noqa: E402
 
 
 def intraday():
     """Five-minute bars of three sessions, 09:30 to 16:00 at UTC-05:00: two overnight gaps."""
-    rows, price = [], 50.0
-    rng = random.Random(7)
-    for day in ("2024-03-04", "2024-03-05", "2024-03-06"):
-        minute = 9 * 60 + 30
-        while minute < 16 * 60:
-            o = round(price, 2)
-            c = round(o + rng.uniform(-0.4, 0.4), 2)
-            h = round(max(o, c) + rng.uniform(0, 0.2), 2)
-            l = round(min(o, c) - rng.uniform(0, 0.2), 2)
-            price = c
-            rows.append("%sT%02d:%02d:00-05:00,%s,%s,%s,%s\n" % (day, minute // 60, minute % 60, o, h, l, c))
-            minute += 5
-    return "Datetime,Open,High,Low,Close\n" + "".join(rows)
+    bars = random_walk(random.Random(7), 3 * 78, 50.0, 0.4, 0.2)
+    return "Datetime,Open,High,Low,Close\n" + session_rows(("2024-03-04", "2024-03-05", "2024-03-06"), bars)
 
 
 def cases(work):
@@ -58,12 +47,7 @@ def cases(work):
     add("two-bars", header + "2024-03-01,10,11,9,10.5\n2024-03-04,10.5,12.25,10.25,12\n")
     add("flat", header + daily_rows(weekdays(datetime.date(2024, 1, 1), 30), [("5", "5", "5", "5")] * 30))
     rng = random.Random(3)
-    negative, price = [], -3.0
-    for _ in range(40):
-        o = round(price, 2)
-        c = round(o + rng.uniform(-0.5, 0.5), 2)
-        negative.append((str(o), str(round(max(o, c) + 0.1, 2)), str(round(min(o, c) - 0.1, 2)), str(c)))
-        price = c
+    negative = random_walk(rng, 40, -3.0, 0.5, 0.1, fixed_wick=True)
     # A name beyond ASCII shows in the title through the page's charset.
     add("prix-négatifs", header + daily_rows(weekdays(datetime.date(2024, 1, 1), 40), negative))
     rises = [(str(10 + i), str(11 + i), str(9.5 + i), str(10.5 + i)) for i in range(12)]
@@ -94,12 +78,7 @@ def cases(work):
                               "1990-06-30,2.5,3000000000.5,2.25,2.75\n2100-12-31,0.1,0.3,0.1,0.30000000000000004\n")
     # For the plug-in that leaves bars unplotted and plots NaN, in three series, over bars
     # denser than the pixels.
-    gappy, price = [], 20.0
-    for i in range(3000):
-        o = round(price, 2)
-        c = round(min(30.0, max(14.0, o + rng.uniform(-0.3, 0.3))), 2)
-        gappy.append((str(o), str(round(max(o, c) + 0.2, 2)), str(round(min(o, c) - 0.2, 2)), str(c)))
-        price = c
+    gappy = random_walk(rng, 3000, 20.0, 0.3, 0.2, low=14.0, high=30.0, fixed_wick=True)
     add("gappy", "Datetime,Open,High,Low,Close\n" + "".join(
         "%s,%s,%s,%s,%s\n" % (((datetime.datetime(2024, 3, 4, 9, 30) + datetime.timedelta(minutes=i)).isoformat(),) + p)
         for i, p in enumerate(gappy)))
@@ -357,9 +336,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--only", help="run the case of this name only")
     args = parser.parse_args()
-    chromium = os.environ.get("BARHOST_CHROMIUM") or cdp.find_chromium()
+    chromium = chromium_or_skip()
     if not chromium:
-        print("skipped: no chromium installed (.ci/install-deps installs it)")
         return SKIP
     os.makedirs(args.work, exist_ok=True)
     with cdp.Browser(chromium) as browser:

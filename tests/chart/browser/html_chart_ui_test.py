@@ -29,17 +29,11 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
-from pages import SKIP, check, daily_rows, failures, weekdays, write  # noqa: E402
+from pages import SKIP, check, chromium_or_skip, daily_rows, failures, random_walk, session_rows, weekdays, write  # noqa: E402
 
 
-def walk(count, seed, start=50.0):
-    rng, price, rows = random.Random(seed), start, []
-    for _ in range(count):
-        o = round(price, 2)
-        c = round(max(1.0, o + rng.uniform(-0.6, 0.6)), 2)
-        rows.append((o, round(max(o, c) + rng.uniform(0, 0.3), 2), round(min(o, c) - rng.uniform(0, 0.3), 2), c))
-        price = c
-    return rows
+def walk(count, seed):
+    return random_walk(random.Random(seed), count, 50.0, 0.6, 0.3, low=1.0)
 
 
 def inputs(work):
@@ -59,12 +53,8 @@ def inputs(work):
     spiked = list(bars)
     spiked[300] = (spiked[300][0], 1e9, spiked[300][2], spiked[300][3])
     add("spike", header + daily_rows(days, spiked))
-    sessions, rows = ["2024-03-04", "2024-03-05", "2024-03-06"], []
-    for day, chunk in zip(sessions, [walk(78, 5 + k) for k in range(3)]):
-        for k, b in enumerate(chunk):
-            minute = 9 * 60 + 30 + 5 * k
-            rows.append("%sT%02d:%02d:00-05:00,%s,%s,%s,%s\n" % ((day, minute // 60, minute % 60) + b))
-    add("intraday", "Datetime,Open,High,Low,Close\n" + "".join(rows))
+    sessions = ["2024-03-04", "2024-03-05", "2024-03-06"]
+    add("intraday", "Datetime,Open,High,Low,Close\n" + session_rows(sessions, walk(78, 5) + walk(78, 6) + walk(78, 7)))
     # Prices near the largest doubles: the scale's top is at the edge of what a double holds.
     huge = [(1e307 * (1 + k % 7), 1.7e308, 1e307, 1e307 * (1 + k % 5)) for k in range(40)]
     add("huge", header + "".join("%s,%r,%r,%r,%r\n" % ((d,) + b) for d, b in zip(days, huge)))
@@ -412,9 +402,8 @@ def main():
     parser.add_argument("--infinite-plugin", required=True, help="plots nothing but infinite values")
     parser.add_argument("--work", required=True)
     args = parser.parse_args()
-    chromium = os.environ.get("BARHOST_CHROMIUM") or cdp.find_chromium()
+    chromium = chromium_or_skip()
     if not chromium:
-        print("skipped: no chromium installed (.ci/install-deps installs it)")
         return SKIP
     os.makedirs(args.work, exist_ok=True)
     os.chdir(args.work)  # so that the values link is the one a user's relative paths give

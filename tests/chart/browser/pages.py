@@ -1,9 +1,12 @@
 """What the chart's browser tests, screenshots and benchmark share: inputs written as CSV, charts made
 by barhost, and the failures a test keeps."""
 import datetime
+import math
 import os
 import subprocess
 import sys
+
+import cdp
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 SKIP = 77  # the exit status of a test skipped (no Chromium)
@@ -17,6 +20,15 @@ def check(condition, what):
         failures.append(what)
         print("FAIL:", what, flush=True)
     return condition
+
+
+def chromium_or_skip():
+    """The Chromium the tests drive (BARHOST_CHROMIUM, or the one installed); None, said, where there is
+    none."""
+    chromium = os.environ.get("BARHOST_CHROMIUM") or cdp.find_chromium()
+    if not chromium:
+        print("skipped: no chromium installed (.ci/install-deps installs it)")
+    return chromium
 
 
 def write(path, text):
@@ -36,6 +48,30 @@ def weekdays(start, count):
 
 def daily_rows(dates, prices):
     return "".join("%s,%s,%s,%s,%s\n" % ((d,) + tuple(p)) for d, p in zip(dates, prices))
+
+
+def random_walk(rng, count, start, step, wick, low=-math.inf, high=math.inf, fixed_wick=False):
+    """count bars (open, high, low, close) in cents of a walk from start: each opens at the close before
+    it and closes up to step away, kept between low and high; its high and low lie beyond the body by
+    up to wick at random, or by wick itself with fixed_wick."""
+    price, bars = start, []
+    beyond = (lambda: wick) if fixed_wick else (lambda: rng.uniform(0, wick))
+    for _ in range(count):
+        o = round(price, 2)
+        c = round(min(high, max(low, o + rng.uniform(-step, step))), 2)
+        bars.append((o, round(max(o, c) + beyond(), 2), round(min(o, c) - beyond(), 2), c))
+        price = c
+    return bars
+
+
+def session_rows(days, bars):
+    """Rows of five-minute bars from 09:30 at UTC-05:00, as many on each of the days (78 fill a session
+    to 16:00)."""
+    per_day, rows = len(bars) // len(days), []
+    for i, bar in enumerate(bars):
+        minute = 9 * 60 + 30 + 5 * (i % per_day)
+        rows.append("%sT%02d:%02d:00-05:00,%s,%s,%s,%s\n" % ((days[i // per_day], minute // 60, minute % 60) + tuple(bar)))
+    return "".join(rows)
 
 
 def synthetic_bars(work, n):
