@@ -66,39 +66,43 @@ CsvReason Wants(ReadingOption option, std::string_view what, std::string_view va
         .Given(option, Text(value));
 }
 
-OptionProblem Delimiter(CsvReadOptions& options, std::string_view value) {
-    const auto separator = Separator(value);
-    if (!separator) {
-        return Wants(ReadingOption::Delimiter, ", ; | or tab", value);
+// The value parsed into field, or where it did not parse, "OPTION wants WHAT, not VALUE".
+template <typename Value>
+OptionProblem Store(std::optional<Value> parsed, Value& field, ReadingOption option, std::string_view what,
+                    std::string_view value) {
+    if (!parsed) {
+        return Wants(option, what, value);
     }
-    options.Delimiter = *separator;
+    field = std::move(*parsed);
     return std::nullopt;
 }
 
-OptionProblem Thousands(CsvReadOptions& options, std::string_view value) {
+std::optional<char> ThousandsSeparator(std::string_view value) {
     if (value != "," && value != "." && value != " " && value != "'") {
-        return Wants(ReadingOption::Thousands, ", . ' or a space", value);
+        return std::nullopt;
     }
-    options.Thousands = value[0];
-    return std::nullopt;
+    return value[0];
 }
 
-OptionProblem Comment(CsvReadOptions& options, std::string_view value) {
+std::optional<std::string> CommentMark(std::string_view value) {
     // One character, which in UTF-8 may take up to four bytes (a section sign, an asterism).
     const bool oneCharacter = !value.empty() && text::Utf8Length(value, 0) == value.size();
     if (!oneCharacter || value == "\"" || value == " " || Separator(value)) {
-        return Wants(ReadingOption::Comment, "the one character that starts comment lines, such as #", value);
+        return std::nullopt;
     }
-    options.Comment = value;
-    return std::nullopt;
+    return std::string(value);
 }
 
-OptionProblem SkipLines(CsvReadOptions& options, std::string_view value) {
-    const auto lines = WholeNumber(value);
-    if (!lines) {
-        return Wants(ReadingOption::SkipLines, "a number of lines", value);
+std::optional<EpochUnit> EpochUnitNamed(std::string_view value) {
+    static constexpr std::pair<std::string_view, EpochUnit> units[] = {{"s", EpochUnit::Seconds},
+                                                                       {"ms", EpochUnit::Milliseconds},
+                                                                       {"us", EpochUnit::Microseconds},
+                                                                       {"ns", EpochUnit::Nanoseconds}};
+    for (const auto& [name, unit] : units) {
+        if (value == name) {
+            return unit;
+        }
     }
-    options.SkipLines = *lines;
     return std::nullopt;
 }
 
@@ -109,20 +113,6 @@ OptionProblem DateFormat(CsvReadOptions& options, std::string_view value) {
     }
     options.Times.Order = format.Order;
     return std::nullopt;
-}
-
-OptionProblem Epoch(CsvReadOptions& options, std::string_view value) {
-    static constexpr std::pair<std::string_view, EpochUnit> units[] = {{"s", EpochUnit::Seconds},
-                                                                       {"ms", EpochUnit::Milliseconds},
-                                                                       {"us", EpochUnit::Microseconds},
-                                                                       {"ns", EpochUnit::Nanoseconds}};
-    for (const auto& [name, unit] : units) {
-        if (value == name) {
-            options.Times.Epoch = unit;
-            return std::nullopt;
-        }
-    }
-    return Wants(ReadingOption::Epoch, "s, ms, us or ns (seconds, milli-, micro- or nanoseconds)", value);
 }
 
 // One NAME of --columns: up to the next comma, or in double quotes, where a comma is text and a
@@ -293,13 +283,20 @@ const ReadingOptionRule* FindKeyword(std::string_view keyword) {
 
 OptionProblem SetReadingOption(CsvReadOptions& options, ReadingOption option, std::string_view value) {
     switch (option) {
-    case ReadingOption::Delimiter: return Delimiter(options, value);
-    case ReadingOption::Thousands: return Thousands(options, value);
+    case ReadingOption::Delimiter:
+        return Store(Separator(value), options.Delimiter, option, ", ; | or tab", value);
+    case ReadingOption::Thousands:
+        return Store(ThousandsSeparator(value), options.Thousands, option, ", . ' or a space", value);
     case ReadingOption::Columns: return Columns(options.Columns, value);
-    case ReadingOption::SkipLines: return SkipLines(options, value);
-    case ReadingOption::Comment: return Comment(options, value);
+    case ReadingOption::SkipLines:
+        return Store(WholeNumber(value), options.SkipLines, option, "a number of lines", value);
+    case ReadingOption::Comment:
+        return Store(CommentMark(value), options.Comment, option,
+                     "the one character that starts comment lines, such as #", value);
     case ReadingOption::DateFormat: return DateFormat(options, value);
-    case ReadingOption::Epoch: return Epoch(options, value);
+    case ReadingOption::Epoch:
+        return Store(EpochUnitNamed(value), options.Times.Epoch, option,
+                     "s, ms, us or ns (seconds, milli-, micro- or nanoseconds)", value);
     case ReadingOption::Header: return Header(options, value);
     case ReadingOption::DecimalComma:
     case ReadingOption::SkipInvalid: break;
