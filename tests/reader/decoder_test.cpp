@@ -56,6 +56,13 @@ struct DecoderCase {
 void PrintTo(const DecoderCase& c, std::ostream* out) { *out << c.Name; }
 
 const std::string Ohlc = "Open,High,Low,Close";
+// The reasons that two layouts share, after "'TEXT' is not a time: ".
+const std::string DayNumberOrEpoch =
+    "a spreadsheet's day number (days since 1899-12-30), or epoch seconds of 1970: give the column a date "
+    "format in the spreadsheet and save it as CSV again, or give --epoch s for seconds";
+const std::string ZoneNamesNotRead =
+    "time zone names (such as EDT or America/New_York) are not read, for a name does not say which offset a "
+    "time had: give each time its UTC offset (09:30-04:00 for 09:30 EDT), or write the times in UTC (09:30Z)";
 
 const std::vector<DecoderCase>& Cases() {
     static const std::vector<DecoderCase> cases = {
@@ -391,11 +398,7 @@ const std::vector<DecoderCase>& Cases() {
          "!2:1 '1704153600.25' is not a time: fractions of a second are not supported (times are whole "
          "seconds)"},
         {"SpreadsheetDayNumber", "Date," + Ohlc + "\n36796,1,3,0.5,2\n",
-         "!2:1 '36796' is not a time: a spreadsheet's day number (days since 1899-12-30), or epoch seconds "
-         "of "
-         "1970: give the column a date format in the spreadsheet and save it as CSV again, or give --epoch s "
-         "for "
-         "seconds"},
+         "!2:1 '36796' is not a time: " + DayNumberOrEpoch},
         {"HeaderGivenApart", "2024-01-02,1,3,0.5,2\n", "2024-01-02 1 3 0.5 2",
          [](CsvReadOptions& o) { o.Header = "Date,Open,High,Low,Close"; }},
         // Names of the time column, zone names, month names, years and epochs as exports write them.
@@ -412,16 +415,9 @@ const std::vector<DecoderCase>& Cases() {
          "Datetime," + Ohlc + "\n2024-01-02 09:30 GMT,1,3,0.5,2\n2024-01-02 09:31 GMT,1,3,0.5,2\n",
          "2024-01-02 09:30 GMT 1 3 0.5 2; 2024-01-02 09:31 GMT 1 3 0.5 2"},
         {"ZoneAbbreviationIsNotRead", "Datetime," + Ohlc + "\n2024-01-02 09:30 EDT,1,3,0.5,2\n",
-         "!2:1 '2024-01-02 09:30 EDT' is not a time: time zone names (such as EDT or America/New_York) are "
-         "not "
-         "read, for a name does not say which offset a time had: give each time its UTC offset (09:30-04:00 "
-         "for "
-         "09:30 EDT), or write the times in UTC (09:30Z)"},
+         "!2:1 '2024-01-02 09:30 EDT' is not a time: " + ZoneNamesNotRead},
         {"ZoneOfTheDatabaseIsNotRead", "Datetime," + Ohlc + "\n2024-01-02T09:30 America/New_York,1,3,0.5,2\n",
-         "!2:1 '2024-01-02T09:30 America/New_York' is not a time: time zone names (such as EDT or "
-         "America/New_York) are not read, for a name does not say which offset a time had: give each time "
-         "its "
-         "UTC offset (09:30-04:00 for 09:30 EDT), or write the times in UTC (09:30Z)"},
+         "!2:1 '2024-01-02T09:30 America/New_York' is not a time: " + ZoneNamesNotRead},
         {"SeptIsSeptember",
          "Date," + Ohlc +
              "\n29 Aug 2024,1,3,0.5,2\n27 Sept 2024,1,3,0.5,2\n1 Oct 2024,1,3,0.5,2\n"
@@ -435,10 +431,7 @@ const std::vector<DecoderCase>& Cases() {
          "years "
          "with four digits)"},
         {"EpochSecondsOf1970AreNoSpreadsheetDay", "Time," + Ohlc + "\n86400,1,3,0.5,2\n",
-         "!2:1 '86400' is not a time: a spreadsheet's day number (days since 1899-12-30), or epoch seconds "
-         "of "
-         "1970: give the column a date format in the spreadsheet and save it as CSV again, or give --epoch s "
-         "for seconds"},
+         "!2:1 '86400' is not a time: " + DayNumberOrEpoch},
         {"EpochSecondsOf1970Given", "Time," + Ohlc + "\n-86400,1,3,0.5,2\n0,1,3,0.5,2\n86400,1,3,0.5,2\n",
          "-86400 1 3 0.5 2; 0 1 3 0.5 2; 86400 1 3 0.5 2",
          [](CsvReadOptions& o) { o.Times.Epoch = EpochUnit::Seconds; }},
