@@ -31,15 +31,10 @@ export function viewHash(view) {
   return "#bars=" + text(view.first) + "-" + text(view.end);
 }
 
-export function attachInteraction(chart) {
-  const { plot, overlay } = chart;
-  // As the last resize left the plot's box, which a pointer's move does not change.
-  const localPoint = (event) => {
-    const box = chart.plotBox();
-    return { x: event.clientX - box.left, y: event.clientY - box.top };
-  };
-
-  overlay.addEventListener("wheel", (event) => {
+// The wheel zooms around the pointer, or pans where it turns sideways; a pinch on a touchpad arrives
+// as a wheel with the control key.
+function attachWheel(chart, localPoint) {
+  chart.overlay.addEventListener("wheel", (event) => {
     event.preventDefault();
     const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? 400 : 1;
     const dy = event.deltaY * unit;
@@ -48,10 +43,79 @@ export function attachInteraction(chart) {
       chart.panBy(-dx);
       return;
     }
-    // A pinch on a touchpad arrives as a wheel with the control key.
     chart.zoomAt(localPoint(event).x, Math.exp(dy * (event.ctrlKey ? 0.01 : 0.0015)));
   }, { passive: false });
+}
 
+// What a press at p starts: with a second finger a pinch; on a pane's scale a stretch of it; with
+// Shift or on the time labels a range to pick; otherwise a pan.
+function dragStarted(chart, touches, p, event) {
+  if (touches.size === 2) {
+    const [a, b] = [...touches.values()];
+    const pinch = { pinch: Math.abs(a.x - b.x), view: chart.view(), centre: (a.x + b.x) / 2 };
+    chart.select(null);
+    return pinch;
+  }
+  const place = placeOf(chart.layout(), p);
+  if (place.where === "axis") return { axis: place.pane, y: p.y, range: chart.scaleRange(place.pane) };
+  if (event.shiftKey || place.where === "time") {
+    chart.select({ from: p.x, to: p.x });
+    return { select: true };
+  }
+  return { x: p.x, y: p.y, view: chart.view(), moved: false, pane: place.pane,
+    range: place.pane ? chart.userRange(place.pane) : null, touch: event.pointerType !== "mouse" };
+}
+
+// The drag moved on to p.
+function dragMoved(chart, L, drag, touches, p) {
+  if (drag.pinch !== undefined && touches.size === 2) {
+    const [a, b] = [...touches.values()];
+    chart.setView(drag.view.first, drag.view.end);
+    chart.zoomAt(drag.centre, drag.pinch / Math.max(1, Math.abs(a.x - b.x)), drag.view);
+  } else if (drag.select) {
+    chart.select({ ...chart.selecting(), to: p.x });
+  } else if (drag.axis) {
+    // Down squeezes the scale, up stretches it, about its middle.
+    const factor = Math.exp((p.y - drag.y) * 0.006);
+    const middle = (drag.range.low + drag.range.high) / 2;
+    const half = ((drag.range.high - drag.range.low) / 2) * factor;
+    chart.setUserRange(drag.axis, { low: middle - half, high: middle + half });
+  } else if (drag.x !== undefined) {
+    if (Math.abs(p.x - drag.x) + Math.abs(p.y - drag.y) > 3) drag.moved = true;
+    const bars = (p.x - drag.x) / L.pixelsPerBar;
+    chart.setView(drag.view.first - bars, drag.view.end - bars);
+    if (drag.range) {
+      // A scale the user set moves with the drag, as the bars do.
+      const frame = drag.pane === "prices" ? L.prices : L.values;
+      const shift = ((p.y - drag.y) / frame.height) * (drag.range.high - drag.range.low);
+      chart.setUserRange(drag.pane, { low: drag.range.low + shift, high: drag.range.high + shift });
+    }
+  }
+}
+
+// The drag ended: a range picked is zoomed to, and a tap (a touch that did not move) keeps the
+// crosshair on the bar tapped.
+function dragEnded(chart, drag, event, localPoint) {
+  const L = chart.layout();
+  const picked = chart.selecting();
+  if (drag && drag.select && L && picked && Math.abs(picked.to - picked.from) >= 3) {
+    const at = (x) => L.view.first + ((x - L.prices.left) / L.width) * (L.view.end - L.view.first);
+    const a = at(Math.min(picked.from, picked.to));
+    const b = at(Math.max(picked.from, picked.to));
+    chart.setView(a, Math.max(b, a + chart.fewest));
+  }
+  if (drag && drag.touch && !drag.moved && event.type === "pointerup" && L) {
+    const p = localPoint(event);
+    if (placeOf(L, p).where === "plot") chart.pin(p);
+  }
+  chart.select(null);
+  chart.redrawOverlay();
+}
+
+// Presses, moves and releases of the mouse, a pen or fingers; a double-click fits a scale, or shows
+// everything.
+function attachPointer(chart, localPoint) {
+  const { plot, overlay } = chart;
   const touches = new Map();
   let drag = null;
   overlay.addEventListener("pointerdown", (event) => {
@@ -61,72 +125,19 @@ export function attachInteraction(chart) {
     const p = localPoint(event);
     touches.set(event.pointerId, p);
     plot.focus({ preventScroll: true });
-    const L = chart.layout();
-    if (touches.size === 2) {
-      const [a, b] = [...touches.values()];
-      drag = { pinch: Math.abs(a.x - b.x), view: chart.view(), centre: (a.x + b.x) / 2 };
-      chart.select(null);
-      return;
-    }
-    const place = placeOf(L, p);
-    if (place.where === "axis") {
-      drag = { axis: place.pane, y: p.y, range: chart.scaleRange(place.pane) };
-    } else if (event.shiftKey || place.where === "time") {
-      chart.select({ from: p.x, to: p.x });
-      drag = { select: true };
-    } else {
-      drag = { x: p.x, y: p.y, view: chart.view(), moved: false, pane: place.pane,
-        range: place.pane ? chart.userRange(place.pane) : null, touch: event.pointerType !== "mouse" };
-    }
+    drag = dragStarted(chart, touches, p, event);
   });
   overlay.addEventListener("pointermove", (event) => {
     const p = localPoint(event);
     if (event.pointerType === "mouse" || !drag) chart.hover(p);
     if (touches.has(event.pointerId)) touches.set(event.pointerId, p);
     const L = chart.layout();
-    if (!drag || !L) return;
-    if (drag.pinch !== undefined && touches.size === 2) {
-      const [a, b] = [...touches.values()];
-      chart.setView(drag.view.first, drag.view.end);
-      chart.zoomAt(drag.centre, drag.pinch / Math.max(1, Math.abs(a.x - b.x)), drag.view);
-    } else if (drag.select) {
-      chart.select({ ...chart.selecting(), to: p.x });
-    } else if (drag.axis) {
-      // Down squeezes the scale, up stretches it, about its middle.
-      const factor = Math.exp((p.y - drag.y) * 0.006);
-      const middle = (drag.range.low + drag.range.high) / 2;
-      const half = ((drag.range.high - drag.range.low) / 2) * factor;
-      chart.setUserRange(drag.axis, { low: middle - half, high: middle + half });
-    } else if (drag.x !== undefined) {
-      if (Math.abs(p.x - drag.x) + Math.abs(p.y - drag.y) > 3) drag.moved = true;
-      const bars = (p.x - drag.x) / L.pixelsPerBar;
-      chart.setView(drag.view.first - bars, drag.view.end - bars);
-      if (drag.range) {
-        // A scale the user set moves with the drag, as the bars do.
-        const frame = drag.pane === "prices" ? L.prices : L.values;
-        const shift = ((p.y - drag.y) / frame.height) * (drag.range.high - drag.range.low);
-        chart.setUserRange(drag.pane, { low: drag.range.low + shift, high: drag.range.high + shift });
-      }
-    }
+    if (drag && L) dragMoved(chart, L, drag, touches, p);
   });
   const endDrag = (event) => {
     touches.delete(event.pointerId);
-    const L = chart.layout();
-    const picked = chart.selecting();
-    if (drag && drag.select && L && picked && Math.abs(picked.to - picked.from) >= 3) {
-      const at = (x) => L.view.first + ((x - L.prices.left) / L.width) * (L.view.end - L.view.first);
-      const a = at(Math.min(picked.from, picked.to));
-      const b = at(Math.max(picked.from, picked.to));
-      chart.setView(a, Math.max(b, a + chart.fewest));
-    }
-    // A tap (a touch that did not move) keeps the crosshair on the bar tapped.
-    if (drag && drag.touch && !drag.moved && event.type === "pointerup" && L) {
-      const p = localPoint(event);
-      if (placeOf(L, p).where === "plot") chart.pin(p);
-    }
-    chart.select(null);
+    dragEnded(chart, drag, event, localPoint);
     drag = null;
-    chart.redrawOverlay();
   };
   overlay.addEventListener("pointerup", endDrag);
   overlay.addEventListener("pointercancel", endDrag);
@@ -137,39 +148,51 @@ export function attachInteraction(chart) {
     const place = placeOf(chart.layout(), localPoint(event));
     if (place.where === "axis") chart.setUserRange(place.pane, null); else chart.reset();
   });
+}
 
+// A key pressed anywhere on the page.
+function keyPressed(chart, event) {
+  const L = chart.layout();
+  if (!L || L.empty || event.altKey || event.ctrlKey || event.metaKey) return;
+  const view = chart.view();
+  const span = view.end - view.first;
+  const key = event.key;
+  const actions = {
+    ArrowLeft: () => (event.shiftKey ? chart.setView(view.first - span / 8, view.end - span / 8) : chart.moveCursor(-1)),
+    ArrowRight: () => (event.shiftKey ? chart.setView(view.first + span / 8, view.end + span / 8) : chart.moveCursor(1)),
+    ArrowUp: () => chart.zoomAtCursor(ZoomStep),
+    ArrowDown: () => chart.zoomAtCursor(1 / ZoomStep),
+    "+": () => chart.zoomAtCursor(ZoomStep),
+    "=": () => chart.zoomAtCursor(ZoomStep),
+    "-": () => chart.zoomAtCursor(1 / ZoomStep),
+    _: () => chart.zoomAtCursor(1 / ZoomStep),
+    PageUp: () => chart.setView(view.first - span / 2, view.end - span / 2),
+    PageDown: () => chart.setView(view.first + span / 2, view.end + span / 2),
+    Home: () => chart.cursorTo(0),
+    End: () => chart.cursorTo(chart.n - 1),
+    Escape: () => chart.clearCursor(),
+    0: () => chart.reset(),
+    l: () => chart.setPriceMode(chart.priceMode() === "log" ? "linear" : "log"),
+    p: () => chart.setPriceMode(chart.priceMode() === "percent" ? "linear" : "percent"),
+    a: () => chart.autoScales(),
+  };
+  const action = actions[key.length === 1 ? key.toLowerCase() : key];
+  if (action) {
+    event.preventDefault();
+    action();
+  }
+}
+
+export function attachInteraction(chart) {
+  // As the last resize left the plot's box, which a pointer's move does not change.
+  const localPoint = (event) => {
+    const box = chart.plotBox();
+    return { x: event.clientX - box.left, y: event.clientY - box.top };
+  };
+  attachWheel(chart, localPoint);
+  attachPointer(chart, localPoint);
   // On the whole page, so that the keys work before anything has the focus.
-  document.addEventListener("keydown", (event) => {
-    const L = chart.layout();
-    if (!L || L.empty || event.altKey || event.ctrlKey || event.metaKey) return;
-    const view = chart.view();
-    const span = view.end - view.first;
-    const key = event.key;
-    const actions = {
-      ArrowLeft: () => (event.shiftKey ? chart.setView(view.first - span / 8, view.end - span / 8) : chart.moveCursor(-1)),
-      ArrowRight: () => (event.shiftKey ? chart.setView(view.first + span / 8, view.end + span / 8) : chart.moveCursor(1)),
-      ArrowUp: () => chart.zoomAtCursor(ZoomStep),
-      ArrowDown: () => chart.zoomAtCursor(1 / ZoomStep),
-      "+": () => chart.zoomAtCursor(ZoomStep),
-      "=": () => chart.zoomAtCursor(ZoomStep),
-      "-": () => chart.zoomAtCursor(1 / ZoomStep),
-      _: () => chart.zoomAtCursor(1 / ZoomStep),
-      PageUp: () => chart.setView(view.first - span / 2, view.end - span / 2),
-      PageDown: () => chart.setView(view.first + span / 2, view.end + span / 2),
-      Home: () => chart.cursorTo(0),
-      End: () => chart.cursorTo(chart.n - 1),
-      Escape: () => chart.clearCursor(),
-      0: () => chart.reset(),
-      l: () => chart.setPriceMode(chart.priceMode() === "log" ? "linear" : "log"),
-      p: () => chart.setPriceMode(chart.priceMode() === "percent" ? "linear" : "percent"),
-      a: () => chart.autoScales(),
-    };
-    const action = actions[key.length === 1 ? key.toLowerCase() : key];
-    if (action) {
-      event.preventDefault();
-      action();
-    }
-  });
+  document.addEventListener("keydown", (event) => keyPressed(chart, event));
   // The address follows the view, and the view an edited address.
   window.addEventListener("hashchange", () => {
     const view = linkedView(location.hash);

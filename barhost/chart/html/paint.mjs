@@ -171,19 +171,9 @@ function axisTag(g, frame, y, text, background, ink, rules) {
   g.fillText(text, x + rules.labelGap - 2, Math.round(y) + 4);
 }
 
-// The frame's drawing, all but the overlay. colours: the scheme's; series: [{name, colour}].
-export function paint(g, L, colours, series, unit, widthOf, rules) {
-  g.fillStyle = colours.page;
-  g.fillRect(0, 0, L.cssWidth, L.cssHeight);
-  g.font = Font;
-  if (L.empty) {
-    message(g, { left: 0, top: 0, width: L.cssWidth, height: L.cssHeight }, "No data: the input has no bars", colours);
-    return;
-  }
-  const { prices, values, bottom, axis } = L;
-  const panes = L.hasSeriesPane ? [prices, values] : [prices];
-
-  // The time axis: grid and day lines through both panes, labels under the bottom one.
+// The time axis: grid and day lines through both panes, labels under the bottom one.
+function timeAxis(g, L, panes, colours, widthOf, rules) {
+  const { bottom, axis } = L;
   g.save();
   g.beginPath();
   g.rect(L.marginLeft, 0, L.width, L.cssHeight);
@@ -229,6 +219,19 @@ export function paint(g, L, colours, series, unit, widthOf, rules) {
   g.font = "italic " + Font;
   g.fillText(axis.title, bottom.left + bottom.width / 2, axisBottom + rules.timeTitleDrop);
   g.font = Font;
+}
+
+// The frame's drawing, all but the overlay. colours: the scheme's; series: [{name, colour}].
+export function paint(g, L, colours, series, unit, widthOf, rules) {
+  g.fillStyle = colours.page;
+  g.fillRect(0, 0, L.cssWidth, L.cssHeight);
+  g.font = Font;
+  if (L.empty) {
+    message(g, { left: 0, top: 0, width: L.cssWidth, height: L.cssHeight }, "No data: the input has no bars", colours);
+    return;
+  }
+  const { prices, values } = L;
+  timeAxis(g, L, L.hasSeriesPane ? [prices, values] : [prices], colours, widthOf, rules);
 
   const marksOf = (pane) => L.markers.filter((m) => m.pane === pane)
     .map((m) => yOf(pane === "prices" ? prices : values, pane === "prices" ? L.priceScale : L.seriesScale, m.value));
