@@ -78,32 +78,11 @@ constexpr std::string_view Keys = "Wheel or pinch: zoom \u00b7 drag: pan \u00b7 
                                   "Shift+\u2190 \u2192: pan \u00b7 L, "
                                   "P, A: log, %, fitted scale \u00b7 0 or double-click: all";
 
-}  // namespace
-
-std::string HtmlChartText(const ChartData& data, unsigned threads) {
-    const HtmlData forms = MakeHtmlData(data);
-    std::size_t dataText = 0;
-    for (const Block& block : forms.Blocks) {
-        dataText += block.TextSize() + 100;
-    }
-
-    std::string out;
-    out.reserve(dataText + HtmlChartScript.size() + HtmlChartStyle.size() + 8192);
-    out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           "<meta name=\"color-scheme\" content=\"light dark\">\n<title>";
-    AppendEscaped(out, data.Title);
-    out += "</title>\n<style>\n";
-    out += LightColours();
-    out += HtmlChartStyle;
-    out += "</style>\n</head>\n<body>\n<div id=\"chart\">\n<h1 id=\"chart-title\" title=\"";
-    AppendEscaped(out, data.Title);
-    out += "\"><bdi>";
-    // As the SVG shows it; a window narrower than the SVG cuts it further, with an ellipsis too.
-    AppendEscaped(out, FitText(data.Title, CanvasWidth - 2 * TitleSideRoom, TitleFontSize, true));
-    out += "</bdi></h1>\n<div id=\"chart-bar\"><div id=\"chart-legend\">";
-    // The fields the script fills: the bar's time and prices, each series' value, names isolated so
-    // that a name in another direction (or with an override in it) cannot reorder what follows.
+// The legend's fields, which the script fills: the bar's time and prices, each series' value, names
+// isolated so that a name in another direction (or with an override in it) cannot reorder what follows;
+// then the tools beside it.
+void AppendLegendAndTools(std::string& out, const ChartData& data) {
+    out += "<div id=\"chart-bar\"><div id=\"chart-legend\">";
     const auto field = [&out](std::string_view id, std::string_view name) {
         out += "<span class=\"chart-field\" data-field=\"";
         out += id;
@@ -137,7 +116,13 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
         AppendEscaped(out, data.ValuesLink);
         out += "\" title=\"The values file this chart was drawn with\">Values</a>";
     }
-    out += "</div></div>\n<p id=\"chart-note\" hidden></p>\n<div id=\"chart-plot\" tabindex=\"0\" "
+    out += "</div></div>\n";
+}
+
+// The note, the plot's two canvases with their label for screen readers, the keys' hint, the summary
+// and the live region.
+void AppendPlot(std::string& out, const ChartData& data) {
+    out += "<p id=\"chart-note\" hidden></p>\n<div id=\"chart-plot\" tabindex=\"0\" "
            "role=\"application\" "
            "aria-roledescription=\"chart\" "
            "aria-label=\"";
@@ -149,6 +134,34 @@ std::string HtmlChartText(const ChartData& data, unsigned threads) {
     out +=
         "</p>\n<p id=\"chart-summary\" class=\"chart-unseen\"></p>\n"
         "<p id=\"chart-status\" class=\"chart-unseen\" role=\"status\" aria-live=\"polite\"></p>\n</div>\n";
+}
+
+}  // namespace
+
+std::string HtmlChartText(const ChartData& data, unsigned threads) {
+    const HtmlData forms = MakeHtmlData(data);
+    std::size_t dataText = 0;
+    for (const Block& block : forms.Blocks) {
+        dataText += block.TextSize() + 100;
+    }
+
+    std::string out;
+    out.reserve(dataText + HtmlChartScript.size() + HtmlChartStyle.size() + 8192);
+    out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<meta name=\"color-scheme\" content=\"light dark\">\n<title>";
+    AppendEscaped(out, data.Title);
+    out += "</title>\n<style>\n";
+    out += LightColours();
+    out += HtmlChartStyle;
+    out += "</style>\n</head>\n<body>\n<div id=\"chart\">\n<h1 id=\"chart-title\" title=\"";
+    AppendEscaped(out, data.Title);
+    out += "\"><bdi>";
+    // As the SVG shows it; a window narrower than the SVG cuts it further, with an ellipsis too.
+    AppendEscaped(out, FitText(data.Title, CanvasWidth - 2 * TitleSideRoom, TitleFontSize, true));
+    out += "</bdi></h1>\n";
+    AppendLegendAndTools(out, data);
+    AppendPlot(out, data);
     out += "<script type=\"application/json\" id=\"chart-settings\">";
     out += Settings(data, forms);
     out += "</script>\n";
