@@ -96,6 +96,27 @@ TimeProblem Meridiem(std::string_view text, std::size_t& at, TimeStyle& style, s
     return TimeProblem::None;
 }
 
+// A fraction of a second at text[at], its separator first: zeros only, as times are whole seconds.
+// Moves at past it; where a digit is not a zero, back to the separator.
+TimeProblem ZeroFraction(std::string_view text, std::size_t& at, TimeStyle& style) {
+    style.FractionSeparator = text[at];
+    const std::size_t fraction = at++;
+    if (at >= text.size() || !IsDigit(text[at])) {
+        return TimeProblem::ExpectedFraction;
+    }
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+        if (text[at] != '0') {
+            at = fraction;
+            return TimeProblem::FractionOfASecond;
+        }
+        ++style.FractionDigits;
+        if (style.FractionDigits > 9) {
+            return TimeProblem::FractionTooLong;
+        }
+    }
+    return TimeProblem::None;
+}
+
 // HH:MM[:SS[.000]] or HHMMSS at text[at], with AM or PM after it on a 12-hour clock; moves at past it.
 TimeProblem ParseClock(std::string_view text, std::size_t& at, TimeStyle& style, std::int64_t& seconds) {
     constexpr TimeProblem expected = TimeProblem::ExpectedClock;
@@ -153,20 +174,8 @@ TimeProblem ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
             at += 3;
             style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
             if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
-                style.FractionSeparator = text[at];
-                const std::size_t fraction = at++;
-                if (at >= text.size() || !IsDigit(text[at])) {
-                    return TimeProblem::ExpectedFraction;
-                }
-                for (; at < text.size() && IsDigit(text[at]); ++at) {
-                    if (text[at] != '0') {
-                        at = fraction;
-                        return TimeProblem::FractionOfASecond;
-                    }
-                    ++style.FractionDigits;
-                    if (style.FractionDigits > 9) {
-                        return TimeProblem::FractionTooLong;
-                    }
+                if (const TimeProblem problem = ZeroFraction(text, at, style); problem != TimeProblem::None) {
+                    return problem;
                 }
             }
         }
