@@ -105,13 +105,7 @@ void Compute(const AsiRecord& record, std::size_t firstBar) {
                                            " failed: it threw something that is not a std::exception");
     }
     if (!PrimaryBars(*record.Data).empty() && ValuePlot(*record.Data, record.PlotName) == nullptr) {
-        std::string plots;
-        for (const auto& [name, plot] : record.Data->Plots) {
-            plots += (plots.empty() ? "'" : ", '") + name + "'";
-        }
-        throw Failure(AsiPluginFailed, "the plug-in " + plugin.Path() + " plotted no '" + record.PlotName +
-                                           "' (it plotted " +
-                                           (plots.empty() ? std::string("nothing") : plots) + ")");
+        throw Failure(AsiPluginFailed, NoPlotReason(*record.Data, plugin.Path(), record.PlotName));
     }
 }
 
