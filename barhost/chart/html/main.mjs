@@ -157,7 +157,6 @@ function crosshair() {
 const legend = new Legend(document.getElementById("chart-legend"), (copied) => {
   say(copied ? "Copied " + copied : "The clipboard refused the copy");
 });
-let shownBar = -2;
 let cross = null;
 let crossTexts = { value: "", time: "" };
 function drawOverlay() {
@@ -168,10 +167,7 @@ function drawOverlay() {
   crossTexts = paintOverlay(overlayContext, L, cross, state.selecting, colours, data.priceDecimals, timeText, rules);
   // The legend names the bar under the crosshair, else the last one on show.
   const bar = L.empty ? -1 : cross ? cross.bar : L.lastBar;
-  if (bar !== shownBar || bar >= 0) {
-    shownBar = bar;
-    if (bar >= 0) legend.show(barFields(data, bar, timeText), bar);
-  }
+  if (bar >= 0) legend.show(barFields(data, bar, timeText), bar);
 }
 
 // The one live region: what the keyboard's crosshair is on, once it rests, and what keys changed.
