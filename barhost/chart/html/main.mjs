@@ -88,14 +88,15 @@ function clampView(first, end) {
 // The plot's size and place, as the last resize left them: a frame reads no layout of the page's,
 // which the legend's new text would otherwise make the browser redo first.
 let plotBox = null;
-function plotSize() {
+function plotRect() {
   if (plotBox === null) plotBox = plot.getBoundingClientRect();
-  return { width: plotBox.width, height: plotBox.height };
+  return plotBox;
 }
 
 function draw() {
   const started = performance.now();
-  const size = plotSize();
+  const { width, height } = plotRect();
+  const size = { width, height };
   const ratio = window.devicePixelRatio || 1;
   for (const c of [canvas, overlay]) {
     if (c.width !== Math.round(size.width * ratio) || c.height !== Math.round(size.height * ratio)) {
@@ -240,7 +241,7 @@ const ScaleWords = { linear: "linear", log: "logarithmic", percent: "percent of 
 
 const chart = {
   plot, overlay, n, fewest,
-  plotBox: () => plotBox || (plotBox = plot.getBoundingClientRect()),
+  plotBox: plotRect,
   layout: () => L,
   view: () => ({ ...state.view }),
   setView,
