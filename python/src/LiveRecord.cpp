@@ -7,7 +7,6 @@
 
 #include "HostRecord.h"
 #include "PrimaryStream.h"
-#include "RecordRewind.h"
 #include "RecordRoom.h"
 
 #include <pybind11/stl.h>
@@ -90,22 +89,8 @@ public:
             throw std::out_of_range(
                 "update() replaces the last bar, and there is none yet: append() a bar first");
         }
-        const std::size_t last = Size() - 1;
-        const BarRecord before = Bars()[last];
-        Bars()[last] = BarRecord{open, high, low, close, 0};
-        try {
-            Recompute(last);
-        } catch (...) {
-            // The bar stays what it was; should its recomputation fail too, it goes.
-            Bars()[last] = before;
-            try {
-                Recompute(last);
-            } catch (...) {
-                Bars().pop_back();
-                RewindRecord(*record_, static_cast<std::int32_t>(last));
-            }
-            throw;
-        }
+        ReplaceLastBar(*record_, BarRecord{open, high, low, close, 0},
+                       [this](std::size_t last) { Recompute(last); });
         return LastValue();
     }
 
@@ -143,16 +128,9 @@ private:
         return static_cast<std::int32_t>(bar);
     }
 
-    // Computes the bars from first on, which no evaluation has seen; if that fails they go, and the
-    // record is as it was before they came.
+    // Computes the bars from first on, which no evaluation has seen (ComputeNewBars).
     void ComputeNew(std::size_t first) {
-        try {
-            ExecuteFrom(*plugin_, *record_, BarIndex(first));
-        } catch (...) {
-            Bars().resize(first);
-            RewindRecord(*record_, static_cast<std::int32_t>(first));
-            throw;
-        }
+        ComputeNewBars(*record_, first, [this](std::size_t from) { Recompute(from); });
     }
 
     void Recompute(std::size_t bar) { ExecuteFrom(*plugin_, *record_, BarIndex(bar)); }

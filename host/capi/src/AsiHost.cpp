@@ -5,7 +5,6 @@
 
 #include "HostRecord.h"
 #include "PluginModule.h"
-#include "RecordRewind.h"
 #include "RecordRoom.h"
 
 #include <cmath>
@@ -109,16 +108,9 @@ void Compute(const AsiRecord& record, std::size_t firstBar) {
     }
 }
 
-// Computes the bars from first on, which no evaluation has seen; if that fails they go, and the record
-// is as it was before they came.
+// Computes the bars from first on, which no evaluation has seen (ComputeNewBars).
 void ComputeNew(const AsiRecord& record, std::size_t first) {
-    try {
-        Compute(record, first);
-    } catch (...) {
-        PrimaryBars(*record.Data).resize(first);
-        RewindRecord(*record.Data, BarIndex(first));
-        throw;
-    }
+    ComputeNewBars(*record.Data, first, [&record](std::size_t from) { Compute(record, from); });
 }
 
 // Room for the live bars to come (an eighth more, and 65536 bars), so that they do not move the
@@ -252,24 +244,10 @@ AsiStatus AsiRecordUpdate(AsiRecord* record, double open, double high, double lo
         Require(record != nullptr, "AsiRecordUpdate needs a record");
         std::vector<BarRecord>& bars = PrimaryBars(*record->Data);
         Require(!bars.empty(), "update replaces the last bar, and there is none yet: append a bar first");
-        const std::size_t last = bars.size() - 1;
-        const BarRecord before = bars[last];
-        bars[last] = BarRecord{open, high, low, close, 0};
-        try {
-            Compute(*record, last);
-        } catch (...) {
-            // The bar stays what it was; should its recomputation fail too, it goes.
-            bars[last] = before;
-            try {
-                Compute(*record, last);
-            } catch (...) {
-                bars.pop_back();
-                RewindRecord(*record->Data, BarIndex(last));
-            }
-            throw;
-        }
+        ReplaceLastBar(*record->Data, BarRecord{open, high, low, close, 0},
+                       [record](std::size_t last) { Compute(*record, last); });
         if (value != nullptr) {
-            CopyValues(*record, last, 1, value);
+            CopyValues(*record, bars.size() - 1, 1, value);
         }
     });
 }

@@ -4,7 +4,9 @@
 #include "CQWBaseData.h"
 #include "PluginEntry.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,3 +30,13 @@ std::string NoPlotReason(const CQWBaseData& record, const std::string& pluginPat
 // One Execute call computing the bars from firstBar to the last; the series and plots of those bars,
 // if computed before, are cut away first (RewindRecord).
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar);
+
+// A live host's two edits of the record's last bars, each with its computation (compute(first): the
+// bars from first on, as ComputeFrom computes them) and what compute throws thrown on:
+// ComputeNewBars computes the bars from first on, which no evaluation has seen, and if that fails
+// they go, and the record is as it was before they came. ReplaceLastBar puts bar in place of the last
+// bar, which must exist, and computes it; if that fails the bar keeps its former prices and is
+// computed again, and should that fail too, it goes.
+void ComputeNewBars(CQWBaseData& record, std::size_t first, const std::function<void(std::size_t)>& compute);
+void ReplaceLastBar(CQWBaseData& record, const BarRecord& bar,
+                    const std::function<void(std::size_t)>& compute);

@@ -37,3 +37,33 @@ void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar
     record.DataIndex = 0;
     execute(&record);
 }
+
+void ComputeNewBars(CQWBaseData& record, std::size_t first, const std::function<void(std::size_t)>& compute) {
+    try {
+        compute(first);
+    } catch (...) {
+        PrimaryBars(record).resize(first);
+        RewindRecord(record, static_cast<std::int32_t>(first));
+        throw;
+    }
+}
+
+void ReplaceLastBar(CQWBaseData& record, const BarRecord& bar,
+                    const std::function<void(std::size_t)>& compute) {
+    std::vector<BarRecord>& bars = PrimaryBars(record);
+    const std::size_t last = bars.size() - 1;
+    const BarRecord before = bars[last];
+    bars[last] = bar;
+    try {
+        compute(last);
+    } catch (...) {
+        bars[last] = before;
+        try {
+            compute(last);
+        } catch (...) {
+            bars.pop_back();
+            RewindRecord(record, static_cast<std::int32_t>(last));
+        }
+        throw;
+    }
+}
