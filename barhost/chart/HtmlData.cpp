@@ -155,11 +155,10 @@ std::string AddBarExtremes(std::vector<Block>& blocks, std::span<const BarRecord
 std::string AddSeries(std::vector<Block>& blocks, const ChartSeries& series, std::size_t s, std::size_t n) {
     const std::size_t known = KnownBars(series, n);
     const std::string id = "chart-series-" + std::to_string(s);
-    blocks.push_back(
-        MakeBlock<double>(id, known, [values = series.Values](std::size_t i) { return values[i]; }));
+    const auto value = [values = series.Values](std::size_t i) { return values[i]; };
+    blocks.push_back(MakeBlock<double>(id, known, value));
     std::string form = "{\"id\":\"" + id + "\",\"length\":" + std::to_string(known) + ",\"extremes\":\"" +
                        id + "-extremes\"";
-    const auto value = [values = series.Values](std::size_t i) { return values[i]; };
     AddExtremes(blocks, id + "-extremes", known, value, value);
     // Whether every bar has a value: then no bar needs to be looked at for a gap.
     bool complete = known == n;

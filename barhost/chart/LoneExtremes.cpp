@@ -6,6 +6,8 @@
 #include <reader/SuspiciousBars.h>
 #include <text/Calendar.h>
 
+#include "chart/TimeAxis.h"
+
 namespace chart {
 
 std::vector<LoneExtreme> LoneExtremes(std::span<const BarRecord> bars) {
@@ -43,21 +45,14 @@ std::string Shortest(double value) {
     return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
-std::string TwoDigits(std::int64_t v) {
-    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
-}
-
 std::string BarName(const ChartData& data, std::size_t bar) {
     if (!data.HasTime) {
         return "bar " + std::to_string(bar);
     }
-    const text::DayTime split =
-        text::SplitDays(data.ClockTimes.empty() ? data.Bars[bar].Time : data.ClockTimes[bar]);
-    const text::CivilDate date = text::CivilFromDays(split.Days);
-    std::string name =
-        "the bar of " + std::to_string(date.Year) + "-" + TwoDigits(date.Month) + "-" + TwoDigits(date.Day);
-    if (split.Second != 0) {
-        name += " " + TwoDigits(split.Second / 3600) + ":" + TwoDigits(split.Second % 3600 / 60);
+    const std::int64_t t = data.ClockTimes.empty() ? data.Bars[bar].Time : data.ClockTimes[bar];
+    std::string name = "the bar of " + DateText(t);
+    if (text::SplitDays(t).Second != 0) {
+        name += " " + ClockText(t, false);
     }
     return name;
 }

@@ -109,15 +109,6 @@ std::string TwoDigits(std::int64_t v) {
     return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
 }
 
-std::string ClockText(std::int64_t t, bool seconds) {
-    const std::int64_t second = text::SplitDays(t).Second;
-    std::string text = TwoDigits(second / 3600) + ":" + TwoDigits(second % 3600 / 60);
-    if (seconds) {
-        text += ":" + TwoDigits(second % 60);
-    }
-    return text;
-}
-
 text::CivilDate DateOf(std::int64_t t) { return text::CivilFromDays(text::SplitDays(t).Days); }
 
 // What a tick says: the coarsest period it starts.
@@ -140,7 +131,7 @@ std::string LabelOf(std::int64_t t, std::size_t level) {
 std::string ContextOf(std::int64_t t, std::size_t finest) {
     const text::CivilDate date = DateOf(t);
     if (finest < DayLevel) {
-        return std::to_string(date.Year) + "-" + TwoDigits(date.Month) + "-" + TwoDigits(date.Day);
+        return DateText(t);
     }
     if (finest < MonthLevel) {
         return std::string(MonthNames[static_cast<std::size_t>(date.Month - 1)]) + " " +
@@ -236,6 +227,20 @@ TimeAxis BarNumberAxis(std::size_t first, std::size_t end, double pixelsPerBar) 
 }
 
 }  // namespace
+
+std::string DateText(std::int64_t t) {
+    const text::CivilDate date = DateOf(t);
+    return std::to_string(date.Year) + "-" + TwoDigits(date.Month) + "-" + TwoDigits(date.Day);
+}
+
+std::string ClockText(std::int64_t t, bool seconds) {
+    const std::int64_t second = text::SplitDays(t).Second;
+    std::string text = TwoDigits(second / 3600) + ":" + TwoDigits(second % 3600 / 60);
+    if (seconds) {
+        text += ":" + TwoDigits(second % 60);
+    }
+    return text;
+}
 
 std::vector<std::int64_t> AxisTimes(const BarTimes& times) {
     std::vector<std::int64_t> out;

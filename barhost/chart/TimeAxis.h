@@ -83,6 +83,11 @@ struct TimeAxis {
 inline constexpr double TimeLabelGap = 12;
 inline constexpr double MinDaySpacing = 20;
 
+// A time's date and its time of day as the axis writes them: "2020-02-26"; "14:30", or with seconds
+// "14:30:15".
+std::string DateText(std::int64_t t);
+std::string ClockText(std::int64_t t, bool seconds);
+
 // Ticks for bars [first, end) drawn pixelsPerBar apart. times are AxisTimes (one per bar), or empty
 // for an axis of bar numbers over bars bars.
 TimeAxis MakeTimeAxis(std::span<const std::int64_t> times, std::size_t bars, std::string_view clockName,

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using text::IsDigit;
 
 bool IsMissing(std::string_view text) {
     for (const std::string_view marker : {"", "null", "n/a", "#n/a", "-", "nan", "na", "none"}) {

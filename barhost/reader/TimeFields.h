@@ -2,10 +2,12 @@
 // units, the separators of a date's fields.
 #pragma once
 
+#include <text/Ascii.h>
+
 #include <cstdint>
 #include <string_view>
 
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using text::IsDigit;
 
 constexpr bool IsDateSeparator(char c) { return c == '-' || c == '/' || c == '.'; }
 

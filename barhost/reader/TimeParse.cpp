@@ -42,6 +42,11 @@ Digits DigitRun(std::string_view text, std::size_t at, std::size_t maxLength) {
     return run;
 }
 
+// The value of the two digits at text[at], which the caller has seen are digits.
+constexpr int TwoDigits(std::string_view text, std::size_t at) {
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
 // Whether a field of one or two digits had its leading zero; -1 where two digits say nothing.
 std::int8_t Padding(const Digits& run) { return run.Value >= 10 ? -1 : (run.Length == 2 ? 1 : 0); }
 
@@ -124,13 +129,12 @@ TimeProblem ParseClock(std::string_view text, std::size_t& at, TimeStyle& style,
     std::int64_t minute = 0;
     std::int64_t second = 0;
     const auto digit = [&](std::size_t i) { return IsDigit(text[at + i]); };
-    const auto two = [&](std::size_t i) { return (text[at + i] - '0') * 10 + (text[at + i + 1] - '0'); };
     // HH:MM:SS, by far the most common form, without the general search.
     if (at + 8 <= text.size() && text[at + 2] == ':' && text[at + 5] == ':' && digit(0) && digit(1) &&
         digit(3) && digit(4) && digit(6) && digit(7) && (at + 8 == text.size() || !IsDigit(text[at + 8]))) {
-        hour = two(0);
-        minute = two(3);
-        second = two(6);
+        hour = TwoDigits(text, at);
+        minute = TwoDigits(text, at + 3);
+        second = TwoDigits(text, at + 6);
         style.HourPadded = hour < 10 ? 1 : -1;
         style.ClockForm = TimeStyle::Clock::HourMinuteSecond;
         at += 8;
@@ -619,9 +623,9 @@ bool StartsIsoDate(std::string_view text) {
 // YYYY-MM-DD and what follows, read without the general search; YYYY-MM-DDTHH:MM:SS[Z], the common
 // date-time, too.
 TimeParse ParseIsoDateTime(std::string_view text) {
-    const int year = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10 + (text[3] - '0');
-    const int month = (text[5] - '0') * 10 + (text[6] - '0');
-    const int day = (text[8] - '0') * 10 + (text[9] - '0');
+    const int year = TwoDigits(text, 0) * 100 + TwoDigits(text, 2);
+    const int month = TwoDigits(text, 5);
+    const int day = TwoDigits(text, 8);
     if (month < 1 || month > 12) {
         return Fail(TimeProblem::MonthOutOfRange, 5);
     }
@@ -636,9 +640,9 @@ TimeParse ParseIsoDateTime(std::string_view text) {
     if ((size == 19 || (size == 20 && text[19] == 'Z')) && (text[10] == 'T' || text[10] == ' ') &&
         text[13] == ':' && text[16] == ':' && IsDigit(text[11]) && IsDigit(text[12]) && IsDigit(text[14]) &&
         IsDigit(text[15]) && IsDigit(text[17]) && IsDigit(text[18])) {
-        const int hour = (text[11] - '0') * 10 + (text[12] - '0');
-        const int minute = (text[14] - '0') * 10 + (text[15] - '0');
-        const int second = (text[17] - '0') * 10 + (text[18] - '0');
+        const int hour = TwoDigits(text, 11);
+        const int minute = TwoDigits(text, 14);
+        const int second = TwoDigits(text, 17);
         if (hour <= 23 && minute <= 59 && second <= 59) {
             parse.Local += hour * 3600 + minute * 60 + second;
             parse.Style.ClockSeparator = text[10];

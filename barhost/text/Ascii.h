@@ -1,11 +1,13 @@
-// ASCII case, for matching names written in any case. Bytes outside A-Z are left as they are, so
-// UTF-8 text passes through unchanged.
+// ASCII case, for matching names written in any case, and ASCII digits. Bytes outside A-Z are left
+// as they are, so UTF-8 text passes through unchanged.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace text {
+
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

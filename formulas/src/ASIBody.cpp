@@ -1,6 +1,6 @@
 #include "formulas/ASIBody.h"
 
-#include "runtime/Choose.h"
+#include "detail/Choose.h"
 #include "runtime/HostCallAdapters.h"
 #include "runtime/InstancePath.h"
 #include "runtime/SeriesVar.h"

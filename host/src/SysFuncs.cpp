@@ -1,5 +1,6 @@
 #include "SysFuncs.h"
 
+#include "detail/Choose.h"
 #include "detail/HasElement.h"
 
 #include <algorithm>
@@ -58,20 +59,6 @@ void Report(CQWBaseData& data, const CHostCall& call) {
         data.Observer->OnBarCheckout(data);
     }
     Report(data, CallOf(data, CHostOp::BarCheckout, 0.0));
-}
-
-// cond ? a : b without a branch: a plug-in's condition is as unpredictable as the prices it comes
-// from (the ASI formula's IIF picks the larger gap), and a mispredicted branch costs more than the
-// masking.
-double Select(bool cond, double a, double b) {
-    std::uint64_t mask = 0 - static_cast<std::uint64_t>(cond);
-#if defined(__x86_64__) || defined(__i386__)
-    // Hides the mask's origin, which the optimiser would otherwise turn back into a branch on cond.
-    asm("" : "+r"(mask));
-#endif
-    // The builtin, since the WebAssembly build's standard library has no std::bit_cast.
-    return __builtin_bit_cast(double, (__builtin_bit_cast(std::uint64_t, a) & mask) |
-                                          (__builtin_bit_cast(std::uint64_t, b) & ~mask));
 }
 
 [[gnu::cold, gnu::noinline]] CQWBaseData* ReportedRecord(CQWBaseData& data) {
@@ -294,7 +281,9 @@ double CSystemFuncs::Abs(double x) {
 
 double CSystemFuncs::IIF(bool cond, double a, double b) {
     const CHostObserver* observer = ObserverOf(*Data);
-    const double result = Select(cond, a, b);
+    // Without a branch: a plug-in's condition is as unpredictable as the prices it comes from (the ASI
+    // formula's IIF picks the larger gap).
+    const double result = Choose(ChoiceMask(cond), a, b);
     if (observer != nullptr) [[unlikely]] {
         return ReportedIIF(*Data, cond, a, b, result);
     }

@@ -106,7 +106,8 @@ def _in_time_order(symbol: Any, positions: np.ndarray, times: pd.Index) -> np.nd
         raise ValueError(f"{CALLER}: symbol {symbol!r} has a row with no time ({times.name!r} is missing)")
     stamps = orderable(own)
     order = np.argsort(stamps, kind="stable")
-    same = stamps[order][1:] == stamps[order][:-1]
+    ordered = stamps[order]
+    same = ordered[1:] == ordered[:-1]
     if same.any():
         repeated = own[order[int(np.argmax(same))]]
         raise ValueError(f"{CALLER}: symbol {symbol!r} has two rows at time {repeated} ({times.name!r}): every bar "

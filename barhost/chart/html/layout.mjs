@@ -63,11 +63,14 @@ export function layout(state, data, blocks, times, settings, size, widthOf) {
   L.first = first;
   L.end = end;
   L.hasSeriesPane = hasSeriesPane;
+  // The bars whose middles are on show.
+  const shownFirst = Math.max(0, Math.ceil(view.first - 0.5));
+  const shownEnd = Math.min(n, Math.floor(view.end - 0.5) + 1);
 
   // The scales first: the right margin holds their labels, and the columns fill what is left.
   const ranges = rangesOf(data, blocks, first, end);
   const unit = data.priceUnit;
-  const baseBar = firstWithPrices(data, Math.max(0, Math.ceil(view.first - 0.5)), end);
+  const baseBar = firstWithPrices(data, shownFirst, end);
   const base = baseBar >= 0 ? data.close[baseBar] / unit : NaN;
   L.priceScale = ranges.priceLow <= ranges.priceHigh
     ? paneScale(state.priceMode, ranges.priceLow / unit, ranges.priceHigh / unit, base, pricesHeight,
@@ -79,9 +82,9 @@ export function layout(state, data, blocks, times, settings, size, widthOf) {
   L.seriesMessage = hasSeriesPane && !L.seriesScale ? seriesMessage(data, first, end) : "";
 
   // The last values on show, marked on the axis: the close, and each series' last value.
-  L.lastBar = Math.min(n, Math.floor(view.end - 0.5) + 1) - 1;
+  L.lastBar = shownEnd - 1;
   L.markers = [];
-  const closeBar = lastWithPrices(data, first, L.lastBar + 1);
+  const closeBar = lastWithPrices(data, first, shownEnd);
   if (L.priceScale && closeBar >= 0) {
     const close = data.close[closeBar] / unit;
     L.markers.push({ pane: "prices", value: close, text: priceText(close, data.priceDecimals),
@@ -108,8 +111,6 @@ export function layout(state, data, blocks, times, settings, size, widthOf) {
   L.gathered = gather(data, blocks, first, end, view.first, L.pixelsPerBar, width);
 
   // The time axis ticks the bars whose middles are on show.
-  const shownFirst = Math.max(0, Math.ceil(view.first - 0.5));
-  const shownEnd = Math.min(n, Math.floor(view.end - 0.5) + 1);
   L.axisInput = { first: shownFirst, end: shownEnd, pixelsPerBar: L.pixelsPerBar };
   L.axis = timeAxis(times, n, settings.clock, shownFirst, shownEnd, L.pixelsPerBar, rules);
   return L;

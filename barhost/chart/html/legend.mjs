@@ -5,6 +5,7 @@
 
 import { isoDate, clockText } from "./calendar.mjs";
 import { priceText, roundText, shortest } from "./number-text.mjs";
+import { hasValue } from "./summaries.mjs";
 
 // The time of a bar as the legend writes it: the date of daily bars, else the date and time of day,
 // with seconds where any bar has them.
@@ -116,7 +117,7 @@ export function summaryWords(title, data, hasTime, timeText, whole) {
   for (const s of data.series) {
     let low = Infinity, high = -Infinity, last = NaN;
     for (let i = 0; i < Math.min(n, s.length); ++i) {
-      if ((s.plotted === null || s.plotted[i] !== 0) && Number.isFinite(s.values[i])) {
+      if (hasValue(s, i)) {
         if (s.values[i] < low) low = s.values[i];
         if (s.values[i] > high) high = s.values[i];
         last = s.values[i];

@@ -88,14 +88,15 @@ function clampView(first, end) {
 // The plot's size and place, as the last resize left them: a frame reads no layout of the page's,
 // which the legend's new text would otherwise make the browser redo first.
 let plotBox = null;
-function plotSize() {
+function plotRect() {
   if (plotBox === null) plotBox = plot.getBoundingClientRect();
-  return { width: plotBox.width, height: plotBox.height };
+  return plotBox;
 }
 
 function draw() {
   const started = performance.now();
-  const size = plotSize();
+  const { width, height } = plotRect();
+  const size = { width, height };
   const ratio = window.devicePixelRatio || 1;
   for (const c of [canvas, overlay]) {
     if (c.width !== Math.round(size.width * ratio) || c.height !== Math.round(size.height * ratio)) {
@@ -157,7 +158,6 @@ function crosshair() {
 const legend = new Legend(document.getElementById("chart-legend"), (copied) => {
   say(copied ? "Copied " + copied : "The clipboard refused the copy");
 });
-let shownBar = -2;
 let cross = null;
 let crossTexts = { value: "", time: "" };
 function drawOverlay() {
@@ -168,10 +168,7 @@ function drawOverlay() {
   crossTexts = paintOverlay(overlayContext, L, cross, state.selecting, colours, data.priceDecimals, timeText, rules);
   // The legend names the bar under the crosshair, else the last one on show.
   const bar = L.empty ? -1 : cross ? cross.bar : L.lastBar;
-  if (bar !== shownBar || bar >= 0) {
-    shownBar = bar;
-    if (bar >= 0) legend.show(barFields(data, bar, timeText), bar);
-  }
+  if (bar >= 0) legend.show(barFields(data, bar, timeText), bar);
 }
 
 // The one live region: what the keyboard's crosshair is on, once it rests, and what keys changed.
@@ -244,7 +241,7 @@ const ScaleWords = { linear: "linear", log: "logarithmic", percent: "percent of 
 
 const chart = {
   plot, overlay, n, fewest,
-  plotBox: () => plotBox || (plotBox = plot.getBoundingClientRect()),
+  plotBox: plotRect,
   layout: () => L,
   view: () => ({ ...state.view }),
   setView,

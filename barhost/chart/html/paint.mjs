@@ -2,7 +2,7 @@
 // the last values) and on the overlay above it (the crosshair with its value and time, a range being
 // picked).
 
-import { fractionIn, pointerText, valueAt } from "./price-scale.mjs";
+import { fractionIn, fractionOfY, pointerText, valueAt } from "./price-scale.mjs";
 import { xOfBar } from "./layout.mjs";
 
 export const Font = "12px \"DejaVu Sans\", Arial, Helvetica, sans-serif";
@@ -39,7 +39,7 @@ function valueAxis(g, frame, scale, name, marks, colours, rules) {
   g.textAlign = "left";
   const right = frame.left + frame.width;
   for (const tick of scale.ticks) {
-    const y = frame.top + frame.height - ((tick.y * 0.5 - scale.low * 0.5) / (scale.high * 0.5 - scale.low * 0.5)) * frame.height;
+    const y = frame.top + frame.height - fractionOfY(scale, tick.y) * frame.height;
     g.moveTo(frame.left, Math.round(y) + 0.5);
     g.lineTo(right, Math.round(y) + 0.5);
     if (!marks.some((m) => Math.abs(m - y) < 15)) g.fillText(tick.label, right + rules.labelGap, y + 4);

@@ -77,12 +77,10 @@ export function paneScale(mode, low, high, base, height, set, rules) {
   return out;
 }
 
-// Where a value goes, from 0 at the bottom to 1 at the top. Halves keep the differences finite even
-// for values near the largest double.
-export function fractionIn(scale, value) {
-  const y = scale.toY(value);
-  return (y * 0.5 - scale.low * 0.5) / (scale.high * 0.5 - scale.low * 0.5);
-}
+// Where a value goes, from 0 at the bottom to 1 at the top; fractionOfY of the scale's coordinate
+// (a tick's y). Halves keep the differences finite even for values near the largest double.
+export const fractionOfY = (scale, y) => (y * 0.5 - scale.low * 0.5) / (scale.high * 0.5 - scale.low * 0.5);
+export const fractionIn = (scale, value) => fractionOfY(scale, scale.toY(value));
 
 // The value at a fraction of the pane's height.
 export function valueAt(scale, fraction) {

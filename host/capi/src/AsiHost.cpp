@@ -176,14 +176,10 @@ AsiStatus AsiPluginLoad(const char* path, AsiPlugin** plugin) {
                 "AsiPluginLoad needs a path and a place for the plug-in");
         *plugin = nullptr;
         std::shared_ptr<const CPluginModule> module;
-        std::string reason;
         try {
             module = std::make_shared<const CPluginModule>(CPluginModule::Load(path));
         } catch (const std::runtime_error& error) {
-            reason = error.what();
-        }
-        if (module == nullptr) {
-            throw Failure(AsiLoadFailed, reason);
+            throw Failure(AsiLoadFailed, error.what());
         }
         *plugin = std::make_unique<AsiPlugin>(AsiPlugin{std::move(module)}).release();
     });

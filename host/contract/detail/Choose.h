@@ -1,6 +1,7 @@
 // Choosing between doubles without a branch, for choices as unpredictable as the prices they come
 // from: a mispredicted branch costs more than computing every candidate. The chosen double is one of
-// the candidates bit for bit; only the way to it differs.
+// the candidates bit for bit; only the way to it differs. Shared by the host library (IIF) and the
+// plug-in's formulas.
 #pragma once
 
 #include <cstdint>
