@@ -86,12 +86,7 @@ std::vector<double> TakeValues(const CPluginModule& plugin, CQWBaseData& record,
     }
     const auto found = record.Plots.find(ValuePlot);
     if (found == record.Plots.end()) {
-        std::string plots;
-        for (const auto& [name, plot] : record.Plots) {
-            plots += (plots.empty() ? "'" : ", '") + name + "'";
-        }
-        throw PluginFailure("the plug-in " + plugin.Path() + " plotted no '" + ValuePlot + "' (it plotted " +
-                            (plots.empty() ? std::string("nothing") : plots) + ")");
+        throw PluginFailure(NoPlotReason(record, plugin.Path(), ValuePlot));
     }
     std::vector<double>& plotted = found->second.Values;
     std::vector<double> values;

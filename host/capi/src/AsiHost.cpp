@@ -5,7 +5,6 @@
 
 #include "HostRecord.h"
 #include "PluginModule.h"
-#include "PrimaryStream.h"
 #include "RecordRewind.h"
 #include "RecordRoom.h"
 
@@ -76,8 +75,6 @@ AsiStatus Guarded(const Body& body) noexcept {
     }
 }
 
-std::vector<BarRecord>& Bars(CQWBaseData& data) { return PrimaryStream(data)->Bars; }
-
 std::int32_t BarIndex(std::size_t bar) {
     if (bar > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         throw Failure(AsiInvalidArgument, "a record holds at most 2147483647 bars");
@@ -107,14 +104,8 @@ void Compute(const AsiRecord& record, std::size_t firstBar) {
         throw Failure(AsiPluginFailed, "the plug-in " + plugin.Path() +
                                            " failed: it threw something that is not a std::exception");
     }
-    if (!Bars(*record.Data).empty() && ValuePlot(*record.Data, record.PlotName) == nullptr) {
-        std::string plots;
-        for (const auto& [name, plot] : record.Data->Plots) {
-            plots += (plots.empty() ? "'" : ", '") + name + "'";
-        }
-        throw Failure(AsiPluginFailed, "the plug-in " + plugin.Path() + " plotted no '" + record.PlotName +
-                                           "' (it plotted " +
-                                           (plots.empty() ? std::string("nothing") : plots) + ")");
+    if (!PrimaryBars(*record.Data).empty() && ValuePlot(*record.Data, record.PlotName) == nullptr) {
+        throw Failure(AsiPluginFailed, NoPlotReason(*record.Data, plugin.Path(), record.PlotName));
     }
 }
 
@@ -124,7 +115,7 @@ void ComputeNew(const AsiRecord& record, std::size_t first) {
     try {
         Compute(record, first);
     } catch (...) {
-        Bars(*record.Data).resize(first);
+        PrimaryBars(*record.Data).resize(first);
         RewindRecord(*record.Data, BarIndex(first));
         throw;
     }
@@ -135,7 +126,7 @@ void ComputeNew(const AsiRecord& record, std::size_t first) {
 // now; a short one keeps the room as address space only, since it would outweigh the record.
 void GoLive(const AsiRecord& record) {
     constexpr std::size_t TouchedFrom = 65536;
-    const std::size_t bars = Bars(*record.Data).size();
+    const std::size_t bars = PrimaryBars(*record.Data).size();
     ::GoLive(*record.Data, LiveHeadroom{.Bars = bars / 8 + 65536, .Touched = bars >= TouchedFrom},
              [&record](std::int32_t last) { Compute(record, static_cast<std::size_t>(last)); });
 }
@@ -216,7 +207,7 @@ AsiStatus AsiRecordCreate(const AsiPlugin* plugin, const char* plotName, AsiReco
 void AsiRecordFree(AsiRecord* record) { std::unique_ptr<AsiRecord>{record}; }
 
 size_t AsiRecordBarCount(const AsiRecord* record) {
-    return record != nullptr ? Bars(*record->Data).size() : 0;
+    return record != nullptr ? PrimaryBars(*record->Data).size() : 0;
 }
 
 AsiStatus AsiRecordExtend(AsiRecord* record, const double* open, const double* high, const double* low,
@@ -224,14 +215,14 @@ AsiStatus AsiRecordExtend(AsiRecord* record, const double* open, const double* h
     return Guarded([&] {
         Require(record != nullptr, "AsiRecordExtend needs a record");
         RequireBars(open, high, low, close, count);
-        const std::size_t first = Bars(*record->Data).size();
+        const std::size_t first = PrimaryBars(*record->Data).size();
         Require(count <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) - first,
                 "a record holds at most 2147483647 bars");
         if (count == 0) {
             return;
         }
         ReserveAhead(*record->Data, first + count);
-        AppendBars(Bars(*record->Data), open, high, low, close, count);
+        AppendBars(PrimaryBars(*record->Data), open, high, low, close, count);
         ComputeNew(*record, first);
         GoLive(*record);
     });
@@ -241,7 +232,7 @@ AsiStatus AsiRecordAppend(AsiRecord* record, double open, double high, double lo
                           double* value) {
     return Guarded([&] {
         Require(record != nullptr, "AsiRecordAppend needs a record");
-        std::vector<BarRecord>& bars = Bars(*record->Data);
+        std::vector<BarRecord>& bars = PrimaryBars(*record->Data);
         const std::size_t first = bars.size();
         BarIndex(first);
         if (bars.capacity() == first) {
@@ -259,7 +250,7 @@ AsiStatus AsiRecordUpdate(AsiRecord* record, double open, double high, double lo
                           double* value) {
     return Guarded([&] {
         Require(record != nullptr, "AsiRecordUpdate needs a record");
-        std::vector<BarRecord>& bars = Bars(*record->Data);
+        std::vector<BarRecord>& bars = PrimaryBars(*record->Data);
         Require(!bars.empty(), "update replaces the last bar, and there is none yet: append a bar first");
         const std::size_t last = bars.size() - 1;
         const BarRecord before = bars[last];
@@ -288,7 +279,7 @@ AsiStatus AsiRecordSetBars(AsiRecord* record, size_t first, const double* open, 
     return Guarded([&] {
         Require(record != nullptr, "AsiRecordSetBars needs a record");
         RequireBars(open, high, low, close, count);
-        std::vector<BarRecord>& bars = Bars(*record->Data);
+        std::vector<BarRecord>& bars = PrimaryBars(*record->Data);
         Require(first <= bars.size() && count <= bars.size() - first, "the bars to set must exist");
         for (std::size_t i = 0; i < count; ++i) {
             bars[first + i] = BarRecord{open[i], high[i], low[i], close[i], bars[first + i].Time};
@@ -299,7 +290,7 @@ AsiStatus AsiRecordSetBars(AsiRecord* record, size_t first, const double* open, 
 AsiStatus AsiRecordComputeFrom(AsiRecord* record, size_t first) {
     return Guarded([&] {
         Require(record != nullptr, "AsiRecordComputeFrom needs a record");
-        Require(first <= Bars(*record->Data).size(),
+        Require(first <= PrimaryBars(*record->Data).size(),
                 "the first bar to compute must exist or be the bar count");
         Compute(*record, first);
     });
@@ -308,7 +299,7 @@ AsiStatus AsiRecordComputeFrom(AsiRecord* record, size_t first) {
 AsiStatus AsiRecordCopyValues(const AsiRecord* record, size_t first, size_t count, double* values) {
     return Guarded([&] {
         Require(record != nullptr, "AsiRecordCopyValues needs a record");
-        const std::size_t bars = Bars(*record->Data).size();
+        const std::size_t bars = PrimaryBars(*record->Data).size();
         Require(first <= bars && count <= bars - first, "the bars to copy must exist");
         Require(count == 0 || values != nullptr, "AsiRecordCopyValues needs an array for the values");
         CopyValues(*record, first, count, values);

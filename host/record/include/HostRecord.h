@@ -20,6 +20,11 @@ std::vector<BarRecord>& PrimaryBars(CQWBaseData& record);
 // its series go, so that writing never holds more memory than computing did.
 void DropSeries(CQWBaseData& record);
 
+// Why a plug-in's values are missing when it plotted nothing under plotName: the sentence names the
+// plug-in file (pluginPath) and what it did plot, for a host's error.
+std::string NoPlotReason(const CQWBaseData& record, const std::string& pluginPath,
+                         const std::string& plotName);
+
 // One Execute call computing the bars from firstBar to the last; the series and plots of those bars,
 // if computed before, are cut away first (RewindRecord).
 void ComputeFrom(PluginEntry execute, CQWBaseData& record, std::int32_t firstBar);

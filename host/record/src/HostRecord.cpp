@@ -15,6 +15,16 @@ std::unique_ptr<CQWBaseData> MakeRecord(std::vector<BarRecord> bars, const std::
 
 std::vector<BarRecord>& PrimaryBars(CQWBaseData& record) { return PrimaryStream(record)->Bars; }
 
+std::string NoPlotReason(const CQWBaseData& record, const std::string& pluginPath,
+                         const std::string& plotName) {
+    std::string plots;
+    for (const auto& [name, plot] : record.Plots) {
+        plots += (plots.empty() ? "'" : ", '") + name + "'";
+    }
+    return "the plug-in " + pluginPath + " plotted no '" + plotName + "' (it plotted " +
+           (plots.empty() ? std::string("nothing") : plots) + ")";
+}
+
 void DropSeries(CQWBaseData& record) {
     record.SeriesIndex = {};
     record.SeriesData = {};
