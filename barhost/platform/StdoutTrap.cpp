@@ -25,6 +25,16 @@ Trap& TheTrap() {
     return trap;
 }
 
+// What was led away from byte from to byte end (nothing when end is not past from).
+StdoutTrap::Caught Between(std::uint64_t from, std::uint64_t end) {
+    StdoutTrap::Caught caught;
+    if (end > from) {
+        caught.Size = end - from;
+        caught.Start = StdoutAwayText(from, StartBytes);
+    }
+    return caught;
+}
+
 }  // namespace
 
 bool KeepStdoutAway() {
@@ -48,13 +58,9 @@ StdoutTrap::Caught StdoutTrap::Unseen() {
     Trap& trap = TheTrap();
     const std::lock_guard lock(trap.Mutex);
     std::fflush(stdout);
-    Caught caught;
     const std::uint64_t end = trap.Always ? StdoutAwayBytes() : 0;
-    if (end > trap.Seen) {
-        caught.Size = end - trap.Seen;
-        caught.Start = StdoutAwayText(trap.Seen, StartBytes);
-        trap.Seen = end;
-    }
+    const Caught caught = Between(trap.Seen, end);
+    trap.Seen = std::max(trap.Seen, end);
     return caught;
 }
 
@@ -90,11 +96,9 @@ StdoutTrap::Caught StdoutTrap::Take() {
     Trap& trap = TheTrap();
     const std::lock_guard lock(trap.Mutex);
     std::fflush(stdout);
-    Caught caught;
     const std::uint64_t end = trap.Away ? StdoutAwayBytes() : 0;
-    if (end > start_) {
-        caught.Size = end - start_;
-        caught.Start = StdoutAwayText(start_, StartBytes);
+    const Caught caught = Between(start_, end);
+    if (caught.Size > 0) {
         trap.Seen = std::max(trap.Seen, end);
     }
     return caught;

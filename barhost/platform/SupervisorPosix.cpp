@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <new>
 #include <string>
 
 #include <sys/mman.h>
@@ -144,13 +143,12 @@ void RunSupervised() {
     if (std::getenv("BARHOST_UNSUPERVISED") != nullptr) {
         return;
     }
-    const std::size_t bytes = sizeof(WatchState) + TemporaryRegistryBytes();
+    const std::size_t bytes = WatchBlockBytes();
     void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) {
         return;
     }
-    auto* state = new (memory) WatchState();
-    PlaceTemporaryRegistry(static_cast<char*>(memory) + sizeof(WatchState));
+    WatchState* const state = MakeWatchBlock(memory);
 
     sigset_t waited;
     sigemptyset(&waited);

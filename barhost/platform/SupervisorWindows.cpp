@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 namespace {
@@ -95,9 +94,7 @@ bool JoinSupervisor(const wchar_t* value) {
         return false;
     }
     ::SetEnvironmentVariableW(StateVariable, nullptr);
-    auto* state = static_cast<WatchState*>(memory);
-    PlaceTemporaryRegistry(static_cast<char*>(memory) + sizeof(WatchState));
-    SetWatched(state);
+    SetWatched(JoinWatchBlock(memory));
     return true;
 }
 
@@ -119,7 +116,7 @@ void RunSupervised() {
     if (::GetEnvironmentVariableW(L"BARHOST_UNSUPERVISED", value, 32) > 0) {
         return;
     }
-    const std::size_t bytes = sizeof(WatchState) + TemporaryRegistryBytes();
+    const std::size_t bytes = WatchBlockBytes();
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const HANDLE mapping = ::CreateFileMappingW(INVALID_HANDLE_VALUE, &inherited, PAGE_READWRITE,
                                                 static_cast<DWORD>(static_cast<std::uint64_t>(bytes) >> 32),
@@ -128,8 +125,7 @@ void RunSupervised() {
     if (memory == nullptr) {
         return;
     }
-    auto* state = new (memory) WatchState();
-    PlaceTemporaryRegistry(static_cast<char*>(memory) + sizeof(WatchState));
+    WatchState* const state = MakeWatchBlock(memory);
 
     wchar_t program[32768];
     const DWORD length = ::GetModuleFileNameW(nullptr, program, 32768);

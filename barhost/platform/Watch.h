@@ -41,6 +41,14 @@ struct WatchState {
     WatchCallSlot Slots[WatchCalls];
 };
 
+// The block the supervisor maps for both processes: the watch state, then the registry of the
+// worker's temporary files (TemporaryNames.h), which the supervisor removes when the worker fails.
+std::size_t WatchBlockBytes();
+// The block at memory, its registry placed after the state: the state made afresh (the supervisor's
+// side, before the worker starts), or as the supervisor made it (the worker's, in a process of its own).
+WatchState* MakeWatchBlock(void* memory);
+WatchState* JoinWatchBlock(void* memory);
+
 // The state the worker writes, or null where barhost runs unsupervised (the tests of its parts).
 WatchState* Watched();
 // Set once, by the supervisor's side, in the worker, before anything else runs.

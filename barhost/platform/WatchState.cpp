@@ -1,5 +1,7 @@
 #include "platform/Watch.h"
 
+#include "platform/TemporaryNames.h"
+
 #ifdef _WIN32
 #include "platform/Windows.h"
 #endif
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -25,6 +28,19 @@ void Copy(char* to, std::size_t room, const std::string& text) {
 }
 
 }  // namespace
+
+std::size_t WatchBlockBytes() { return sizeof(WatchState) + TemporaryRegistryBytes(); }
+
+WatchState* MakeWatchBlock(void* memory) {
+    auto* state = new (memory) WatchState();
+    PlaceTemporaryRegistry(static_cast<char*>(memory) + sizeof(WatchState));
+    return state;
+}
+
+WatchState* JoinWatchBlock(void* memory) {
+    PlaceTemporaryRegistry(static_cast<char*>(memory) + sizeof(WatchState));
+    return static_cast<WatchState*>(memory);
+}
 
 WatchState* Watched() { return TheState(); }
 

@@ -5,7 +5,6 @@
 #include <concurrency/ForEachIndex.h>
 
 #include <algorithm>
-#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -123,15 +122,15 @@ bool ReadAhead::ReadSome() {
     if (!idle && held_ < block) {
         return true;
     }
-    return HandOver(idle, idle);
+    return HandOver(idle);
 }
 
-// Hands the text held over to be parsed (all of it, or up to its last line end, the rest kept for
-// the next block); a short one that came alone is parsed here, once the parsing thread has parsed
-// all before it. False once reading is over.
-bool ReadAhead::HandOver(bool all, bool idle) {
+// Hands the text held over to be parsed (all of it when no more is waiting, or up to its last line
+// end, the rest kept for the next block); a short one that came alone is parsed here. False once
+// reading is over.
+bool ReadAhead::HandOver(bool idle) {
     std::size_t cut = held_;
-    if (!all) {
+    if (!idle) {
         const auto lf =
             std::find(std::make_reverse_iterator(text_.begin() + static_cast<std::ptrdiff_t>(held_)),
                       text_.rend(), '\n');
@@ -143,16 +142,10 @@ bool ReadAhead::HandOver(bool all, bool idle) {
         return true;
     }
     if (idle && cut < 2 * PieceBytes) {
-        texts_.Drain();
-        if (texts_.Dropped() || !blocks_.WaitForRoom()) {
-            return false;  // the parsing thread failed and said so, or the caller stopped
-        }
-        if (!ParseText(std::string_view(text_.data(), cut), idle)) {
-            End([](Taken& end) { end.FeedFailed = true; });
+        if (!ParseHere(std::string_view(text_.data(), cut))) {
             return false;
         }
-        std::memmove(text_.data(), text_.data() + cut, held_ - cut);
-        held_ -= cut;
+        held_ = 0;
         return true;
     }
     // The text goes over in its buffer; the rest of a line is kept in another one.
@@ -166,20 +159,29 @@ bool ReadAhead::HandOver(bool all, bool idle) {
     return texts_.Push(Text{std::move(next), cut, idle});
 }
 
-// The reading ends: what is held is parsed, once the parsing thread has parsed all before it, and the
-// caller learns why (unless the parsing failed, which says so). Returns false.
+// The reading ends: what is held is parsed, and the caller learns why (unless the parsing failed,
+// which says so). Returns false.
 bool ReadAhead::EndWith(const std::function<void(Taken&)>& why) {
+    if (ParseHere(std::string_view(text_.data(), held_))) {
+        End(why);
+    }
+    held_ = 0;
+    return false;
+}
+
+// Parses text here, on the reading thread, once the parsing thread has parsed all before it
+// and waits. False when reading is over: the parsing thread failed (and said so), the caller stopped,
+// or the stream failed (said here).
+bool ReadAhead::ParseHere(std::string_view text) {
     texts_.Drain();
     if (texts_.Dropped() || !blocks_.WaitForRoom()) {
         return false;
     }
-    if (ParseText(std::string_view(text_.data(), held_), true)) {
-        End(why);
-    } else {
+    if (!ParseText(text, true)) {
         End([](Taken& end) { end.FeedFailed = true; });
+        return false;
     }
-    held_ = 0;
-    return false;
+    return true;
 }
 
 // The parsing thread: parses the texts handed over, in order, until the reading ends or the parsing

@@ -76,8 +76,9 @@ private:
     // The reading thread's.
     void Read();
     bool ReadSome();
-    bool HandOver(bool all, bool idle);
+    bool HandOver(bool idle);
     bool EndWith(const std::function<void(Taken&)>& why);
+    bool ParseHere(std::string_view text);
     // The parsing thread's.
     void ParseTexts();
     // Of the thread that parses (one at a time).

@@ -112,8 +112,6 @@ std::size_t RowMaxBytes(std::size_t plots) {
 
 std::size_t ValueRowMaxBytes(const ValueColumns& columns) { return RowMaxBytes(columns.Series.size()); }
 
-std::size_t RowMaxBytesOf(std::size_t plots) { return RowMaxBytes(plots); }
-
 std::vector<PlotView> ViewsOf(const ValueColumns& columns) {
     std::vector<PlotView> views;
     views.reserve(columns.Series.size());
@@ -173,29 +171,17 @@ void AppendTimeField(std::string& out, const CsvLayout& layout, std::string_view
 
 void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times,
                     std::span<const PlotView> plots, std::size_t index, std::int64_t time) {
-    AppendValueRowAt(out, layout, times, index, time, plots, index);
-}
-
-bool TimesMayNeedQuotes(const CsvLayout& layout, const TimeColumn& times) {
-    return layout.HasTime &&
-           (!times.AllInStyle() || TimeNeedsQuotes(FormatTimeText(times.Style(), 0, 0), IsPair(layout)));
-}
-
-void AppendValueRowAt(std::string& out, const CsvLayout& layout, const TimeColumn& times,
-                      std::size_t timeIndex, std::int64_t time, std::span<const PlotView> plots,
-                      std::size_t plotIndex, bool mayQuote) {
     const std::size_t start = out.size();
     if (layout.HasTime) {
         const std::size_t longest = times.LongestText();
         out.resize(start + longest + QuotingRoom(longest));
         char* const begin = out.data() + start;
-        char* const written = times.Write(begin, timeIndex, time);
-        char* const end = mayQuote ? QuoteTime(begin, written, IsPair(layout)) : written;
+        char* const end = QuoteTime(begin, times.Write(begin, index, time), IsPair(layout));
         out.resize(static_cast<std::size_t>(end - out.data()));
     }
     const std::size_t valuesStart = out.size();
     out.resize(valuesStart + 1 + (DoubleMaxLength + 1) * plots.size());
-    char* const end = WriteValues(out.data() + valuesStart, !layout.HasTime, plots, plotIndex);
+    char* const end = WriteValues(out.data() + valuesStart, !layout.HasTime, plots, index);
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 

@@ -26,9 +26,8 @@ ValueColumns ColumnsOf(const CPlotStore& plots);
 
 void AppendValueHeader(std::string& out, const CsvLayout& layout, const ValueColumns& columns);
 
-// The most text one row of these columns (or of so many plots) can take, line end included.
+// The most text one row of these columns can take, line end included.
 std::size_t ValueRowMaxBytes(const ValueColumns& columns);
-std::size_t RowMaxBytesOf(std::size_t plots);
 
 // One plot's arrays as rows are written from them: pointers and lengths of arrays that do not change
 // while the rows are written (a record's plot, or a copy of a piece of one).
@@ -48,13 +47,6 @@ void AppendTimeField(std::string& out, const CsvLayout& layout, std::string_view
 // The row of bar index, whose time is time; the time written as the input wrote it (AppendTimeField).
 void AppendValueRow(std::string& out, const CsvLayout& layout, const TimeColumn& times,
                     std::span<const PlotView> plots, std::size_t index, std::int64_t time);
-// The same with the time of bar timeIndex, and the values at plotIndex of the plots (a copy of a
-// piece of them).
-void AppendValueRowAt(std::string& out, const CsvLayout& layout, const TimeColumn& times,
-                      std::size_t timeIndex, std::int64_t time, std::span<const PlotView> plots,
-                      std::size_t plotIndex, bool mayQuote = true);
-// Whether some time of the column may need quotes as a field (if not, AppendValueRowAt may be told so).
-bool TimesMayNeedQuotes(const CsvLayout& layout, const TimeColumn& times);
 // The same with the time's text given.
 void AppendValueRow(std::string& out, const CsvLayout& layout, std::string_view timeText,
                     std::span<const PlotView> plots, std::size_t index);

@@ -11,7 +11,8 @@ const MarginTop = 8;
 const MarginBottom = 66;  // two lines of time labels and the axis title
 const MinMarginRight = 40;
 
-// The first bar from bar on whose four prices are all there, or -1 (a few bars looked at, at most).
+// The first bar from bar on whose open and close are there (what the percent base and the last close
+// read), or -1 (a few bars looked at, at most).
 function firstWithPrices(data, first, end) {
   for (let i = first; i < end && i < first + 1000; ++i) {
     if (Number.isFinite(data.close[i]) && Number.isFinite(data.open[i])) return i;
@@ -19,7 +20,7 @@ function firstWithPrices(data, first, end) {
   return -1;
 }
 
-// The last bar before end whose four prices are all there, or -1 (a few bars looked at, at most).
+// The last bar before end whose open and close are there, or -1 (a few bars looked at, at most).
 function lastWithPrices(data, first, end) {
   for (let i = end - 1; i >= first && i >= end - 1000; --i) {
     if (Number.isFinite(data.close[i]) && Number.isFinite(data.open[i])) return i;
