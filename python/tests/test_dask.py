@@ -74,11 +74,13 @@ ANY_ORDER = AS_WRITTEN + [
 
 @pytest.mark.parametrize("what, frame, make", ANY_ORDER, ids=[case[0] for case in ANY_ORDER])
 def test_with_a_time_any_order_of_rows_gives_the_in_process_values(client, what, frame, make):
-    # The default time is the frame's datetime column or index; naming it (below) gives the same.
-    result = asi.dask.compute(make(frame), by="symbol").compute()
-    assert list(result.columns) == ["time", "ASI"] and result.index.name == "symbol"
-    assert len(result) == len(FRAME)
-    assert_each_symbol_equals(result, in_process(FRAME))
+    expected = in_process(FRAME)
+    # The default time is the frame's datetime column or index; naming it gives the same.
+    for time in (None, "time"):
+        result = asi.dask.compute(make(frame), by="symbol", time=time).compute()
+        assert list(result.columns) == ["time", "ASI"] and result.index.name == "symbol"
+        assert len(result) == len(FRAME)
+        assert_each_symbol_equals(result, expected)
 
 
 def test_time_named_by_argument(client):
