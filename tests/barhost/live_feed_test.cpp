@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -456,7 +457,19 @@ TEST(LiveFeedTest, TheHelpsTailExamplesWorkAsPrinted) {
     }
 }
 
-// A million rows through a pipe, cut at random, with updates of the forming bar.
+// Whether err says what: a text as a whole (a line number in it followed by no other digit); "line N"
+// also where N is one of a list ("lines 3, 50002"), however the messages grouped the lines.
+bool Says(const std::string& err, const std::string& what) {
+    const std::string prefix = "line ";
+    if (what.starts_with(prefix) &&
+        std::all_of(what.begin() + prefix.size(), what.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::regex_search(err,
+                                 std::regex("lines? (\\d+, )*" + what.substr(prefix.size()) + "(?!\\d)"));
+    }
+    const std::size_t at = err.find(what);
+    return at != std::string::npos && !std::isdigit(static_cast<unsigned char>(err[at + what.size()]));
+}
+
 // A history long enough to be parsed in pieces on several threads, with what makes a piece unfit to
 // be read apart somewhere in it: the follow still gives what reading it in one go gives, the values
 // of the batch run and the lines its messages name.
@@ -503,8 +516,8 @@ TEST(LiveFeedTest, ALongHistoryParsedInPiecesGivesTheBatchResult) {
          }),
          {},
          {"--skip-invalid"},
-         // However the reads grouped them ("line 3", then "lines 50002, 90002", ...).
-         {"line " + lineOf(1), lineOf(50000), lineOf(90000), lineOf(190000)}},
+         // However the reads grouped them ("line 3", then "lines 50002, 90002", or "lines 3, 50002", ...).
+         {"line " + lineOf(1), "line " + lineOf(50000), "line " + lineOf(90000), "line " + lineOf(190000)}},
         {"a bar that looks wrong far into the history",
          with([](std::vector<std::string>& rows) {
              rows[150000] = rows[150000].substr(0, 21) + "100,90,95,99\n";
@@ -535,11 +548,7 @@ TEST(LiveFeedTest, ALongHistoryParsedInPiecesGivesTheBatchResult) {
             EXPECT_EQ(done.Err, "");
         }
         for (const std::string& said : test.Said) {
-            // As a whole: a line number followed by no other digit.
-            const std::size_t at = done.Err.find(said);
-            const bool whole = at != std::string::npos &&
-                               !std::isdigit(static_cast<unsigned char>(done.Err[at + said.size()]));
-            EXPECT_TRUE(whole) << said << " in:\n" << done.Err;
+            EXPECT_TRUE(Says(done.Err, said)) << said << " in:\n" << done.Err;
         }
     }
     {
@@ -557,6 +566,7 @@ TEST(LiveFeedTest, ALongHistoryParsedInPiecesGivesTheBatchResult) {
     }
 }
 
+// A million rows through a pipe, cut at random, with updates of the forming bar.
 TEST(LiveFeedTest, SoakOfAMillionRowsThroughAPipe) {
     std::mt19937 random(11);
     const std::vector<Bar> bars = Bars(510000);
