@@ -13,7 +13,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -457,17 +456,46 @@ TEST(LiveFeedTest, TheHelpsTailExamplesWorkAsPrinted) {
     }
 }
 
+bool IsDigitAt(const std::string& text, std::size_t at) {
+    return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]));
+}
+
+// Whether the number at err[at] ends a list of line numbers that "line " or "lines " begins.
+bool InListOfLines(const std::string& err, std::size_t at) {
+    for (;;) {
+        if (at >= 5 && err.compare(at - 5, 5, "line ") == 0) {
+            return true;
+        }
+        if (at >= 6 && err.compare(at - 6, 6, "lines ") == 0) {
+            return true;
+        }
+        if (at < 3 || err.compare(at - 2, 2, ", ") != 0 || !IsDigitAt(err, at - 3)) {
+            return false;
+        }
+        at -= 2;
+        while (at > 0 && IsDigitAt(err, at - 1)) {
+            --at;
+        }
+    }
+}
+
 // Whether err says what: a text as a whole (a line number in it followed by no other digit); "line N"
 // also where N is one of a list ("lines 3, 50002"), however the messages grouped the lines.
 bool Says(const std::string& err, const std::string& what) {
     const std::string prefix = "line ";
-    if (what.starts_with(prefix) &&
-        std::all_of(what.begin() + prefix.size(), what.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::regex_search(err,
-                                 std::regex("lines? (\\d+, )*" + what.substr(prefix.size()) + "(?!\\d)"));
+    const std::string number = what.substr(std::min(what.size(), prefix.size()));
+    if (what.starts_with(prefix) && !number.empty() &&
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        for (std::size_t at = err.find(number); at != std::string::npos; at = err.find(number, at + 1)) {
+            if ((at == 0 || !IsDigitAt(err, at - 1)) && !IsDigitAt(err, at + number.size()) &&
+                InListOfLines(err, at)) {
+                return true;
+            }
+        }
+        return false;
     }
     const std::size_t at = err.find(what);
-    return at != std::string::npos && !std::isdigit(static_cast<unsigned char>(err[at + what.size()]));
+    return at != std::string::npos && !IsDigitAt(err, at + what.size());
 }
 
 // A history long enough to be parsed in pieces on several threads, with what makes a piece unfit to
